@@ -1,0 +1,56 @@
+#pragma once
+// What the text console needs of the thing that shows the screen and delivers
+// keys: the operator's terminal, plain lines when there is none, or a scripted
+// device in tests.
+
+#include <cstdint>
+
+#include "platform/screen_buffer.h"
+
+namespace quorvel {
+
+// A key as the DOS keyboard services report it: a character code, or code 0
+// with the scan code of a key that has no character (function keys, arrows).
+struct KeyPress {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const KeyPress&) const = default;
+};
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+
+  // The size of the display now, read afresh on every call.
+  virtual int Rows() = 0;
+  virtual int Columns() = 0;
+
+  // Waits for the next key. Returns early, with any value, once
+  // BreakRequested() or TerminationSignal() has become true.
+  virtual KeyPress ReadKey() = 0;
+  // True when a key can be read without waiting.
+  virtual bool KeyAvailable() = 0;
+  virtual void DropWaitingKeys() = 0;
+
+  // Ctrl-C typed or SIGINT received, not yet acted on.
+  virtual bool BreakRequested() = 0;
+  // SIGTERM or SIGHUP received: the signal number, else 0.
+  virtual int TerminationSignal() = 0;
+
+  virtual void Bell() = 0;
+
+  // Brings the display up to date with the buffer. Returns false when the
+  // display cannot be written any more (a terminal that has gone away).
+  virtual bool Present(const ScreenBuffer& screen) = 0;
+
+  // Called for every byte the console writes at the cursor, before the
+  // buffer changes; a device that prints plain lines uses it. The default
+  // ignores it.
+  virtual void Written(const ScreenBuffer& /*screen*/, std::uint8_t /*byte*/) {}
+
+  // Gives the terminal back as it was found, leaving the final screen's rows
+  // down to the cursor readable. Safe to call more than once.
+  virtual void Restore(const ScreenBuffer& screen) = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,112 @@
+#pragma once
+// The DOS file services the program is written against, on a Linux host:
+// DOS names resolved to host paths (drives, both separators, case), record
+// files, directory search with DOS wildcards, and DOS error codes.
+//
+// Operations whose failure a caller tests (the Try... opens and the search)
+// return or record the DOS code. Every other operation throws FatalError with
+// the code, the call site's place and a line naming the host path, so the
+// caller's `where` is the place printed in the stop message.
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/program_environment.h"
+
+namespace quorvel {
+
+struct DosFile {
+  std::string name;              // the DOS name the program gave
+  std::uint32_t recordSize = 128;
+  int handle = -1;               // the host descriptor while open, else -1
+  std::string hostPath;          // what the name resolved to when opened
+  bool writable = false;
+  // Read-ahead for sequential record reads; position is the DOS file position.
+  std::uint64_t position = 0;
+  std::vector<std::uint8_t> readAhead;
+  std::uint64_t readAheadStart = 0;
+  bool isOpen() const { return handle >= 0; }
+};
+
+struct SearchRecord {
+  int SearchError = 0;           // 0 while an entry was found
+  std::string name;              // the entry's host name, as listed
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+  // Internal: the remaining matches of the search, in sorted order.
+  std::vector<std::string> pending;
+  std::string directory;         // host directory searched
+  std::uint8_t mask = 0;
+};
+
+struct SplitName {
+  std::string directory;  // up to and including the last backslash or colon
+  std::string name;       // up to the first dot
+  std::string extension;  // from that dot
+};
+
+class DosFiles {
+ public:
+  using Where = std::source_location;
+
+  DosFiles(HostFiles& host, const ProgramEnvironment& environment);
+
+  // Opens an existing file for reading and writing (DOS mode 2): a file with
+  // no write permission bit fails with 5, also for root. Returns the DOS code.
+  int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize);
+  // Opens an existing file for reading only: for copy sources, whose backup
+  // may be read-only. Returns the DOS code.
+  int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize);
+  void OpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                      Where where = Where::current());
+  // Creates the file, or empties an existing one (found without regard to case).
+  void CreateRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        Where where = Where::current());
+
+  // One whole record at the current position: a short transfer is 100 / 101.
+  void ReadRecord(DosFile& file, std::span<std::uint8_t> record, Where where = Where::current());
+  void WriteRecord(DosFile& file, std::span<const std::uint8_t> record,
+                   Where where = Where::current());
+  void SeekRecord(DosFile& file, std::uint32_t record, Where where = Where::current());
+  std::uint32_t RecordCount(DosFile& file, Where where = Where::current());
+  // Up to 8192 bytes; returns how many moved. A short count is no error.
+  std::size_t ReadBytes(DosFile& file, std::span<std::uint8_t> buffer,
+                        Where where = Where::current());
+  std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
+                         Where where = Where::current());
+  void CloseFile(DosFile& file, Where where = Where::current());
+
+  // On a closed file object, by its name. After a rename the object bears the new name.
+  void EraseFile(DosFile& file, Where where = Where::current());
+  void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
+
+  // Directory search with DOS wildcards in 8.3 form; attribute mask 63 finds
+  // directories too. SearchError is 18 after the last entry, 3 for a missing
+  // directory, or the code of any other failure.
+  void SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& search);
+  void SearchNext(SearchRecord& search);
+
+  // Flushes to the disk every file system that this object has written to
+  // since the last call: files created or written, directories whose entries
+  // changed. One sync per file system.
+  void FlushWrittenToDisk(Where where = Where::current());
+
+  // Resolves a DOS name to a host path, for messages and tests. Returns the
+  // DOS code (0 on success); *hostPath holds the path, or as far as it got.
+  int ResolveExisting(std::string_view name, std::string* hostPath);
+
+  static SplitName SplitPath(std::string_view path);
+
+ private:
+  HostFiles& host_;
+  const ProgramEnvironment& environment_;
+  std::vector<std::string> writtenDirectories_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,51 @@
+#pragma once
+// The host file system as the DOS file services see it: a handful of POSIX
+// calls, each returning 0 or the errno of its failure. RealHostFiles makes the
+// calls; tests put a layer in between that fails a chosen operation.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct HostStat {
+  bool isDirectory = false;
+  bool isRegular = false;
+  std::uint32_t mode = 0;  // permission bits
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+};
+
+enum class HostOpenMode {
+  ReadWrite,      // an existing file, for reading and writing
+  ReadOnly,       // an existing file, for reading only
+  CreateTruncate  // create, or empty an existing file; read and write
+};
+
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+
+  virtual int Open(const std::string& path, HostOpenMode mode, int* fd) = 0;
+  virtual int Close(int fd) = 0;
+  // Reads or writes up to `count` bytes at the file position; *done says how many.
+  virtual int Read(int fd, void* buffer, std::size_t count, std::size_t* done) = 0;
+  virtual int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) = 0;
+  virtual int Seek(int fd, std::uint64_t offset) = 0;
+  virtual int FileSize(int fd, std::uint64_t* size) = 0;
+
+  // Like lstat: a link is not followed.
+  virtual int Stat(const std::string& path, HostStat* stat) = 0;
+  // The names in a directory, without "." and "..", in no particular order.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // Never replaces an existing file: a rename onto an existing name fails with EEXIST.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // Flushes the file system that holds `path` to the disk.
+  virtual int SyncFileSystem(const std::string& path) = 0;
+  virtual int CurrentDirectory(std::string* path) = 0;
+};
+
+}  // namespace quorvel

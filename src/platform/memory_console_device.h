@@ -1,0 +1,68 @@
+#pragma once
+// The console device of the tests: scripted keys go in; the screen buffer,
+// the bells and the frames shown come out.
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/console_device.h"
+
+namespace quorvel {
+
+// Thrown when the program reads a key after the script has run out, so that
+// a test never hangs waiting for one.
+class KeyScriptExhausted : public std::runtime_error {
+ public:
+  KeyScriptExhausted() : std::runtime_error("the scripted keys have run out") {}
+};
+
+class MemoryConsoleDevice : public ConsoleDevice {
+ public:
+  explicit MemoryConsoleDevice(int rows = 25) : rows_(rows) {}
+
+  // Script: plain key bytes, extended keys by scan code, and Ctrl-Break.
+  void Type(std::string_view bytes);
+  void TypeByte(std::uint8_t code);
+  void TypeExtended(std::uint8_t scan);
+  void TypeBreak();
+  std::size_t keysLeft() const { return keys_.size(); }
+
+  void setRows(int rows) { rows_ = rows; }
+  void setColumns(int columns) { columns_ = columns; }
+  void signalTermination(int signal) { termination_ = signal; }
+  // Present() reports a terminal that has gone away.
+  void setGone(bool gone) { gone_ = gone; }
+
+  int bells() const { return bells_; }
+  int frames() const { return frames_; }
+
+  int Rows() override { return rows_; }
+  int Columns() override { return columns_; }
+  KeyPress ReadKey() override;
+  bool KeyAvailable() override;
+  void DropWaitingKeys() override;
+  bool BreakRequested() override;
+  int TerminationSignal() override { return termination_; }
+  void Bell() override { ++bells_; }
+  bool Present(const ScreenBuffer& screen) override;
+  void Restore(const ScreenBuffer& screen) override;
+  int restores() const { return restores_; }
+
+ private:
+  struct Scripted {
+    KeyPress key;
+    bool isBreak = false;
+  };
+  std::deque<Scripted> keys_;
+  int rows_;
+  int columns_ = 80;
+  int termination_ = 0;
+  bool breakNow_ = false;
+  bool gone_ = false;
+  int bells_ = 0;
+  int frames_ = 0;
+  int restores_ = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,63 @@
+#pragma once
+// The two ways the program stops early. Both are exceptions caught in main,
+// which restores the terminal, reports and exits with the code: nothing else
+// in the program ever exits.
+
+#include <cstdint>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace quorvel {
+
+// A file or console operation failed where its caller does not test the
+// outcome. main writes "Runtime error NNN at XXXX:XXXX." on the console, and
+// after the terminal is restored puts `detail` on standard error.
+class FatalError : public std::runtime_error {
+ public:
+  FatalError(int code, std::string detail,
+             std::source_location where = std::source_location::current());
+
+  int code() const { return code_; }
+  // The place printed in the stop message: stable for each call site.
+  std::uint32_t place() const { return place_; }
+  const std::string& detail() const { return detail_; }
+  // "Runtime error 005 at 1A2B:3C4D."
+  std::string RuntimeErrorLine() const;
+
+ private:
+  int code_;
+  std::uint32_t place_;
+  std::string detail_;
+};
+
+// A deliberate end that skips the shut-down: the open-failure report (1),
+// Ctrl-Break (255), a termination signal, a key read with no terminal. What
+// belongs on the console has been written already; `message`, when not empty,
+// goes to standard error after the terminal is restored.
+class ProgramExit : public std::exception {
+ public:
+  explicit ProgramExit(int code, std::string message = {})
+      : code_(code), message_(std::move(message)) {}
+  int code() const { return code_; }
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return "program exit"; }
+
+ private:
+  int code_;
+  std::string message_;
+};
+
+// DOS error codes the program uses by name.
+inline constexpr int DosFileNotFound = 2;
+inline constexpr int DosPathNotFound = 3;
+inline constexpr int DosTooManyOpenFiles = 4;
+inline constexpr int DosAccessDenied = 5;
+inline constexpr int DosNoMoreFiles = 18;
+inline constexpr int DiskReadError = 100;
+inline constexpr int DiskWriteError = 101;
+inline constexpr int FileNotOpen = 103;
+inline constexpr int HeapOverflow = 203;
+inline constexpr int CtrlBreakExitCode = 255;
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+// The first 6331 bytes of CONFIG.RA, read once and never written. The
+// program uses the file-base path and the extensions of the archiver table.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "startup/little_endian.h"
+
+namespace quorvel {
+
+inline constexpr std::size_t ConfigRecordSize = 6331;
+using ConfigRecord = std::array<std::uint8_t, ConfigRecordSize>;
+
+namespace config_field {
+inline constexpr std::size_t FileBasePath = 3089;
+inline constexpr std::size_t ArchiverTable = 3537;  // entry i at 3537 + 126 * i
+inline constexpr std::size_t ArchiverEntry = 126;
+inline constexpr int ArchiverCount = 10;
+}  // namespace config_field
+
+// Each string is read as a length byte and at most 255 characters.
+inline std::string FileBasePath(const ConfigRecord& config) {
+  return ReadPascalString(config, config_field::FileBasePath, 256);
+}
+// i from 1 to 10.
+inline std::string ArchiverExtension(const ConfigRecord& config, int i) {
+  return ReadPascalString(
+      config, config_field::ArchiverTable + config_field::ArchiverEntry * static_cast<std::size_t>(i),
+      256);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+// The program's entry and exit: start-up with its banner and progress line,
+// the command loop, and the shut-down with the closing banner.
+
+#include <cstdint>
+#include <string>
+
+#include "startup/program_state.h"
+
+namespace quorvel {
+
+inline constexpr char BannerLine1[] = "Interactive Quorvel 1.3";
+inline constexpr char BannerLine2[] = "for RA 2.5 type Filebase";
+
+// Start-up, the command loop when start-up returned 0, and the shut-down.
+// Returns the exit code of a normal end (0); every other end is an exception.
+int RunProgram(ProgramState& state);
+
+// 0: go on to the command loop; -1: FILES.RA holds no area in use.
+std::int16_t StartUp(ProgramState& state);
+void ParseCommandLine(ProgramState& state);
+[[noreturn]] void ReportOpenFailure(ProgramState& state, const std::string& name);
+void ShutDown(ProgramState& state);
+
+}  // namespace quorvel

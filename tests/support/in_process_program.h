@@ -1,0 +1,69 @@
+#pragma once
+// A whole program run in-process: the in-memory console with scripted keys,
+// the DOS file services over the real host files (or any HostFiles, such as a
+// fault-injecting one), and the program state over both.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/memory_console_device.h"
+#include "platform/real_host_files.h"
+#include "platform/text_console.h"
+#include "startup/driver.h"
+#include "startup/program_state.h"
+
+namespace quorvel::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct InProcessOptions {
+  int rows = 25;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> variables;  // e.g. {"RA", "/tmp/x/"}
+  HostFiles* host = nullptr;                     // default: the real host files
+};
+
+class InProcessProgram {
+ public:
+  explicit InProcessProgram(InProcessOptions options = {});
+
+  MemoryConsoleDevice device;
+  TextConsole console{device};
+  RealHostFiles realHost;
+  ProgramEnvironment environment;
+  DosFiles files;
+  ProgramState state;
+
+  // Runs the program as main does and returns its exit code; a fatal error
+  // leaves its "Runtime error" line on the screen and its detail in
+  // lastErrorDetail.
+  int Run();
+  std::string lastErrorDetail;
+
+  // Screen contents: cp437 bytes of `length` cells from (column, row); the
+  // whole 80-column row; the attribute of one cell.
+  std::string Text(int column, int row, int length) const;
+  std::string Row(int row) const;
+  // The row without its trailing blanks.
+  std::string TrimmedRow(int row) const;
+  std::uint8_t Attr(int column, int row) const;
+  std::uint8_t Char(int column, int row) const;
+};
+
+}  // namespace quorvel::testing
