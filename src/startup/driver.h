@@ -16,6 +16,16 @@ inline constexpr char BannerLine2[] = "for RA 2.5 type Filebase";
 // Returns the exit code of a normal end (0); every other end is an exception.
 int RunProgram(ProgramState& state);
 
+// How the program ended: the exit code and the line for standard error.
+struct ExitReport {
+  int code = 0;
+  std::string errorLine;
+};
+// RunProgram, with every early end turned into its report: a fatal error
+// leaves its "Runtime error" line on the console. main and whole-program
+// tests both end through here.
+ExitReport RunAndReport(ProgramState& state);
+
 // 0: go on to the command loop; -1: FILES.RA holds no area in use.
 std::int16_t StartUp(ProgramState& state);
 void ParseCommandLine(ProgramState& state);

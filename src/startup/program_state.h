@@ -16,6 +16,9 @@
 namespace quorvel {
 
 struct ProgramState {
+  ProgramState(TextConsole& console, DosFiles& files, const ProgramEnvironment& environment)
+      : Console(console), Files(files), Environment(environment) {}
+
   TextConsole& Console;
   DosFiles& Files;
   const ProgramEnvironment& Environment;

@@ -64,6 +64,8 @@ class InProcessProgram {
   std::string TrimmedRow(int row) const;
   std::uint8_t Attr(int column, int row) const;
   std::uint8_t Char(int column, int row) const;
+  int CursorRow() const { return console.CursorRow(); }
+  int CursorColumn() const { return console.CursorColumn(); }
 };
 
 }  // namespace quorvel::testing

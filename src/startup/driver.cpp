@@ -1,0 +1,197 @@
+#include "startup/driver.h"
+
+#include <string_view>
+
+#include "lists/command_loop.h"
+#include "platform/program_exit.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int BannerWidth = 66;
+constexpr std::size_t RaHomeLimit = 80;
+// Record numbers 65534 and 65535 would read as the list's empty and dummy
+// entries, so a larger FILES.RA cannot be edited.
+constexpr std::uint32_t MaxRecords = 65533;
+
+void WriteLine(TextConsole& console, std::string_view text) {
+  console.WriteText(text);
+  console.WriteLineEnd();
+}
+
+// Banner lines stand left-aligned in the width of the closing banner's rule.
+void WriteBannerLine(TextConsole& console, std::string_view text) {
+  console.WriteText(text);
+  for (int pad = BannerWidth - static_cast<int>(text.size()); pad > 0; --pad) console.WriteChar(' ');
+  console.WriteLineEnd();
+}
+
+// A FILES.RA that the lists cannot hold is refused before anything is
+// touched, in the manner of the open-failure report.
+[[noreturn]] void RefuseFilesRa(ProgramState& state, const std::string& why) {
+  TextConsole& console = state.Console;
+  console.WriteChar(7);
+  WriteLine(console, "aborted !!!");
+  console.WriteLineEnd();
+  WriteLine(console, why);
+  console.WriteLineEnd();
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  throw ProgramExit(1);
+}
+
+}  // namespace
+
+void ParseCommandLine(ProgramState& state) {
+  const ProgramEnvironment& environment = state.Environment;
+  for (int i = 1; i <= environment.ArgumentCount(); ++i) {
+    std::string word = environment.ArgumentText(i);
+    if (!word.empty() && (word[0] == '/' || word[0] == '-')) word.erase(0, 1);
+    for (char& c : word) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (word == "BIOS") state.Console.FastScreen = false;
+  }
+}
+
+std::int16_t StartUp(ProgramState& state) {
+  TextConsole& console = state.Console;
+  if (state.Environment.ArgumentCount() > 0) ParseCommandLine(state);
+
+  console.CurrentAttr = 7;
+  console.ClearScreen();
+  console.WriteLineEnd();
+  WriteBannerLine(console, BannerLine1);
+  WriteBannerLine(console, BannerLine2);
+  console.WriteLineEnd();
+  console.WriteText("Initialisizing");
+
+  state.ActivePane = 1;
+  console.WriteText(".");
+
+  CreateAreaList(state.OldList);
+  console.WriteText(".");
+
+  CreateAreaList(state.NewList);
+  state.NewList.Count = 1;
+  state.NewList.Slots[1] = SlotLastDummy;
+
+  std::string home = state.Environment.EnvironmentValue("RA");
+  if (home.size() > RaHomeLimit) home.resize(RaHomeLimit);
+  if (!home.empty() && home.back() != '\\') {
+    home.push_back('\\');
+    if (home.size() > RaHomeLimit) home.resize(RaHomeLimit);
+  }
+  state.RaHome = home;
+  console.WriteText(".");
+
+  const std::string configName = state.RaHome + "CONFIG.RA";
+  DosFile configFile;
+  if (state.Files.TryOpenRecordFile(configFile, configName, ConfigRecordSize) != 0) {
+    ReportOpenFailure(state, configName);
+  }
+  state.Files.ReadRecord(configFile, state.Config);
+  state.Files.CloseFile(configFile);
+  console.WriteText(".");
+
+  const std::string filesName = state.RaHome + "FILES.RA";
+  if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize) != 0) {
+    ReportOpenFailure(state, filesName);
+  }
+  console.WriteText(".");
+
+  const std::uint32_t records = state.Files.RecordCount(state.FilesFile);
+  if (records > MaxRecords) {
+    RefuseFilesRa(state, "ERROR: FILES.RA holds " + std::to_string(records) +
+                             " records; QUORVEL can re-order at most " +
+                             std::to_string(MaxRecords) + ".");
+  }
+  std::uint32_t inUse = 0;
+  AreaRecord record;
+  for (std::uint32_t i = 1; i <= records; ++i) {
+    state.Files.ReadRecord(state.FilesFile, record);
+    if (!AreaInUse(record)) continue;
+    if (++inUse <= MaxSlots) state.OldList.Slots[inUse] = static_cast<std::uint16_t>(i);
+  }
+  if (inUse > MaxSlots) {
+    RefuseFilesRa(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
+                             " areas in use; QUORVEL can re-order at most " +
+                             std::to_string(MaxSlots) + ".");
+  }
+  state.OldList.Count = static_cast<std::uint16_t>(inUse);
+  state.Files.SeekRecord(state.FilesFile, 0);
+
+  std::int16_t result = 0;
+  if (state.OldList.Count == 0) {
+    WriteLine(console, "ERROR: No Areas found");
+    result = -1;
+  }
+  WriteLine(console, ". done.");
+  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+  return result;
+}
+
+void ReportOpenFailure(ProgramState& state, const std::string& name) {
+  TextConsole& console = state.Console;
+  console.WriteChar(7);
+  WriteLine(console, "aborted !!!");
+  console.WriteLineEnd();
+  console.WriteChar(7);
+  WriteLine(console, " ------ ERROR ------");
+  WriteLine(console, "Trouble on opening " + name + ".");
+  console.WriteChar(7);
+  WriteLine(console, " ---- Solution: ----");
+  WriteLine(console, "Please set the RA environment variable");
+  WriteLine(console, "or start QUORVEL from the RA directory.");
+  console.WriteLineEnd();
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  throw ProgramExit(1);
+}
+
+void ShutDown(ProgramState& state) {
+  TextConsole& console = state.Console;
+  state.Files.CloseFile(state.FilesFile);
+  ReleaseAreaList(state.OldList);
+  ReleaseAreaList(state.NewList);
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  const std::string rule(BannerWidth, '-');
+  console.WriteLineEnd();
+  console.WriteLineEnd();
+  WriteLine(console, rule);
+  WriteBannerLine(console, BannerLine1);
+  WriteBannerLine(console, BannerLine2);
+  WriteLine(console, rule);
+}
+
+int RunProgram(ProgramState& state) {
+  if (StartUp(state) == 0) CommandLoop(state);
+  ShutDown(state);
+  return 0;
+}
+
+ExitReport RunAndReport(ProgramState& state) {
+  try {
+    return ExitReport{RunProgram(state), {}};
+  } catch (const FatalError& error) {
+    TextConsole& console = state.Console;
+    try {
+      // The report is written even when a break or a signal is pending.
+      TextConsole::Uninterruptible quiet(console);
+      console.WriteText(error.RuntimeErrorLine());
+      console.WriteLineEnd();
+      console.Flush();
+    } catch (const std::exception&) {
+      // A console that cannot take the report still gets the exit code.
+    }
+    return ExitReport{error.code(), error.detail()};
+  } catch (const ProgramExit& exit) {
+    try {
+      TextConsole::Uninterruptible quiet(state.Console);
+      state.Console.Flush();
+    } catch (const std::exception&) {
+    }
+    return ExitReport{exit.code(), exit.message()};
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+// quorvel: re-orders the file areas of an RA file base.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/console_device_factory.h"
+#include "platform/dos_files.h"
+#include "platform/program_environment.h"
+#include "platform/real_host_files.h"
+#include "platform/text_console.h"
+#include "startup/driver.h"
+#include "startup/program_state.h"
+
+// Exit code when the program cannot run on this terminal at all.
+constexpr int NoUsableTerminal = 254;
+
+int main(int argc, char** argv, char** envp) {
+  using namespace quorvel;
+  std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
+  std::string why;
+  if (!TerminalLargeEnough(*device, &why)) {
+    device->Restore(ScreenBuffer(1));
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return NoUsableTerminal;
+  }
+
+  TextConsole console(*device);
+  RealHostFiles host;
+  const ProgramEnvironment environment = ProgramEnvironment::FromProcess(argc, argv, envp);
+  DosFiles files(host, environment);
+  ProgramState state{console, files, environment};
+
+  ExitReport report;
+  try {
+    report = RunAndReport(state);
+  } catch (const std::exception& unexpected) {
+    report = ExitReport{1, std::string("quorvel: internal error: ") + unexpected.what()};
+  }
+  device->Restore(console.screen());
+  if (!report.errorLine.empty()) std::fprintf(stderr, "%s\n", report.errorLine.c_str());
+  return report.code;
+}

@@ -1,0 +1,245 @@
+// Every way the program's start-up can go, on the in-memory console, checked
+// cell by cell against the texts the operator sees.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/program_exit.h"
+#include "startup/driver.h"
+#include "support/in_process_program.h"
+
+namespace quorvel {
+namespace {
+
+using testing::InProcessOptions;
+using testing::InProcessProgram;
+using testing::TempDirectory;
+
+std::string Padded(std::string text) {
+  text.resize(66, ' ');
+  return text;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ConfigBytes(std::size_t size = 6331) {
+  std::vector<std::uint8_t> bytes(size, 0x5A);
+  bytes[3089] = 0;  // empty file-base path
+  for (int i = 1; i <= 10; ++i) bytes[3537 + 126 * i] = 0;
+  return bytes;
+}
+
+// One record per name; an empty name is a record not in use, with its other
+// bytes still set.
+std::vector<std::uint8_t> FilesBytes(const std::vector<std::string>& names, std::size_t extra = 0) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& name : names) {
+    std::vector<std::uint8_t> record(168, 0xC3);
+    record[4] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 5);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  bytes.insert(bytes.end(), extra, 0x41);
+  return bytes;
+}
+
+struct Fixture {
+  TempDirectory dir;
+  std::string home() const { return dir.path().string(); }
+};
+
+InProcessOptions WithRa(const std::string& ra, std::vector<std::string> arguments = {}) {
+  InProcessOptions options;
+  options.variables["RA"] = ra;
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+TEST(StartUp, NormalStartShowsBannerAndProgressThenShutsDown) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha", "Beta", "", "", "Echo", "Foxtrot"}, 100));
+  InProcessProgram program(WithRa(f.home()));
+  ASSERT_EQ(StartUp(program.state), 0);
+
+  EXPECT_EQ(program.TrimmedRow(1), "");
+  EXPECT_EQ(program.Text(1, 2, 67), Padded("Interactive Quorvel 1.3") + " ");
+  EXPECT_EQ(program.Text(1, 3, 67), Padded("for RA 2.5 type Filebase") + " ");
+  EXPECT_EQ(program.TrimmedRow(4), "");
+  EXPECT_EQ(program.TrimmedRow(5), "Initialisizing...... done.");
+  EXPECT_EQ(program.CursorRow(), 6);
+  EXPECT_EQ(program.Attr(1, 5), 7);
+  EXPECT_EQ(program.console.screen().cursorShape, HiddenCursor);
+
+  // Records not in use keep their numbers out of the list; the partial
+  // record at the end is ignored.
+  const AreaList& old = program.state.OldList;
+  ASSERT_EQ(old.Count, 4);
+  EXPECT_EQ(std::vector<std::uint16_t>(old.Slots.begin() + 1, old.Slots.begin() + 5),
+            (std::vector<std::uint16_t>{1, 2, 5, 6}));
+  EXPECT_EQ(old.Top, 1);
+  EXPECT_EQ(old.Cursor, 1);
+  const AreaList& fresh = program.state.NewList;
+  EXPECT_EQ(fresh.Count, 1);
+  EXPECT_EQ(fresh.Slots[1], SlotLastDummy);
+  EXPECT_EQ(program.state.ActivePane, 1);
+  EXPECT_EQ(program.state.RaHome, f.home() + "\\");
+
+  ShutDown(program.state);
+  EXPECT_EQ(program.TrimmedRow(8), std::string(66, '-'));
+  EXPECT_EQ(program.Text(1, 9, 66), Padded("Interactive Quorvel 1.3"));
+  EXPECT_EQ(program.Text(1, 10, 66), Padded("for RA 2.5 type Filebase"));
+  EXPECT_EQ(program.TrimmedRow(11), std::string(66, '-'));
+  EXPECT_EQ(program.CursorRow(), 12);
+  EXPECT_EQ(program.console.screen().cursorShape, NormalCursor);
+  EXPECT_FALSE(program.state.FilesFile.isOpen());
+}
+
+TEST(StartUp, FilesWithoutAreasReportAndEndWithZero) {
+  const std::vector<std::vector<std::uint8_t>> shapes = {
+      {}, FilesBytes({}, 100), FilesBytes({"", "", ""})};
+  for (const auto& files : shapes) {
+    SCOPED_TRACE(files.size());
+    Fixture f;
+    WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+    WriteBytes(f.dir.path() / "FILES.RA", files);
+    InProcessProgram program(WithRa(f.home()));
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(program.TrimmedRow(5), "Initialisizing.....ERROR: No Areas found");
+    EXPECT_EQ(program.TrimmedRow(6), ". done.");
+    EXPECT_EQ(program.TrimmedRow(9), std::string(66, '-'));
+    EXPECT_EQ(program.TrimmedRow(10), "Interactive Quorvel 1.3");
+  }
+}
+
+TEST(StartUp, OpenFailureReportsTheFullNameWithBellsAndExitsOne) {
+  struct Case {
+    const char* name;
+    bool config, files;
+    const char* failing;
+    const char* dots;
+  };
+  const Case cases[] = {
+      {"no CONFIG.RA", false, true, "CONFIG.RA", "..."},
+      {"no FILES.RA", true, false, "FILES.RA", "...."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.config) WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+    if (c.files) WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+    InProcessProgram program(WithRa(f.home() + "\\"));
+    EXPECT_EQ(program.Run(), 1);
+    EXPECT_EQ(program.device.bells(), 3);
+    EXPECT_EQ(program.TrimmedRow(5), std::string("Initialisizing") + c.dots + "aborted !!!");
+    EXPECT_EQ(program.TrimmedRow(6), "");
+    EXPECT_EQ(program.TrimmedRow(7), " ------ ERROR ------");
+    EXPECT_EQ(program.TrimmedRow(8), "Trouble on opening " + f.home() + "\\" + c.failing + ".");
+    EXPECT_EQ(program.TrimmedRow(9), " ---- Solution: ----");
+    EXPECT_EQ(program.TrimmedRow(10), "Please set the RA environment variable");
+    EXPECT_EQ(program.TrimmedRow(11), "or start QUORVEL from the RA directory.");
+    EXPECT_EQ(program.TrimmedRow(12), "");
+    EXPECT_EQ(program.CursorRow(), 13);
+    EXPECT_EQ(program.TrimmedRow(14), "");  // no closing banner
+    EXPECT_EQ(program.console.screen().cursorShape, NormalCursor);
+  }
+}
+
+TEST(StartUp, ReadOnlyFilesRaCannotBeOpened) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+  std::filesystem::permissions(f.dir.path() / "FILES.RA", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::group_read);
+  InProcessProgram program(WithRa(f.home()));
+  EXPECT_EQ(program.Run(), 1);
+  EXPECT_EQ(program.TrimmedRow(8), "Trouble on opening " + f.home() + "\\FILES.RA.");
+}
+
+TEST(StartUp, ShortConfigIsAFatalReadError) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes(6330));
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+  InProcessProgram program(WithRa(f.home()));
+  EXPECT_EQ(program.Run(), 100);
+  std::string row = program.TrimmedRow(5);
+  EXPECT_EQ(row.substr(0, 31), "Initialisizing...Runtime error ");
+  EXPECT_EQ(row.substr(31, 7), "100 at ");
+  EXPECT_EQ(row.size(), 48u);  // "XXXX:XXXX."
+  EXPECT_NE(program.lastErrorDetail.find("CONFIG.RA"), std::string::npos);
+}
+
+TEST(StartUp, FilesRaTooLargeForTheListsIsRefused) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  // 10001 areas in use.
+  std::vector<std::string> names(10001, "Area");
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes(names));
+  InProcessProgram program(WithRa(f.home()));
+  EXPECT_EQ(program.Run(), 1);
+  EXPECT_EQ(program.TrimmedRow(5), "Initialisizing.....aborted !!!");
+  EXPECT_EQ(program.TrimmedRow(7),
+            "ERROR: FILES.RA holds 10001 areas in use; QUORVEL can re-order at most 10000.");
+
+  // 65534 records, nearly all not in use.
+  std::filesystem::resize_file(f.dir.path() / "FILES.RA", 65534ull * 168);
+  InProcessProgram again(WithRa(f.home()));
+  EXPECT_EQ(again.Run(), 1);
+  EXPECT_EQ(again.TrimmedRow(7),
+            "ERROR: FILES.RA holds 65534 records; QUORVEL can re-order at most 65533.");
+}
+
+TEST(StartUp, RaHomeIsCutTo80AndGetsABackslash) {
+  struct Case {
+    std::string ra, home;
+  };
+  const std::string long80 = "/" + std::string(79, 'x');
+  const Case cases[] = {
+      {"", ""},
+      {"C:\\RA", "C:\\RA\\"},
+      {"C:\\RA\\", "C:\\RA\\"},
+      {long80 + "yz", long80},                      // cut; no room for a backslash
+      {std::string(79, 'a'), std::string(79, 'a') + "\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ra);
+    InProcessProgram program(WithRa(c.ra));
+    // The open fails, or finds nothing: only RaHome matters here.
+    try {
+      StartUp(program.state);
+    } catch (const ProgramExit&) {
+    }
+    EXPECT_EQ(program.state.RaHome, c.home);
+  }
+}
+
+TEST(StartUp, BiosSwitchClearsFastScreen) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool fast;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"bios"}, false},
+      {{"/BIOS"}, false},
+      {{"-Bios"}, false},
+      {{"--BIOS"}, true},
+      {{"BIOSX"}, true},
+      {{"x", "y", "/bios", "z"}, false},
+      {{"x /bios"}, false},  // the command tail splits on blanks
+  };
+  for (const Case& c : cases) {
+    InProcessProgram program(WithRa("", c.arguments));
+    ParseCommandLine(program.state);
+    EXPECT_EQ(program.console.FastScreen, c.fast) << ::testing::PrintToString(c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
