@@ -134,7 +134,7 @@ TEST_F(TextConsoleTest, ReadLineEditingKeys) {
       {"ctrl-a erases all", "", "123\x01" "7\r", "7"},
       {"ctrl-d brings back one", "hello\r", "\x04\x04\r", "he"},
       {"ctrl-f brings back the rest", "hello\r", "h\x06\r", "hello"},
-      {"other control keys are ignored", "", "1\x02\t\x7f" "2\r", "12"},
+      {"other control keys are ignored", "", "1\x02\t\x10" "2\r", "12"},
       {"backspace on an empty line", "", "\b\b3\r", "3"},
   };
   for (const Case& c : cases) {
