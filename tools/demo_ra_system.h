@@ -18,11 +18,15 @@ struct DemoOptions {
   // the other bytes random. Empty: every seventh record, starting at 4.
   std::set<unsigned> unusedRecords;
   bool useDefaultUnused = true;
-  // Append this many bytes (1..167) of a partial record at the end.
+  // Append this many bytes (1..167) of a partial record at the end: random,
+  // but with a non-zero name length byte when it reaches offset 4.
   unsigned partialRecordBytes = 0;
   // The file base directory as written into CONFIG.RA. Empty: the host path
   // of <home>/FILEBASE, as a name starting with "/".
   std::string fileBasePath;
+  // Where the HDR, IDX and TXT directories are written. Empty: <home>/FILEBASE
+  // (what the default fileBasePath names).
+  std::filesystem::path fileBaseDirectory;
   bool writeFileDatabases = true;
   // Bytes of each HDR / IDX / TXT file, roughly; 0 makes empty files.
   std::size_t hdrBytes = 400, idxBytes = 200, txtBytes = 1200;
@@ -35,18 +39,30 @@ struct DemoOptions {
   // Archiver extensions for CONFIG.RA entries 1..10 (empty strings allowed).
   std::vector<std::string> archivers = {"ZIP", "ARJ", "", "LZH", "RAR"};
   // Where each area's directory (AreaPath) points: <home>/AREAS/<n> created
-  // when true, written into the record as a host path.
+  // when true, written into the record as a host path. A host path longer
+  // than the 64 characters of the field becomes "AREAS\<n>" instead, which
+  // is not created.
   bool createAreaDirectories = true;
   std::uint32_t seed = 1;
+  // Size of CONFIG.RA: the 6331 bytes the program reads and a few more, all
+  // random but the file-base path and the archivers. Less than 6331 writes a
+  // CONFIG.RA that is too short.
+  std::size_t configBytes = 6400;
 };
 
 // The contents a file-database file of area `area` and kind "HDR", "IDX" or
 // "TXT" gets, so tests can recognise where a file came from.
 std::string FileDatabaseContents(unsigned area, const std::string& kind, std::size_t bytes);
 
-// The name stored for area `area` (at most 40 characters).
+// The name stored for area `area` (at most 40 characters; the first 2048
+// areas of a seed have different names).
 std::string DemoAreaName(unsigned area, std::uint32_t seed);
 
+// The record numbers that `options` leaves not in use.
+std::set<unsigned> DemoUnusedRecords(const DemoOptions& options);
+
+// Creates `home` when needed and writes into it; nothing already there is
+// removed. Throws std::runtime_error when a file cannot be written.
 void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& options);
 
 }  // namespace quorvel::demo

@@ -169,7 +169,16 @@ int RunProgram(ProgramState& state) {
   return 0;
 }
 
-ExitReport RunAndReport(ProgramState& state) {
+namespace {
+
+// Whatever is still buffered reaches the display before the terminal is
+// given back; a display that has gone away cannot change the exit code.
+void ShowTheLastScreen(TextConsole& console) {
+  TextConsole::Uninterruptible quiet(console);
+  console.Flush();
+}
+
+ExitReport RunAndReportUnflushed(ProgramState& state) {
   try {
     return ExitReport{RunProgram(state), {}};
   } catch (const FatalError& error) {
@@ -179,19 +188,21 @@ ExitReport RunAndReport(ProgramState& state) {
       TextConsole::Uninterruptible quiet(console);
       console.WriteText(error.RuntimeErrorLine());
       console.WriteLineEnd();
-      console.Flush();
     } catch (const std::exception&) {
       // A console that cannot take the report still gets the exit code.
     }
     return ExitReport{error.code(), error.detail()};
   } catch (const ProgramExit& exit) {
-    try {
-      TextConsole::Uninterruptible quiet(state.Console);
-      state.Console.Flush();
-    } catch (const std::exception&) {
-    }
     return ExitReport{exit.code(), exit.message()};
   }
+}
+
+}  // namespace
+
+ExitReport RunAndReport(ProgramState& state) {
+  ExitReport report = RunAndReportUnflushed(state);
+  ShowTheLastScreen(state.Console);
+  return report;
 }
 
 }  // namespace quorvel

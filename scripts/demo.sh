@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Quorvel, writes a fresh demo RA system into demo/ra and starts the
+# program on it. Arguments are passed on to quorvel (e.g. BIOS).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+cmake --build build -j"$(nproc)" --target quorvel make_demo_ra
+
+# A fresh demo system every time, so that a save in an earlier run does not
+# carry over.
+rm -rf demo/ra
+mkdir -p demo
+build/make_demo_ra demo/ra
+
+export RA="$root/demo/ra"
+exec build/quorvel "$@"

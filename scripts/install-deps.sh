@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Quorvel need.
+# As root it runs apt-get itself; otherwise it prints the one line to run.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config libncurses-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg -s "$package" >/dev/null 2>&1; then
+    missing+=("$package")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y "${missing[@]}"
+else
+  echo "Quorvel needs these Debian packages: ${missing[*]}" >&2
+  echo "Run:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

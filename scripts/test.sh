@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds Quorvel with the sanitizers and warnings as errors and runs every
+# test. Needs no terminal and no stdin (CI runs it as root).
+#   --bench   also build the benchmarks (Release, in build-bench); they are
+#             not run here.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bench=0
+for argument in "$@"; do
+  case "$argument" in
+    --bench) bench=1 ;;
+    *) echo "usage: bash scripts/test.sh [--bench]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh </dev/null
+cmake -S . -B build-test -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON
+cmake --build build-test -j"$(nproc)"
+ctest --test-dir build-test --output-on-failure -j"$(nproc)" </dev/null
+
+if [ "$bench" -eq 1 ]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON
+  cmake --build build-bench -j"$(nproc)"
+  echo "Benchmarks built in build-bench/; run them there, e.g. build-bench/<name>."
+fi

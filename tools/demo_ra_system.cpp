@@ -1,0 +1,276 @@
+#include "demo_ra_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "startup/area_record.h"
+#include "startup/config_record.h"
+#include "startup/little_endian.h"
+
+namespace quorvel::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small deterministic generator (splitmix64): the same seed gives the same
+// bytes on every machine and with every standard library.
+class DemoRandom {
+ public:
+  explicit DemoRandom(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next() >> 56); }
+  // A value from 0 to bound - 1.
+  unsigned Below(unsigned bound) { return static_cast<unsigned>(Next() % bound); }
+  void Fill(std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = Byte();
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Each record and file gets its own stream, so that one record's bytes do not
+// depend on how many records come before it or which of them are in use.
+std::uint64_t StreamSeed(std::uint32_t seed, std::uint64_t purpose, std::uint64_t number) {
+  DemoRandom mix((static_cast<std::uint64_t>(seed) << 32) ^ (purpose << 24) ^ number);
+  mix.Next();
+  return mix.Next();
+}
+
+constexpr std::uint64_t PurposeConfig = 1, PurposeRecord = 2, PurposePartial = 3,
+                        PurposeFilesBak = 4, PurposeNames = 5;
+
+// Category (at most 12 characters) + ": " + topic (at most 16) + suffix (at
+// most 10) stays within the 40 characters of the name field.
+constexpr std::array<const char*, 16> Categories = {
+    "Utilities", "Games",   "Graphics", "Programming", "Comms",     "Music",     "Applications", "Business",
+    "Science",   "Education", "Windows", "OS/2",       "Hamradio",  "Archivers", "Fonts",        "Sysop"};
+constexpr std::array<const char*, 16> Topics = {
+    "Disk Tools",   "Adventure",   "Viewers",   "Pascal",       "Terminals",    "MOD Players",
+    "Editors",      "Spreadsheets", "Astronomy", "Mathematics",  "Screensavers", "Drivers",
+    "Packet Radio", "Compression", "Bitmap Fonts", "Door Game Addons"};
+constexpr std::array<const char*, 8> Suffixes = {"",        " (New)",     " - Archive", " 1994",
+                                                 " (Misc)", " - Uploads", " II",        " (Old)"};
+constexpr unsigned NameCombinations = 16 * 16 * 8;
+
+void CheckedWrite(const fs::path& path, const void* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw std::runtime_error("make demo: create " + path.string() + ": " + std::strerror(errno));
+  }
+  bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+  int savedErrno = errno;
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) {
+    throw std::runtime_error("make demo: write " + path.string() + ": " +
+                             std::strerror(savedErrno != 0 ? savedErrno : errno));
+  }
+}
+
+void CheckedWrite(const fs::path& path, const std::string& text) {
+  CheckedWrite(path, text.data(), text.size());
+}
+
+// A length byte and the characters, within a field of `fieldSize` bytes; the
+// bytes after the characters keep what they hold.
+void PutString(std::uint8_t* field, std::size_t fieldSize, const std::string& text) {
+  if (text.size() > fieldSize - 1 || text.size() > 255) {
+    throw std::invalid_argument("make demo: \"" + text + "\" does not fit its field");
+  }
+  field[0] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(field + 1, text.data(), text.size());
+}
+
+std::string HostPathText(const fs::path& path) { return path.lexically_normal().string(); }
+
+std::uint16_t DemoSecurity(DemoRandom& random) {
+  // Mostly the small levels a sysop uses, now and then a word of 32768 and
+  // more, which must be shown unsigned.
+  static constexpr std::array<std::uint16_t, 16> Levels = {
+      0, 5, 10, 10, 20, 25, 50, 50, 100, 100, 200, 255, 1000, 5000, 32768, 65535};
+  return Levels[random.Below(Levels.size())];
+}
+
+AreaRecord UnusedRecord(unsigned number, std::uint32_t seed) {
+  AreaRecord record;
+  DemoRandom random(StreamSeed(seed, PurposeRecord, number));
+  random.Fill(record.data(), record.size());
+  record[area_field::Name] = 0;
+  return record;
+}
+
+AreaRecord AreaInUseRecord(unsigned number, const fs::path& absoluteHome, const DemoOptions& options,
+                           bool* directoryFits) {
+  AreaRecord record;
+  DemoRandom random(StreamSeed(options.seed, PurposeRecord, number));
+  random.Fill(record.data(), record.size());
+
+  PutString(record.data() + area_field::Name, area_field::NameField, DemoAreaName(number, options.seed));
+
+  std::string path = HostPathText(absoluteHome / "AREAS" / std::to_string(number));
+  *directoryFits = path.size() <= area_field::PathField - 1;
+  if (!*directoryFits) path = "AREAS\\" + std::to_string(number);
+  PutString(record.data() + area_field::Path, area_field::PathField, path);
+
+  WriteWord(record, area_field::Group, static_cast<std::uint16_t>(1 + random.Below(30)));
+  // Bit 0 (all groups) on about one area in five; the other bits random, as
+  // the program ignores them.
+  std::uint8_t flags = random.Byte() & 0xFE;
+  if (random.Below(5) == 0) flags |= 1;
+  record[area_field::Flags] = flags;
+  WriteWord(record, area_field::UploadSecurity, DemoSecurity(random));
+  WriteWord(record, area_field::DownloadSecurity, DemoSecurity(random));
+  WriteWord(record, area_field::ListSecurity, DemoSecurity(random));
+  for (int i = 0; i < 3; ++i) {
+    std::uint16_t group = random.Below(3) == 0 ? 0 : static_cast<std::uint16_t>(1 + random.Below(255));
+    WriteWord(record, area_field::AltGroups + 2 * static_cast<std::size_t>(i), group);
+  }
+  return record;
+}
+
+std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const DemoOptions& options) {
+  std::vector<std::uint8_t> config(std::max<std::size_t>(options.configBytes, ConfigRecordSize));
+  DemoRandom random(StreamSeed(options.seed, PurposeConfig, 0));
+  random.Fill(config.data(), config.size());
+  PutString(config.data() + config_field::FileBasePath, 256, fileBasePath);
+  if (options.archivers.size() > static_cast<std::size_t>(config_field::ArchiverCount)) {
+    throw std::invalid_argument("make demo: more than 10 archivers");
+  }
+  for (int i = 1; i <= config_field::ArchiverCount; ++i) {
+    std::size_t entry = config_field::ArchiverTable + config_field::ArchiverEntry * static_cast<std::size_t>(i);
+    std::size_t index = static_cast<std::size_t>(i - 1);
+    PutString(config.data() + entry, config_field::ArchiverEntry,
+              index < options.archivers.size() ? options.archivers[index] : std::string());
+  }
+  config.resize(options.configBytes);
+  return config;
+}
+
+}  // namespace
+
+std::string FileDatabaseContents(unsigned area, const std::string& kind, std::size_t bytes) {
+  const std::string unit = "FDB" + std::to_string(area) + "." + kind + ": " + kind + " file of area " +
+                           std::to_string(area) + "\r\n";
+  std::string text;
+  text.reserve(bytes);
+  while (text.size() + unit.size() <= bytes) text += unit;
+  text.append(unit, 0, bytes - text.size());
+  return text;
+}
+
+std::set<unsigned> DemoUnusedRecords(const DemoOptions& options) {
+  std::set<unsigned> unused = options.unusedRecords;
+  if (unused.empty() && options.useDefaultUnused) {
+    for (unsigned n = 4; n <= options.records; n += 7) unused.insert(n);
+  }
+  return unused;
+}
+
+std::string DemoAreaName(unsigned area, std::uint32_t seed) {
+  // An odd stride walks through all 2048 combinations before one comes back,
+  // so the first 2048 areas all have different names; the offset depends on
+  // the seed.
+  DemoRandom random(StreamSeed(seed, PurposeNames, 0));
+  unsigned offset = random.Below(NameCombinations);
+  unsigned combination = static_cast<unsigned>(
+      (static_cast<std::uint64_t>(area) * 769u + offset) % NameCombinations);
+  std::string name = Categories[combination % 16];
+  name += ": ";
+  name += Topics[(combination / 16) % 16];
+  name += Suffixes[combination / 256];
+  return name;
+}
+
+void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& options) {
+  if (options.partialRecordBytes >= AreaRecordSize) {
+    throw std::invalid_argument("make demo: a partial record has 1 to 167 bytes");
+  }
+  const fs::path absoluteHome = fs::absolute(home).lexically_normal();
+  fs::create_directories(absoluteHome);
+  const fs::path fileBase = options.fileBaseDirectory.empty() ? absoluteHome / "FILEBASE"
+                                                              : fs::absolute(options.fileBaseDirectory);
+  const std::string fileBasePath =
+      options.fileBasePath.empty() ? HostPathText(absoluteHome / "FILEBASE") : options.fileBasePath;
+
+  std::vector<std::uint8_t> config = ConfigBytes(fileBasePath, options);
+  CheckedWrite(absoluteHome / "CONFIG.RA", config.data(), config.size());
+
+  const std::set<unsigned> unused = DemoUnusedRecords(options);
+  std::vector<unsigned> areas;  // in use and with file-database files
+  std::vector<std::uint8_t> files;
+  files.reserve(static_cast<std::size_t>(options.records) * AreaRecordSize + options.partialRecordBytes);
+  if (options.createAreaDirectories) fs::create_directories(absoluteHome / "AREAS");
+  for (unsigned n = 1; n <= options.records; ++n) {
+    AreaRecord record;
+    if (unused.contains(n)) {
+      record = UnusedRecord(n, options.seed);
+    } else {
+      bool directoryFits = false;
+      record = AreaInUseRecord(n, absoluteHome, options, &directoryFits);
+      if (options.createAreaDirectories && directoryFits) {
+        fs::create_directory(absoluteHome / "AREAS" / std::to_string(n));
+      }
+      if (!options.areasWithoutFiles.contains(n)) areas.push_back(n);
+    }
+    files.insert(files.end(), record.begin(), record.end());
+  }
+  if (options.partialRecordBytes > 0) {
+    std::vector<std::uint8_t> partial(options.partialRecordBytes);
+    DemoRandom random(StreamSeed(options.seed, PurposePartial, 0));
+    random.Fill(partial.data(), partial.size());
+    // A partial record that looked like an area in use would show up in the
+    // listing if a reader counted it as a record.
+    if (partial.size() > area_field::Name) partial[area_field::Name] = 5;
+    files.insert(files.end(), partial.begin(), partial.end());
+  }
+  CheckedWrite(absoluteHome / "FILES.RA", files.data(), files.size());
+
+  if (options.existingFilesBak) {
+    // Three records of an earlier FILES.RA: names that say where they came
+    // from, the rest random.
+    std::vector<std::uint8_t> old;
+    for (unsigned k = 1; k <= 3; ++k) {
+      AreaRecord record;
+      DemoRandom random(StreamSeed(options.seed, PurposeFilesBak, k));
+      random.Fill(record.data(), record.size());
+      PutString(record.data() + area_field::Name, area_field::NameField,
+                "Old FILES.BAK area " + std::to_string(k));
+      old.insert(old.end(), record.begin(), record.end());
+    }
+    CheckedWrite(absoluteHome / "FILES.BAK", old.data(), old.size());
+  }
+
+  if (!options.writeFileDatabases && options.staleBakNumbers.empty()) return;
+  struct Kind {
+    const char* name;
+    std::size_t bytes;
+  };
+  const std::array<Kind, 3> kinds = {Kind{"HDR", options.hdrBytes}, Kind{"IDX", options.idxBytes},
+                                     Kind{"TXT", options.txtBytes}};
+  for (const Kind& kind : kinds) {
+    const fs::path directory = fileBase / kind.name;
+    fs::create_directories(directory);
+    if (options.writeFileDatabases) {
+      for (unsigned n : areas) {
+        CheckedWrite(directory / ("FDB" + std::to_string(n) + "." + kind.name),
+                     FileDatabaseContents(n, kind.name, kind.bytes));
+      }
+    }
+    for (unsigned n : options.staleBakNumbers) {
+      CheckedWrite(directory / ("FDB" + std::to_string(n) + ".BAK"),
+                   "stale backup " + std::to_string(n) + " " + kind.name);
+    }
+  }
+}
+
+}  // namespace quorvel::demo
