@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <source_location>
 #include <span>
 #include <string>
@@ -31,6 +32,7 @@ struct DosFile {
   std::uint64_t position = 0;
   std::vector<std::uint8_t> readAhead;
   std::uint64_t readAheadStart = 0;
+  std::uint64_t hostPosition = 0;  // where the host descriptor stands
   bool isOpen() const { return handle >= 0; }
 };
 
@@ -39,7 +41,8 @@ struct SearchRecord {
   std::string name;              // the entry's host name, as listed
   std::uint8_t attributes = 0;
   std::uint64_t size = 0;
-  // Internal: the remaining matches of the search, in sorted order.
+  // Internal: the remaining matches of the search, in sorted order from the
+  // back (the next one is pending.back()).
   std::vector<std::string> pending;
   std::string directory;         // host directory searched
   std::uint8_t mask = 0;
@@ -56,6 +59,11 @@ class DosFiles {
   using Where = std::source_location;
 
   DosFiles(HostFiles& host, const ProgramEnvironment& environment);
+  // Releases the handles of files still open, as the end of a DOS program
+  // does (after a fatal stop, say): the host must outlive this object.
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
 
   // Opens an existing file for reading and writing (DOS mode 2): a file with
   // no write permission bit fails with 5, also for root. Returns the DOS code.
@@ -103,10 +111,28 @@ class DosFiles {
 
   static SplitName SplitPath(std::string_view path);
 
+  // Internal: the entries of the directories where names were last looked
+  // up without regard to case, so that a save does not read a directory of
+  // thousands of files once for every file it renames or creates.
+  struct DirectoryCache;
+
  private:
+  int OpenExisting(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                   bool forWriting, std::string* reason);
+  void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
+  // Closes the host descriptor and marks the file closed; returns the errno.
+  int Release(DosFile& file);
+  // Each returns 0 or the errno of the host call that failed.
+  int BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count, std::size_t* moved);
+  int UnbufferedWrite(DosFile& file, const std::uint8_t* data, std::size_t count,
+                      std::size_t* moved);
+  void RememberWritten(const std::string& hostPath);
+
   HostFiles& host_;
   const ProgramEnvironment& environment_;
   std::vector<std::string> writtenDirectories_;
+  std::vector<int> openHandles_;  // descriptors of files still open
+  std::unique_ptr<DirectoryCache> directoryCache_;
 };
 
 }  // namespace quorvel

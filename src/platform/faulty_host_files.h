@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/host_files.h"
@@ -25,8 +26,10 @@ class FaultyHostFiles : public HostFiles {
   // least one fewer than asked) and report success: a disk that filled up.
   void ShortWriteAt(long n);
   // Only operations for which the filter returns true are counted and may
-  // fail; by default all are.
+  // fail; by default all are. Operations on an open file (Read, Write, Seek,
+  // FileSize, Close) pass the path the file was opened under.
   void SetFilter(std::function<bool(HostOperation, const std::string& path)> filter);
+  // Back to counting from 0 with nothing planned to fail; the filter stays.
   void Reset();
 
   long operations() const { return count_; }
@@ -58,6 +61,7 @@ class FaultyHostFiles : public HostFiles {
   int error_ = EIO;
   bool fromThenOn_ = false;
   bool failed_ = false;
+  std::map<int, std::string> openPaths_;  // descriptor -> path it was opened under
 };
 
 }  // namespace quorvel

@@ -16,6 +16,11 @@ struct HostStat {
   std::uint32_t mode = 0;  // permission bits
   std::uint64_t size = 0;
   std::uint64_t device = 0;
+  // What tells one state of a directory from the next: an entry made,
+  // renamed or removed changes the times.
+  std::uint64_t inode = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
 };
 
 enum class HostOpenMode {
@@ -28,6 +33,9 @@ class HostFiles {
  public:
   virtual ~HostFiles() = default;
 
+  // Never opens a directory (EISDIR). For ReadWrite and CreateTruncate a
+  // file without any write permission bit is DOS read-only and refused with
+  // EACCES, also for root; CreateTruncate refuses it before emptying it.
   virtual int Open(const std::string& path, HostOpenMode mode, int* fd) = 0;
   virtual int Close(int fd) = 0;
   // Reads or writes up to `count` bytes at the file position; *done says how many.

@@ -1,5 +1,7 @@
 #pragma once
-// The host file system through POSIX calls.
+// The host file system through POSIX calls. Descriptors are opened with
+// O_CLOEXEC; Stat is lstat; Rename never replaces (renameat2 with
+// RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`.
 
 #include "platform/host_files.h"
 
@@ -19,6 +21,12 @@ class RealHostFiles : public HostFiles {
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
+
+  // Rename's way where the file system refuses RENAME_NOREPLACE: a hard
+  // link (which fails on an existing name just the same) and an unlink, or
+  // where links are refused too, a rename after a check that the name is
+  // free. Public for its tests.
+  static int RenameWithoutReplaceFlag(const std::string& from, const std::string& to);
 };
 
 }  // namespace quorvel
