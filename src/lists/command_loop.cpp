@@ -1,0 +1,86 @@
+#include "lists/command_loop.h"
+
+#include "lists/list_editing.h"
+#include "lists/prompts.h"
+#include "screen/detail_window.h"
+#include "screen/help_window.h"
+#include "screen/main_screen.h"
+#include "writeback/save_sequence.h"
+#include "writeback/semaphores.h"
+
+namespace quorvel {
+
+namespace {
+
+enum class LoopEnd { None, Saved, Aborted };
+
+namespace scan {
+constexpr std::uint8_t F1 = 59, F2 = 60, F8 = 66, F10 = 68;
+constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77;
+constexpr std::uint8_t End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+}  // namespace scan
+
+namespace key {
+constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+}  // namespace key
+
+LoopEnd DispatchExtended(ProgramState& state, std::uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::F1: ShowHelpWindow(state); break;
+    case scan::F2:
+      if (state.ActivePane == 1) MakeSemaphores(state);
+      break;
+    case scan::F8: ClearMarks(state); break;
+    case scan::F10: return LoopEnd::Saved;
+    case scan::Home: MoveCursorHome(state); break;
+    case scan::Up: MoveCursorUp(state); break;
+    case scan::PgUp: MoveCursorPageUp(state); break;
+    case scan::Left: state.ActivePane = 1; break;
+    case scan::Right: state.ActivePane = 2; break;
+    case scan::End: MoveCursorEnd(state); break;
+    case scan::Down: MoveCursorDown(state); break;
+    case scan::PgDn: MoveCursorPageDown(state); break;
+    case scan::Ins: InsertEmpty(state); break;
+    case scan::Del: DeleteSelected(state); break;
+    default: break;
+  }
+  return LoopEnd::None;
+}
+
+LoopEnd DispatchPlain(ProgramState& state, std::uint8_t code) {
+  switch (code) {
+    case key::Backspace: AskInsertCount(state); break;
+    case key::Tab: ShowDetailWindow(state); break;
+    case key::Enter: AddSelected(state); break;
+    case key::Esc:
+      if (AskAbort(state)) return LoopEnd::Aborted;
+      break;
+    case key::Space:
+      ToggleMarkAtCursor(state);
+      MoveCursorDown(state);
+      break;
+    default: break;
+  }
+  return LoopEnd::None;
+}
+
+}  // namespace
+
+void CommandLoop(ProgramState& state) {
+  TextConsole& console = state.Console;
+  LoopEnd end = LoopEnd::None;
+  while (end == LoopEnd::None) {
+    DrawMainScreen(state);
+    const std::uint8_t code = console.ReadKeyCode();
+    end = code == 0 ? DispatchExtended(state, console.ReadKeyCode()) : DispatchPlain(state, code);
+  }
+
+  // Both ways out leave the cursor at the start of a blank bottom row.
+  console.MoveTo(1, console.LastRow() + 1);
+  console.CurrentAttr = 7;
+  console.ClearToLineEnd();
+
+  if (end == LoopEnd::Saved) SaveNewOrder(state);
+}
+
+}  // namespace quorvel

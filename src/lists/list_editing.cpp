@@ -1,0 +1,260 @@
+#include "lists/list_editing.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "lists/command_loop.h"
+
+namespace quorvel {
+
+namespace {
+
+// Every slot value, record numbers and the two special values alike.
+using SlotSet = std::bitset<0x10000>;
+
+void Bells(ProgramState& state, int count) {
+  state.Console.WriteText(std::string(static_cast<std::size_t>(count), '\a'));
+}
+
+// The last visible entry is Top + LastRow - 6: a Cursor below it becomes the
+// bottom visible row.
+void ScrollDownToCursor(AreaList& list, int lastRow) {
+  if (list.Cursor > list.Top + lastRow - 6) {
+    list.Top = static_cast<std::uint16_t>(list.Cursor + 6 - lastRow);
+  }
+}
+
+// A Cursor above the view becomes the top visible row.
+void ScrollUpToCursor(AreaList& list) {
+  if (list.Cursor < list.Top) list.Top = list.Cursor;
+}
+
+// Moves Slots[Cursor..Count] `count` places up, from the end, to make room
+// at the Cursor. The marks stay at their indices.
+void OpenGapAtCursor(AreaList& list, std::uint16_t count) {
+  if (list.Cursor > list.Count) return;
+  auto first = list.Slots.begin() + list.Cursor;
+  auto last = list.Slots.begin() + list.Count + 1;
+  std::copy_backward(first, last, last + count);
+}
+
+void MoveNewListCursorDown(ProgramState& state) {
+  const std::uint8_t remembered = state.ActivePane;
+  state.ActivePane = 2;
+  MoveCursorDown(state);
+  state.ActivePane = remembered;
+}
+
+// Opens a gap of `count` slots at the NewList Cursor for the caller to fill,
+// as that many single inserts would: each lands before the Cursor entry and
+// moves the Cursor down one, so the run keeps its order and the Cursor ends
+// on the same entry, `count` indices further down. The NewList Cursor never
+// stands beyond the dummy (DeleteSelected brings it back), so the run always
+// lands inside the list. Returns the gap's start.
+std::vector<std::uint16_t>::iterator InsertRunAtCursor(ProgramState& state, std::uint16_t count) {
+  AreaList& list = state.NewList;
+  const auto gap = list.Slots.begin() + list.Cursor;
+  if (count == 0) return gap;
+  OpenGapAtCursor(list, count);
+  list.Count = static_cast<std::uint16_t>(list.Count + count);
+  list.Cursor = static_cast<std::uint16_t>(list.Cursor + count);
+  ScrollDownToCursor(list, state.Console.LastRow());
+  return gap;
+}
+
+}  // namespace
+
+void MoveCursorDown(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  if (list.Cursor < list.Count) ++list.Cursor;
+  ScrollDownToCursor(list, state.Console.LastRow());
+}
+
+void MoveCursorUp(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  if (list.Cursor > 1) --list.Cursor;
+  ScrollUpToCursor(list);
+}
+
+void MoveCursorPageUp(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  list.Cursor = list.Cursor > PageStep ? static_cast<std::uint16_t>(list.Cursor - PageStep) : 1;
+  ScrollUpToCursor(list);
+}
+
+void MoveCursorPageDown(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  list.Cursor = static_cast<std::uint16_t>(std::min<int>(list.Cursor + PageStep, list.Count));
+  ScrollDownToCursor(list, state.Console.LastRow());
+}
+
+void MoveCursorHome(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  list.Cursor = 1;
+  list.Top = 1;
+}
+
+void MoveCursorEnd(ProgramState& state) {
+  ActiveList(state).Cursor = ActiveList(state).Count;
+  MoveCursorDown(state);
+}
+
+AddResult AddEntry(ProgramState& state, std::uint16_t oldIndex) {
+  AreaList& oldList = state.OldList;
+  AreaList& newList = state.NewList;
+  if (newList.Count + 1 > MaxSlots) return AddResult::Full;
+  if (oldList.Marks[oldIndex] == MarkTaken) return AddResult::Refused;
+  const std::uint16_t area = oldList.Slots[oldIndex];
+  const auto first = newList.Slots.begin() + 1;
+  if (std::find(first, first + newList.Count, area) != first + newList.Count) {
+    return AddResult::Refused;
+  }
+  OpenGapAtCursor(newList, 1);
+  newList.Slots[newList.Cursor] = area;
+  ++newList.Count;
+  oldList.Marks[oldIndex] = MarkTaken;
+  MoveNewListCursorDown(state);
+  return AddResult::Added;
+}
+
+void AddSelected(ProgramState& state) {
+  if (state.ActivePane == 2) Bells(state, 1);
+  AreaList& oldList = state.OldList;
+  AreaList& newList = state.NewList;
+
+  // The selected areas are collected first and go in with one shift of the
+  // rest of NewList. A set of the slots already there stands in for the
+  // comparison with every NewList entry, one area at a time.
+  SlotSet inNewList;
+  for (std::uint16_t i = 1; i <= newList.Count; ++i) inNewList.set(newList.Slots[i]);
+  std::array<std::uint16_t, MaxSlots> run;
+  std::uint16_t added = 0;
+  const std::uint16_t room = static_cast<std::uint16_t>(MaxSlots - newList.Count);
+  bool anySelected = false;
+
+  for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+    if (oldList.Marks[i] != MarkSelected) continue;
+    anySelected = true;
+    if (added == room) {
+      // Full: this and the later selected entries keep their mark.
+      Bells(state, 2);
+      break;
+    }
+    const std::uint16_t area = oldList.Slots[i];
+    if (inNewList.test(area)) {
+      Bells(state, 1);
+      continue;
+    }
+    inNewList.set(area);
+    run[added++] = area;
+    oldList.Marks[i] = MarkTaken;
+  }
+  std::copy(run.begin(), run.begin() + added, InsertRunAtCursor(state, added));
+
+  if (!anySelected) AddEntry(state, oldList.Cursor);
+}
+
+void DeleteEntry(ProgramState& state, std::uint16_t newIndex) {
+  AreaList& oldList = state.OldList;
+  AreaList& newList = state.NewList;
+  if (newIndex > newList.Count || newList.Slots[newIndex] == SlotLastDummy) {
+    Bells(state, 1);
+    return;
+  }
+  const std::uint16_t area = newList.Slots[newIndex];
+  for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+    if (oldList.Slots[i] == area) oldList.Marks[i] = MarkNone;
+  }
+  std::copy(newList.Slots.begin() + newIndex + 1, newList.Slots.begin() + newList.Count + 1,
+            newList.Slots.begin() + newIndex);
+  std::copy(newList.Marks.begin() + newIndex + 1, newList.Marks.begin() + newList.Count + 1,
+            newList.Marks.begin() + newIndex);
+  --newList.Count;
+}
+
+void DeleteSelected(ProgramState& state) {
+  AreaList& oldList = state.OldList;
+  AreaList& newList = state.NewList;
+  if (state.ActivePane == 1 || newList.Count == 0) {
+    Bells(state, 1);
+    return;
+  }
+
+  const std::uint16_t startCount = newList.Count;
+  bool anySelected = false;
+  for (std::uint16_t i = 1; i <= startCount && !anySelected; ++i) {
+    anySelected = newList.Marks[i] == MarkSelected;
+  }
+
+  if (anySelected) {
+    // One compacting pass gives what deleting the selected entries one by
+    // one from the end gives: the kept entries close up in their order, a
+    // selected dummy stays with one bell, and every mark up to the old Count
+    // ends as MarkNone (each removal leaves behind the dummy's mark, which
+    // the dummy's own turn, the first, has already cleared).
+    SlotSet removed;
+    std::uint16_t kept = 0;
+    for (std::uint16_t i = 1; i <= startCount; ++i) {
+      const std::uint16_t slot = newList.Slots[i];
+      if (newList.Marks[i] == MarkSelected && slot != SlotLastDummy) {
+        removed.set(slot);
+        continue;
+      }
+      if (newList.Marks[i] == MarkSelected) Bells(state, 1);
+      newList.Slots[++kept] = slot;
+    }
+    std::fill(newList.Marks.begin() + 1, newList.Marks.begin() + startCount + 1, MarkNone);
+    newList.Count = kept;
+    // Deleting an area re-opens it in the left pane.
+    for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+      if (removed.test(oldList.Slots[i])) oldList.Marks[i] = MarkNone;
+    }
+  } else {
+    DeleteEntry(state, newList.Cursor);
+  }
+
+  // A Cursor left beyond the dummy would make the next add or insert land
+  // after it, outside what a save writes: bring it back onto the dummy.
+  if (newList.Cursor > newList.Count) newList.Cursor = newList.Count;
+  if (newList.Cursor < newList.Top) newList.Top = newList.Cursor;
+}
+
+void InsertEmpty(ProgramState& state) {
+  if (state.ActivePane == 1) Bells(state, 1);
+  AreaList& newList = state.NewList;
+  if (newList.Count >= MaxSlots) {
+    Bells(state, 3);
+    return;
+  }
+  OpenGapAtCursor(newList, 1);
+  ++newList.Count;
+  newList.Slots[newList.Cursor] = SlotEmpty;
+  MoveNewListCursorDown(state);
+}
+
+void InsertEmptyRun(ProgramState& state, std::uint16_t count) {
+  std::fill_n(InsertRunAtCursor(state, count), count, SlotEmpty);
+}
+
+void ToggleMark(std::uint8_t& mark) {
+  if (mark == MarkNone) {
+    mark = MarkSelected;
+  } else if (mark == MarkSelected) {
+    mark = MarkNone;
+  }
+}
+
+void ToggleMarkAtCursor(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  if (list.Cursor <= list.Count) ToggleMark(list.Marks[list.Cursor]);
+}
+
+void ClearMarks(ProgramState& state) {
+  AreaList& list = ActiveList(state);
+  std::fill(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1, MarkNone);
+}
+
+}  // namespace quorvel

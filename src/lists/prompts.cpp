@@ -1,0 +1,103 @@
+#include "lists/prompts.h"
+
+#include <algorithm>
+#include <string>
+
+#include "lists/list_editing.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint8_t PromptRowAttr = 0x1B;   // the frame colour of the main screen
+constexpr std::uint8_t PromptTextAttr = 0x1C;  // light red on blue
+constexpr std::uint8_t VerticalBar = 179;
+// Far above any free room, so that a held value is always refused.
+constexpr std::int64_t CountLimit = 1'000'000'000'000;
+
+// The detail line emptied between the frame's two side bars.
+void DrawPromptRow(TextConsole& console, int row) {
+  console.MoveTo(1, row);
+  console.CurrentAttr = PromptRowAttr;
+  console.WriteChar(VerticalBar);
+  console.WriteChar(VerticalBar, 79);
+  console.MoveTo(2, row);
+  console.CurrentAttr = PromptTextAttr;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseCount(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  int base = 10;
+  if (at < text.size() && text[at] == '$') {
+    base = 16;
+    ++at;
+  }
+  if (at == text.size()) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < text.size(); ++at) {
+    const int digit = HexDigit(text[at]);
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = std::min(value * base + digit, CountLimit);
+  }
+  return negative ? -value : value;
+}
+
+bool AskAbort(ProgramState& state) {
+  TextConsole& console = state.Console;
+  const int row = console.LastRow() - 1;
+  DrawPromptRow(console, row);
+  console.WriteText("Abort ? (Y/n)  ");
+  console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  std::uint8_t answer = 0;
+  do {
+    answer = console.ReadKeyCode();
+  } while (answer != 'N' && answer != 'Y' && answer != 'n' && answer != 'y');
+  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+  if (answer >= 'a') answer = static_cast<std::uint8_t>(answer - 'a' + 'A');
+  console.CurrentAttr = PromptTextAttr;
+  console.WriteChar(answer);
+  return answer == 'Y';
+}
+
+void AskInsertCount(ProgramState& state) {
+  TextConsole& console = state.Console;
+  const int row = console.LastRow() - 1;
+  const int room = MaxSlots - state.NewList.Count;
+  DrawPromptRow(console, row);
+  console.WriteText("Insert how many empty entries ? (up to ");
+  console.WriteNumber(static_cast<std::uint32_t>(room));
+  console.WriteText(")        ");
+  console.MoveTo(console.CursorColumn() - 7, console.CursorRow());
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  const std::string line = console.ReadLine();
+  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+
+  const std::optional<std::int64_t> count = ParseCount(line);
+  if (!count || *count < 1 || *count > room) {
+    DrawPromptRow(console, row);
+    console.WriteText("Aborted.  Press any key to continue...");
+    console.ReadKeyCode();
+    return;
+  }
+  // The empty areas go into NewList whichever pane is active, without the
+  // bell of Ins in the left pane.
+  const std::uint8_t remembered = state.ActivePane;
+  state.ActivePane = 2;
+  InsertEmptyRun(state, static_cast<std::uint16_t>(*count));
+  state.ActivePane = remembered;
+}
+
+}  // namespace quorvel

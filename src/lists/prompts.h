@@ -1,0 +1,29 @@
+#pragma once
+// The two prompts of the command loop, both on the detail line of the main
+// screen: the abort question (Esc) and the count of empty areas to insert
+// (Backspace).
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "startup/program_state.h"
+
+namespace quorvel {
+
+// "Abort ? (Y/n)": waits for N, Y, n or y and echoes it upper-cased. True
+// when the answer is Y.
+bool AskAbort(ProgramState& state);
+
+// Offers the free room of NewList, reads a line and inserts that many empty
+// areas at the NewList Cursor; any other answer is refused with a message
+// that waits for one key byte.
+void AskInsertCount(ProgramState& state);
+
+// The typed count as a whole number: leading blanks, an optional sign, then
+// decimal digits or $ and hexadecimal digits, and nothing after them. No
+// value when the text is not such a number. Values beyond the range of the
+// result are held at its limit, which no free room ever reaches.
+std::optional<std::int64_t> ParseCount(std::string_view text);
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#pragma once
+// The detail window of Tab: the data of the active pane's cursor entry,
+// drawn over the main screen until a key is pressed.
+
+#include "startup/program_state.h"
+
+namespace quorvel {
+
+// With no entry under the active list's Cursor: one bell, no window, and no
+// key is read.
+void ShowDetailWindow(ProgramState& state);
+
+}  // namespace quorvel

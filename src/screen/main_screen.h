@@ -1,0 +1,21 @@
+#pragma once
+// The main screen: title bar, both framed panes with their captions and the
+// markers of the active pane, the list rows with cursor bars and marks, the
+// detail line of the active pane's cursor entry, and the key hints. Drawn
+// from scratch before every key, every shown record read again from
+// FilesFile.
+
+#include <string>
+#include <string_view>
+
+#include "startup/program_state.h"
+
+namespace quorvel {
+
+void DrawMainScreen(ProgramState& state);
+
+// A path longer than `room` characters keeps its first 7 and its last
+// room - 10 characters with "..." between them; a shorter one stays whole.
+std::string ShortenedPath(std::string_view path, int room);
+
+}  // namespace quorvel

@@ -1,0 +1,108 @@
+// Whole sessions in-process on the demo RA system: the two ways out of the
+// command loop.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "demo_ra_system.h"
+#include "lists/editor_keys.h"
+#include "support/in_process_program.h"
+
+namespace quorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file under `root` with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    files[name] = entry.is_regular_file() ? Contents(entry.path()) : "<directory>";
+  }
+  return files;
+}
+
+struct DemoSession {
+  DemoSession() {
+    demo::DemoOptions options;
+    options.records = 40;
+    demo::WriteDemoRaSystem(dir.path(), options);
+  }
+  InProcessOptions Options() const {
+    InProcessOptions options;
+    options.variables["RA"] = dir.path().string() + "/";
+    return options;
+  }
+  TempDirectory dir;
+};
+
+TEST(Session, EditingAndThenEscYesLeavesEveryFileAsItWas) {
+  DemoSession demo;
+  const auto before = Snapshot(demo.dir.path());
+  InProcessProgram program(demo.Options());
+  TypeKeys(program.device, {Space, Down, Space, Enter, Ins, Backspace});
+  program.device.Type("3\r");
+  TypeKeys(program.device, {Right, Up, Del, F8, F1, Plain('x'), Tab, Plain('x'), Esc, Plain('n')});
+  TypeKeys(program.device, {Esc, Plain('y')});
+
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(program.device.keysLeft(), 0u);
+  EXPECT_EQ(Snapshot(demo.dir.path()), before);
+  // The closing banner follows from the cleared bottom row: two line ends
+  // scroll it up, and the rule and banner lines come after.
+  EXPECT_EQ(program.TrimmedRow(25), "");
+  EXPECT_EQ(program.TrimmedRow(24), std::string(66, '-'));
+  EXPECT_EQ(program.TrimmedRow(23), "for RA 2.5 type Filebase");
+  EXPECT_EQ(program.TrimmedRow(22), "Interactive Quorvel 1.3");
+  EXPECT_EQ(program.TrimmedRow(21), std::string(66, '-'));
+  // Above it, the prompt row as the answer left it.
+  EXPECT_EQ(program.Text(2, 17, 15), "Abort ? (Y/n) Y");
+}
+
+TEST(Session, F10EndsTheLoopAndSavesTheNewOrder) {
+  DemoSession demo;
+  const std::string oldFiles = Contents(demo.dir.path() / "FILES.RA");
+  InProcessProgram program(demo.Options());
+  // Add the left pane's first entry (record 1), then an empty area.
+  TypeKeys(program.device, {Enter, Ins, F10});
+
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(program.device.keysLeft(), 0u);
+  EXPECT_EQ(Contents(demo.dir.path() / "FILES.BAK"), oldFiles);
+  const std::string newFiles = Contents(demo.dir.path() / "FILES.RA");
+  ASSERT_EQ(newFiles.size(), 2u * 168);
+  EXPECT_EQ(newFiles.substr(0, 168), oldFiles.substr(0, 168));
+  EXPECT_EQ(newFiles.substr(168), std::string(168, '\0'));
+}
+
+TEST(Session, F2MakesSemaphoresInTheLeftPaneOnly) {
+  DemoSession demo;
+  auto expected = Snapshot(demo.dir.path());
+  InProcessProgram program(demo.Options());
+  // Select record 1, then F2 in the right pane (nothing) and in the left.
+  TypeKeys(program.device, {Space, Right, F2});
+  TypeKeys(program.device, {Esc, Plain('y')});
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(Snapshot(demo.dir.path()), expected);
+  EXPECT_EQ(program.device.bells(), 0);
+
+  InProcessProgram again(demo.Options());
+  TypeKeys(again.device, {Space, F2, Esc, Plain('y')});
+  EXPECT_EQ(again.Run(), 0);
+  expected[(fs::path("AREAS") / "1" / "!.1").string()] = "";
+  EXPECT_EQ(Snapshot(demo.dir.path()), expected);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
