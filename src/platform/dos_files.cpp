@@ -707,8 +707,11 @@ void DosFiles::WriteRecord(DosFile& file, std::span<const std::uint8_t> record, 
 
 void DosFiles::SeekRecord(DosFile& file, std::uint32_t record, Where where) {
   if (!file.isOpen()) ThrowNotOpen(file, "seek", where);
-  // The host file moves only when it is next read or written: a seek within
-  // the read-ahead costs nothing.
+  // A seek ends the sequential read: the record read after it comes from the
+  // disk, not from a read-ahead taken earlier, so a redraw always shows what
+  // FILES.RA holds now. The host file moves only when it is next read or
+  // written.
+  ForgetReadAhead(file);
   file.position = static_cast<std::uint64_t>(record) * file.recordSize;
 }
 

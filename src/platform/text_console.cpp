@@ -161,6 +161,9 @@ std::uint8_t TextConsole::ReadKeyCode() {
   }
   Shown();
   KeyPress key = device_.ReadKey();
+  // The refresh interval counts from the key: the redraw that the key starts
+  // is shown once it is complete, not half-drawn because the operator paused.
+  lastShown_ = std::chrono::steady_clock::now();
   CheckInterrupts();
   if (key.code == 0) {
     havePendingScan_ = true;

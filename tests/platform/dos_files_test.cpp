@@ -104,6 +104,23 @@ TEST_F(DosFilesTest, RecordReadsGiveTheExactBytesThroughTheReadAhead) {
   files.CloseFile(file);
 }
 
+TEST_F(DosFilesTest, ARecordReadAfterASeekComesFromTheDisk) {
+  const std::vector<std::uint8_t> contents = Pattern(10 * 168, 3);
+  WriteFile(At("FILES.RA"), contents);
+  DosFile file;
+  ASSERT_EQ(files.TryOpenRecordFile(file, At("FILES.RA"), 168), 0);
+  std::vector<std::uint8_t> record(168);
+  files.ReadRecord(file, record);  // the read-ahead now holds the whole file
+  // Another program changes record 5 meanwhile.
+  std::vector<std::uint8_t> changed = contents;
+  std::fill(changed.begin() + 5 * 168, changed.begin() + 6 * 168, 0x77);
+  WriteFile(At("FILES.RA"), changed);
+  files.SeekRecord(file, 5);
+  files.ReadRecord(file, record);
+  EXPECT_EQ(record, std::vector<std::uint8_t>(168, 0x77));
+  files.CloseFile(file);
+}
+
 TEST_F(DosFilesTest, WritesGoToDiskAtTheirPositionAndInvalidateTheReadAhead) {
   const std::vector<std::uint8_t> contents = Pattern(10 * 16, 2);
   WriteFile(At("DATA.BIN"), contents);
