@@ -1,0 +1,222 @@
+#include "writeback/index_renumbering.h"
+
+#include <array>
+#include <span>
+
+#include "platform/program_exit.h"
+
+namespace quorvel {
+
+namespace {
+
+// Attribute mask of the rename search: read-only, hidden, system, volume
+// label, directory and archive entries are all found.
+constexpr std::uint8_t AllEntries = 63;
+constexpr std::uint8_t DirectoryAttribute = 16;
+constexpr std::uint32_t ByteRecord = 1;
+constexpr std::uint32_t ExistenceTestRecord = 128;
+constexpr std::size_t CopyBufferSize = 8192;
+
+struct KindNames {
+  const char* directory;  // the subdirectory under IndexBaseDir
+  const char* pattern;    // search pattern after IndexBaseDir
+  const char* progress;   // the rename pass's line
+  const char* prefix;     // name prefix of the copies after IndexBaseDir
+  const char* extension;  // the live extension
+};
+
+constexpr std::array<KindNames, IndexKindCount> Kinds = {{
+    {"HDR", "HDR\\FDB*.HDR", "  Renaming *.HDR ...", "HDR\\FDB", "HDR"},
+    {"IDX", "IDX\\FDB*.IDX", "  Renaming *.IDX ...", "IDX\\FDB", "IDX"},
+    {"TXT", "TXT\\FDB*.TXT", "  Renaming *.TXT ...", "TXT\\FDB", "TXT"},
+}};
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool HoldsAreaToCopy(const AreaList& list) {
+  for (std::uint32_t i = 1; i < list.Count; ++i) {
+    if (list.Slots[i] < SlotEmpty) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string IndexBaseDir(const ProgramState& state) {
+  std::string base = FileBasePath(state.Config);
+  if (base.empty() || base.back() != '\\') base.push_back('\\');
+  return base;
+}
+
+bool BackupsMade::Contains(IndexKind kind, std::string_view upperName) const {
+  const auto& kindNames = names[static_cast<std::size_t>(kind)];
+  return kindNames.find(std::string(upperName)) != kindNames.end();
+}
+
+DirectoriesFound CheckIndexDirectories(ProgramState& state) {
+  const std::string base = IndexBaseDir(state);
+  const bool mustExist = HoldsAreaToCopy(state.NewList);
+  DirectoriesFound found{};
+  for (std::size_t k = 0; k < Kinds.size(); ++k) {
+    const std::string directory = base + Kinds[k].directory;
+    SearchRecord search;
+    state.Files.SearchFirst(directory + "\\*.*", AllEntries, search);
+    const int code = search.SearchError;
+    if (code == 0 || code == DosNoMoreFiles) {
+      found[k] = true;
+      continue;
+    }
+    if (code == DosPathNotFound) {
+      // Without areas to copy a missing directory only makes its rename
+      // pass find nothing; with them, the first copy would stop the program
+      // after FILES.RA had been rewritten and the files moved aside.
+      if (!mustExist) continue;
+      throw FatalError(DosPathNotFound, "quorvel: the file-base directory " + directory +
+                                            " does not exist; nothing has been changed");
+    }
+    // A directory that cannot be read would stop the rename pass midway.
+    throw FatalError(code, "quorvel: the file-base directory " + directory + " cannot be read (DOS error " +
+                               std::to_string(code) + "); nothing has been changed");
+  }
+  return found;
+}
+
+namespace {
+
+// Moves one entry that the search found to its .BAK name in `directory`.
+void MoveEntryToBak(DosFiles& files, const std::string& directory, const SearchRecord& search,
+                    std::set<std::string>& made) {
+  const std::string backupName = DosFiles::SplitPath(search.name).name + ".BAK";
+  const std::string backupUpper = UpperCased(backupName);
+  const std::string backupPath = directory + backupName;
+  // An old backup is erased just before a live file moves onto its name.
+  // One that this pass has just made (fdb7.hdr after FDB7.HDR on a host
+  // that tells case apart) is never erased: the rename onto it then fails,
+  // and both files stay whole.
+  if (made.find(backupUpper) == made.end()) {
+    DosFile oldBackup;
+    if (files.TryOpenRecordFile(oldBackup, backupPath, ExistenceTestRecord) == 0) {
+      files.CloseFile(oldBackup);
+      files.EraseFile(oldBackup);
+    }
+  }
+  DosFile live;
+  live.name = directory + search.name;
+  files.RenameFile(live, backupPath);
+  // A directory that matched is moved aside too, but holds no file database
+  // to copy back.
+  if ((search.attributes & DirectoryAttribute) == 0) made.insert(backupUpper);
+}
+
+}  // namespace
+
+void RenamePatternToBak(ProgramState& state, std::string_view pattern, bool directoryFound,
+                        std::set<std::string>& made) {
+  DosFiles& files = state.Files;
+  const std::string directory = DosFiles::SplitPath(pattern).directory;
+  SearchRecord search;
+  // The pass is over when a fresh search finds nothing left to move. On a
+  // quiet disk the second search comes back empty at once; it catches a live
+  // file that the first one passed over (an entry that seemed to vanish
+  // while the directory was read), which the copy pass would otherwise empty.
+  bool movedAny = true;
+  while (movedAny) {
+    movedAny = false;
+    files.SearchFirst(pattern, AllEntries, search);
+    while (search.SearchError == 0) {
+      movedAny = true;
+      MoveEntryToBak(files, directory, search, made);
+      files.SearchNext(search);
+    }
+    // Only the end of the entries, and a directory that was missing from
+    // the start, end the pass quietly. Any other failure leaves live files
+    // unmoved, and the copy pass would then empty one of them when it
+    // creates its destination.
+    const bool quiet = search.SearchError == DosNoMoreFiles ||
+                       (search.SearchError == DosPathNotFound && !directoryFound);
+    if (!quiet) {
+      throw FatalError(search.SearchError, "quorvel: search " + std::string(pattern) +
+                                               ": the directory could not be read (DOS error " +
+                                               std::to_string(search.SearchError) + ")");
+    }
+  }
+}
+
+BackupsMade RenameIndexFilesToBak(ProgramState& state, const DirectoriesFound& found) {
+  TextConsole& console = state.Console;
+  const std::string base = IndexBaseDir(state);
+  BackupsMade made;
+  for (std::size_t k = 0; k < Kinds.size(); ++k) {
+    console.WriteText(Kinds[k].progress);
+    RenamePatternToBak(state, base + Kinds[k].pattern, found[k], made.names[k]);
+    console.WriteText(" done.");
+    console.WriteLineEnd();
+  }
+  return made;
+}
+
+void CopyFileContents(ProgramState& state, std::string_view source, std::string_view destination) {
+  DosFiles& files = state.Files;
+  DosFile from;
+  const bool haveSource = !source.empty();
+  if (haveSource) {
+    // Read access is all a copy source needs: a read-only backup still
+    // opens. A backup this save made that does not open is never taken for
+    // an empty file database.
+    const int code = files.TryOpenForReading(from, source, ByteRecord);
+    if (code != 0) {
+      throw FatalError(code, "quorvel: the backup " + std::string(source) +
+                                 " cannot be opened (DOS error " + std::to_string(code) + ")");
+    }
+  }
+  DosFile to;
+  files.CreateRecordFile(to, destination, ByteRecord);
+  if (haveSource) {
+    std::array<std::uint8_t, CopyBufferSize> buffer;
+    for (;;) {
+      const std::size_t read = files.ReadBytes(from, buffer);
+      if (read == 0) break;
+      const std::size_t written = files.WriteBytes(to, std::span<const std::uint8_t>(buffer.data(), read));
+      if (written < read) {
+        // A full disk: the destination would hold a truncated file database
+        // behind a save reported as done.
+        throw FatalError(DiskWriteError, "quorvel: write " + std::string(destination) + ": only " +
+                                             std::to_string(written) + " of " + std::to_string(read) +
+                                             " bytes were written (disk full?)");
+      }
+    }
+    files.CloseFile(from);
+  }
+  files.CloseFile(to);
+}
+
+void CopyIndexFilesBack(ProgramState& state, const BackupsMade& made) {
+  TextConsole& console = state.Console;
+  const AreaList& list = state.NewList;
+  const std::string base = IndexBaseDir(state);
+  for (std::uint32_t i = 1; i < list.Count; ++i) {
+    const std::uint16_t v = list.Slots[i];
+    if (v >= SlotEmpty) continue;
+    const std::string oldText = std::to_string(v) + ".BAK";
+    const std::string newText = std::to_string(i) + ".";
+    console.MoveTo(1, console.CursorRow());
+    console.ClearToLineEnd();
+    console.WriteText(oldText + " -> " + newText + "hdr,idx,txt");
+    for (std::size_t k = 0; k < Kinds.size(); ++k) {
+      const std::string prefix = Kinds[k].prefix;
+      // Only a backup that this save's rename pass made is a source; a
+      // number that had no live file gets empty files.
+      const bool ours = made.Contains(static_cast<IndexKind>(k), "FDB" + oldText);
+      CopyFileContents(state, ours ? base + prefix + oldText : std::string(),
+                       base + prefix + newText + Kinds[k].extension);
+    }
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+#include "writeback/save_sequence.h"
+
+#include <string_view>
+
+#include "writeback/index_renumbering.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint8_t SaveAttr = 15;  // bright white on black
+constexpr std::uint32_t ExistenceTestRecord = 128;
+
+void WriteLine(TextConsole& console, std::string_view text) {
+  console.WriteText(text);
+  console.WriteLineEnd();
+}
+
+// FILES.RA becomes FILES.BAK, moved rather than copied; FilesFile is left
+// open on it, so every later read of an old record comes from there.
+void KeepFilesRaAsBak(ProgramState& state) {
+  DosFiles& files = state.Files;
+  const std::string bakName = state.RaHome + "FILES.BAK";
+  files.CloseFile(state.FilesFile);
+  DosFile oldBak;
+  if (files.TryOpenRecordFile(oldBak, bakName, ExistenceTestRecord) == 0) {
+    files.CloseFile(oldBak);
+    files.EraseFile(oldBak);
+  }
+  files.RenameFile(state.FilesFile, bakName);
+  files.OpenRecordFile(state.FilesFile, bakName, AreaRecordSize);
+}
+
+// Record k of the new FILES.RA is NewList entry k: the old record of its
+// area, byte for byte, or 168 zero bytes for an empty entry.
+void WriteNewFilesRa(ProgramState& state) {
+  DosFiles& files = state.Files;
+  DosFile newFile;
+  files.CreateRecordFile(newFile, state.RaHome + "FILES.RA", AreaRecordSize);
+  const AreaList& list = state.NewList;
+  for (std::uint32_t k = 1; k < list.Count; ++k) {
+    const AreaRecord record = ReadAreaRecord(state, list.Slots[k]);
+    files.WriteRecord(newFile, record);
+  }
+  files.CloseFile(newFile);
+}
+
+void ListArchivers(ProgramState& state) {
+  TextConsole& console = state.Console;
+  WriteLine(console, "Searching in config.ra for archivers ...");
+  console.WriteText("  Found:");
+  for (int e = 1; e <= config_field::ArchiverCount; ++e) {
+    const std::string extension = ArchiverExtension(state.Config, e);
+    if (extension.empty()) continue;
+    console.WriteChar(' ');
+    console.WriteText(extension);
+  }
+  console.WriteLineEnd();
+}
+
+}  // namespace
+
+void SaveNewOrder(ProgramState& state) {
+  TextConsole& console = state.Console;
+  // Once begun, the save runs to its end: a hang-up or a termination signal
+  // is acted on afterwards, and progress lines for a terminal that has gone
+  // are dropped. A file base left half renumbered is the worst outcome.
+  TextConsole::Uninterruptible wholeSave(console);
+
+  console.CurrentAttr = SaveAttr;
+  console.ClearScreen();
+  const DirectoriesFound found = CheckIndexDirectories(state);
+
+  console.WriteText("Renaming: files.ra -> files.bak ... ");
+  KeepFilesRaAsBak(state);
+  WriteLine(console, "o.k.");
+
+  console.WriteText("Creating: FILES.RA ... ");
+  WriteNewFilesRa(state);
+  WriteLine(console, "o.k.");
+
+  ListArchivers(state);
+
+  WriteLine(console, "Renaming all Index-Files to *.BAK");
+  const BackupsMade made = RenameIndexFilesToBak(state, found);
+  WriteLine(console, "Copying all needed Index-Files back.");
+  CopyIndexFilesBack(state, made);
+
+  // The closing banner says the save is done: by then it is on the disk.
+  state.Files.FlushWrittenToDisk();
+  wholeSave.End();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+#include "writeback/semaphores.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t SemaphoreRecord = 128;
+
+}  // namespace
+
+void MakeSemaphores(ProgramState& state) {
+  const AreaList& list = state.OldList;
+  for (std::uint32_t p = 1; p <= MaxSlots; ++p) {
+    if (list.Marks[p] != MarkSelected) continue;
+    const std::uint16_t area = list.Slots[p];
+    const std::string path = AreaPath(ReadAreaRecord(state, area));
+    // The first selected area without a directory ends the whole command:
+    // it and every selected area after it get no semaphore file.
+    if (path.empty()) return;
+    std::string name = path;
+    if (name.back() != '\\') name.push_back('\\');
+    name += "!." + std::to_string(area);
+    DosFile semaphore;
+    state.Files.CreateRecordFile(semaphore, name, SemaphoreRecord);
+    state.Files.CloseFile(semaphore);
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,214 @@
+// The save and the semaphore command with the built program under a
+// pseudo-terminal: a whole session that reorders areas, inserts empty ones
+// and saves with F10; F2; and a hang-up signal in the middle of a large save,
+// which the save outlives.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo_ra_system.h"
+#include "e2e/pty_terminal.h"
+#include "support/in_process_program.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PtyOptions;
+using testing::PtyTerminal;
+using testing::QuorvelBinary;
+using testing::TempDirectory;
+namespace keys = testing::keys;
+
+constexpr unsigned E = 0xFFFE;  // an empty entry
+const char* const Kinds[] = {"HDR", "IDX", "TXT"};
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t KindBytes(const demo::DemoOptions& options, const std::string& kind) {
+  return kind == "HDR" ? options.hdrBytes : kind == "IDX" ? options.idxBytes : options.txtBytes;
+}
+
+// The disk after a complete save of `entries` (old area numbers, E for an
+// empty entry): FILES.BAK is the old FILES.RA, record k of FILES.RA the old
+// record of entry k or zeros; each area's files under its new number; every
+// old file as a .BAK; no live file for an empty entry.
+void ExpectSaved(const fs::path& home, const demo::DemoOptions& options, const std::string& oldFilesRa,
+                 const std::vector<unsigned>& oldAreas, const std::vector<unsigned>& entries) {
+  EXPECT_TRUE(Contents(home / "FILES.BAK") == oldFilesRa) << "FILES.BAK is not the old FILES.RA";
+  const std::string newFilesRa = Contents(home / "FILES.RA");
+  ASSERT_EQ(newFilesRa.size(), entries.size() * 168);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::string expected =
+        entries[k] == E ? std::string(168, '\0') : oldFilesRa.substr((entries[k] - 1) * 168, 168);
+    EXPECT_TRUE(newFilesRa.substr(k * 168, 168) == expected) << "record " << k + 1;
+  }
+  const fs::path base = home / "FILEBASE";
+  for (const char* kind : Kinds) {
+    for (std::size_t i = 1; i <= entries.size(); ++i) {
+      const fs::path live = base / kind / ("FDB" + std::to_string(i) + "." + kind);
+      if (entries[i - 1] == E) {
+        EXPECT_FALSE(fs::exists(live)) << live;
+        continue;
+      }
+      EXPECT_TRUE(Contents(live) == demo::FileDatabaseContents(entries[i - 1], kind, KindBytes(options, kind)))
+          << live;
+    }
+    for (unsigned area : oldAreas) {
+      const fs::path bak = base / kind / ("FDB" + std::to_string(area) + ".BAK");
+      EXPECT_TRUE(Contents(bak) == demo::FileDatabaseContents(area, kind, KindBytes(options, kind))) << bak;
+      if (area > entries.size()) {
+        EXPECT_FALSE(fs::exists(base / kind / ("FDB" + std::to_string(area) + "." + kind)));
+      }
+    }
+  }
+}
+
+std::vector<unsigned> AreasInUse(const demo::DemoOptions& options) {
+  std::vector<unsigned> areas;
+  for (unsigned n = 1; n <= options.records; ++n) {
+    if (n < 4 || (n - 4) % 7 != 0) areas.push_back(n);  // the demo's default: 4, 11, 18 ... not in use
+  }
+  return areas;
+}
+
+TEST(SaveEndToEnd, ASessionReordersInsertsEmptiesAndSavesWithF10) {
+  TempDirectory home;
+  demo::DemoOptions options;  // 60 records
+  demo::WriteDemoRaSystem(home.path(), options);
+  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
+
+  PtyOptions pty;
+  pty.environment["RA"] = home.path().string();
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, pty);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+
+  // Area 3, then area 1, each added before the dummy; an empty entry; areas
+  // 5 and 6 selected and added together; two more empty entries.
+  terminal.Send(keys::Down);
+  terminal.Send(keys::Down);
+  terminal.Send(keys::Enter);
+  ASSERT_TRUE(terminal.WaitForText("   2 [LAST (DUMMY)]"));
+  terminal.Send(keys::Home);
+  terminal.Send(keys::Enter);
+  ASSERT_TRUE(terminal.WaitForText("   3 [LAST (DUMMY)]"));
+  terminal.Send(keys::Right);
+  terminal.Send(keys::Ins);
+  ASSERT_TRUE(terminal.WaitForText("   4 [LAST (DUMMY)]"));
+  terminal.Send(keys::Left);
+  terminal.Send(keys::Down);
+  terminal.Send(keys::Down);
+  terminal.Send(keys::Down);
+  terminal.Send("  ");
+  terminal.Send(keys::Enter);
+  ASSERT_TRUE(terminal.WaitForText("   6 [LAST (DUMMY)]"));
+  terminal.Send(keys::Backspace);
+  ASSERT_TRUE(terminal.WaitForText("Insert how many empty entries ?"));
+  terminal.Send("2");
+  terminal.Send(keys::Enter);
+  ASSERT_TRUE(terminal.WaitForText("   8 [LAST (DUMMY)]"));
+  terminal.Send(keys::F10);
+  EXPECT_EQ(terminal.Wait(), 0);
+
+  const std::vector<std::string> rows = {
+      "Renaming: files.ra -> files.bak ... o.k.",
+      "Creating: FILES.RA ... o.k.",
+      "Searching in config.ra for archivers ...",
+      "  Found: ZIP ARJ LZH RAR",
+      "Renaming all Index-Files to *.BAK",
+      "  Renaming *.HDR ... done.",
+      "  Renaming *.IDX ... done.",
+      "  Renaming *.TXT ... done.",
+      "Copying all needed Index-Files back.",
+      "6.BAK -> 5.hdr,idx,txt",
+  };
+  std::string expectedScreen;
+  for (const std::string& row : rows) expectedScreen += row + "\n";
+  EXPECT_NE(terminal.ScreenText().find(expectedScreen), std::string::npos) << terminal.ScreenText();
+  EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
+  EXPECT_EQ(terminal.PcAttribute(1, 1), 0x0F);
+
+  ExpectSaved(home.path(), options, oldFilesRa, AreasInUse(options), {3, 1, E, 5, 6, E, E});
+}
+
+TEST(SaveEndToEnd, F2MakesTheSemaphoresOfTheSelectedAreas) {
+  TempDirectory home;
+  demo::DemoOptions options;
+  demo::WriteDemoRaSystem(home.path(), options);
+  PtyOptions pty;
+  pty.environment["RA"] = home.path().string();
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, pty);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  terminal.Send("  ");
+  terminal.Send(keys::Down);
+  terminal.Send(" ");
+  terminal.Send(keys::F2);
+  ASSERT_TRUE(terminal.WaitFor([&] { return fs::exists(home.path() / "AREAS" / "5" / "!.5"); }));
+  terminal.Send(keys::Esc);
+  ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+  terminal.Send("y");
+  EXPECT_EQ(terminal.Wait(), 0);
+
+  std::map<std::string, std::uintmax_t> made;
+  for (const auto& entry : fs::recursive_directory_iterator(home.path() / "AREAS")) {
+    if (entry.is_regular_file()) made[fs::relative(entry.path(), home.path()).generic_string()] = entry.file_size();
+  }
+  const std::map<std::string, std::uintmax_t> expected = {
+      {"AREAS/1/!.1", 0}, {"AREAS/2/!.2", 0}, {"AREAS/5/!.5", 0}};
+  EXPECT_EQ(made, expected);
+}
+
+// SIGHUP, as a dropped ssh connection sends it, while a large save copies:
+// the save runs to its end and leaves every file right; the program then
+// ends for the signal, without its closing banner.
+TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
+  TempDirectory home;
+  demo::DemoOptions options;
+  options.records = 300;
+  options.hdrBytes = 4000;
+  options.idxBytes = 2000;
+  options.txtBytes = 400000;
+  options.createAreaDirectories = false;
+  demo::WriteDemoRaSystem(home.path(), options);
+  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
+  const std::vector<unsigned> areas = AreasInUse(options);
+
+  PtyOptions pty;
+  pty.environment["RA"] = home.path().string();
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, pty);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  // Every area, in file order.
+  terminal.Send(std::string(areas.size(), ' '));
+  terminal.Send(keys::Enter);
+  const std::string lastEntry = std::to_string(areas.size() + 1) + " [LAST (DUMMY)]";
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
+                               std::chrono::seconds(60)));
+  terminal.Send(keys::F10);
+  ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
+  const std::string lastProgress =
+      std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
+  const bool copyingWhenHungUp = terminal.ScreenText().find(lastProgress) == std::string::npos;
+  terminal.Kill(SIGHUP);
+  EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 128 + SIGHUP);
+  EXPECT_TRUE(copyingWhenHungUp) << "the save had ended before the signal was sent";
+  EXPECT_EQ(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
+
+  std::vector<unsigned> entries(areas.begin(), areas.end());
+  ExpectSaved(home.path(), options, oldFilesRa, areas, entries);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,93 @@
+#pragma once
+// A save run in-process on a generated RA system: start-up, a New Area
+// Listing set by the test, SaveNewOrder through a fault-injecting file layer
+// that counts from the save's first operation; and the disk read back as a
+// map of file contents.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demo_ra_system.h"
+#include "platform/faulty_host_files.h"
+#include "platform/real_host_files.h"
+#include "support/in_process_program.h"
+
+namespace quorvel::writeback_test {
+
+namespace fs = std::filesystem;
+
+// Every regular file below a directory: relative path ("FILEBASE/HDR/FDB3.HDR") -> bytes.
+using Tree = std::map<std::string, std::string>;
+Tree ReadTree(const fs::path& root);
+std::string ReadBytesOf(const fs::path& path);
+void WriteBytesTo(const fs::path& path, const std::string& bytes);
+
+// The host operations of a run, in order, as the fault layer counted them.
+struct LoggedOperation {
+  HostOperation op;
+  std::string path;
+};
+
+// A handful of areas: records 1 to 6, record 4 not in use; small files, the
+// text files three copy blocks long.
+demo::DemoOptions SmallDemo();
+
+// The real host files, with a current directory of the test's choosing.
+class TestHost : public RealHostFiles {
+ public:
+  std::string currentDirectory;  // empty: the process's own
+  int CurrentDirectory(std::string* path) override;
+};
+
+class SaveFixture {
+ public:
+  // `configure` may change the options once the home directory is known.
+  explicit SaveFixture(demo::DemoOptions options = SmallDemo(),
+                       const std::function<void(demo::DemoOptions&, const fs::path& home)>& configure = {});
+
+  testing::TempDirectory dir;
+  fs::path home;      // the RA home directory
+  fs::path fileBase;  // FILEBASE below it, with HDR, IDX and TXT
+  demo::DemoOptions options;
+  TestHost real;
+  FaultyHostFiles faulty{real};
+  std::map<std::string, std::string> variables;  // besides RA
+  std::unique_ptr<testing::InProcessProgram> program;
+  std::vector<LoggedOperation> log;  // of the last save
+  std::string lastDetail;            // of the last fatal error
+  // When set, only the operations it accepts are counted (and may fail).
+  std::function<bool(HostOperation, const std::string&)> countOnly;
+  // Runs after start-up, just before the save.
+  std::function<void(testing::InProcessProgram&)> beforeSave;
+
+  // Runs start-up on the RA home, sets NewList to `entries` and the dummy,
+  // then runs SaveNewOrder. `arm` is called once the fault layer counts from
+  // 0, to plan a failure. Returns 0, the fatal error's code, or the code of
+  // a deliberate end (a termination signal acted on after the save).
+  int Save(const std::vector<std::uint16_t>& entries,
+           const std::function<void(FaultyHostFiles&)>& arm = {});
+  // A copy of the RA home to go back to; Restore puts it back in place.
+  void Snapshot();
+  void Restore();
+  // Start-up only, for the semaphore tests.
+  void Start();
+
+  // The file-database file of `kind` ("HDR", "IDX", "TXT") named `name`
+  // within its directory, found without regard to case.
+  std::optional<std::string> FileDb(const std::string& kind, const std::string& name) const;
+  std::string Contents(unsigned area, const std::string& kind) const;
+};
+
+// What a save must leave on disk when it stops early: the tables of what the
+// RA directory and the file base hold at each point, and no byte of FILES.RA
+// or of any file-database file lost. `final` is the disk after the same save
+// ran without a fault. Returns an empty string or what is wrong.
+std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& now);
+
+}  // namespace quorvel::writeback_test

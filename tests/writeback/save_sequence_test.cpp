@@ -1,0 +1,555 @@
+// The whole save on a generated RA system, checked byte for byte: FILES.BAK,
+// the new FILES.RA, every file-database file live or .BAK, and the screen.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
+#include "platform/program_exit.h"
+#include "startup/little_endian.h"
+#include "writeback/save_harness.h"
+
+namespace quorvel::writeback_test {
+namespace {
+
+constexpr std::uint16_t E = SlotEmpty;
+const char* const Kinds[] = {"HDR", "IDX", "TXT"};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The file `name` of a kind's directory in a tree, found without regard to case.
+const std::string* FindIn(const Tree& tree, const std::string& baseInTree, const std::string& kind,
+                          const std::string& name) {
+  const std::string prefix = baseInTree + kind + "/";
+  const std::string* found = nullptr;
+  for (const auto& [path, bytes] : tree) {
+    if (path.compare(0, prefix.size(), prefix) == 0 && Upper(path.substr(prefix.size())) == Upper(name)) {
+      found = &bytes;
+    }
+  }
+  return found;
+}
+
+// A name the rename pass moves: FDB, then anything, then the kind's
+// extension, as an 8.3 name.
+bool IsLiveName(const std::string& name, const std::string& kind) {
+  const std::size_t dot = name.find('.');
+  return dot != std::string::npos && dot <= 8 && Upper(name.substr(0, 3)) == "FDB" &&
+         Upper(name.substr(dot + 1)) == kind;
+}
+
+// What a complete save leaves, against the disk before it: FILES.BAK is the
+// old FILES.RA; record k of FILES.RA is the old record of entry k or zeros;
+// each area's live files are copies of the live files of its old number (or
+// empty where it had none); every live file of before is now its .BAK; no
+// other live file exists; old backups are replaced only where a live file
+// moved onto them; everything else is untouched.
+void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std::uint16_t>& entries) {
+  const Tree now = ReadTree(f.home);
+  const std::string& oldRa = before.at("FILES.RA");
+  ASSERT_TRUE(now.contains("FILES.BAK"));
+  EXPECT_TRUE(now.at("FILES.BAK") == oldRa) << "FILES.BAK is not the old FILES.RA";
+  ASSERT_TRUE(now.contains("FILES.RA"));
+  const std::string& newRa = now.at("FILES.RA");
+  ASSERT_EQ(newRa.size(), entries.size() * 168);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::string record = newRa.substr(k * 168, 168);
+    const std::uint16_t v = entries[k];
+    const std::string expected = v >= SlotEmpty ? std::string(168, '\0') : oldRa.substr((v - 1u) * 168u, 168);
+    EXPECT_TRUE(record == expected) << "record " << k + 1;
+  }
+  EXPECT_EQ(now.at("CONFIG.RA"), before.at("CONFIG.RA"));
+
+  const fs::path base = f.fileBase;
+  const std::string baseInTree = fs::relative(f.fileBase, f.home).generic_string() + "/";
+  for (const char* kind : Kinds) {
+    std::set<std::string> liveNames;
+    for (std::size_t i = 1; i <= entries.size(); ++i) {
+      const std::uint16_t v = entries[i - 1];
+      const std::string name = "FDB" + std::to_string(i) + "." + kind;
+      const std::optional<std::string> live = f.FileDb(kind, name);
+      if (v >= SlotEmpty) {
+        EXPECT_FALSE(live.has_value()) << name << " of an empty entry";
+        continue;
+      }
+      liveNames.insert(Upper(name));
+      const std::string* source = FindIn(before, baseInTree, kind, "FDB" + std::to_string(v) + "." + kind);
+      ASSERT_TRUE(live.has_value()) << name;
+      EXPECT_TRUE(*live == (source ? *source : std::string())) << name << " is not area " << v << "'s";
+    }
+    if (!fs::exists(base / kind)) continue;
+    for (const auto& entry : fs::directory_iterator(base / kind)) {
+      const std::string name = entry.path().filename().string();
+      if (IsLiveName(name, kind)) {
+        EXPECT_TRUE(liveNames.contains(Upper(name))) << name << " is still live";
+      }
+    }
+    const std::string prefix = baseInTree + kind + "/";
+    std::set<std::string> replacedBackups;
+    for (const auto& [path, bytes] : before) {
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string name = path.substr(prefix.size());
+      if (!IsLiveName(name, kind)) continue;
+      const std::string bak = name.substr(0, name.find('.')) + ".BAK";
+      replacedBackups.insert(Upper(bak));
+      const std::optional<std::string> moved = f.FileDb(kind, bak);
+      ASSERT_TRUE(moved.has_value()) << name << " has no backup";
+      EXPECT_TRUE(*moved == bytes) << name << "'s backup differs";
+    }
+    for (const auto& [path, bytes] : before) {
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string name = path.substr(prefix.size());
+      if (IsLiveName(name, kind) || replacedBackups.contains(Upper(name))) continue;
+      const std::optional<std::string> kept = f.FileDb(kind, name);
+      EXPECT_TRUE(kept.has_value() && *kept == bytes) << name << " should be untouched";
+    }
+  }
+}
+
+void Chmod(const fs::path& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0); }
+
+// ---------------------------------------------------------------------------
+
+TEST(SaveSequence, ScreenShowsEveryStepInAttribute15) {
+  SaveFixture f;
+  ASSERT_EQ(f.Save({3, E, 1}), 0);
+  auto& p = *f.program;
+  const std::vector<std::string> rows = {
+      "Renaming: files.ra -> files.bak ... o.k.",
+      "Creating: FILES.RA ... o.k.",
+      "Searching in config.ra for archivers ...",
+      "  Found: ZIP ARJ LZH RAR",
+      "Renaming all Index-Files to *.BAK",
+      "  Renaming *.HDR ... done.",
+      "  Renaming *.IDX ... done.",
+      "  Renaming *.TXT ... done.",
+      "Copying all needed Index-Files back.",
+      "1.BAK -> 3.hdr,idx,txt",
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(p.TrimmedRow(static_cast<int>(r) + 1), rows[r]);
+  EXPECT_EQ(p.TrimmedRow(11), "");
+  EXPECT_EQ(p.CursorRow(), 10);
+  EXPECT_EQ(p.CursorColumn(), 23);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(p.Attr(column, row), 15) << column << "," << row;
+  }
+}
+
+TEST(SaveSequence, NoArchiversAndNoAreasLeaveRowsFourAndTenBare) {
+  demo::DemoOptions options = SmallDemo();
+  options.archivers = {"", "", ""};
+  SaveFixture f(options);
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save({}), 0);
+  EXPECT_EQ(f.program->TrimmedRow(4), "  Found:");
+  EXPECT_EQ(f.program->TrimmedRow(10), "");
+  EXPECT_EQ(f.program->CursorRow(), 10);
+  EXPECT_EQ(f.program->CursorColumn(), 1);
+  // FILES.RA is empty; every file-database file is a .BAK now.
+  ExpectSaved(f, before, {});
+  EXPECT_EQ(ReadBytesOf(f.home / "FILES.RA").size(), 0u);
+}
+
+TEST(SaveSequence, FilesFileStaysOpenOnFilesBak) {
+  SaveFixture f;
+  ASSERT_EQ(f.Save({2, 1}), 0);
+  ProgramState& state = f.program->state;
+  ASSERT_TRUE(state.FilesFile.isOpen());
+  EXPECT_EQ(Upper(state.FilesFile.name.substr(state.FilesFile.name.size() - 9)), "FILES.BAK");
+  // Record 2 of FILES.BAK is the old area 2, now area 1.
+  const AreaRecord second = ReadAreaRecord(state, 2);
+  EXPECT_EQ(std::string(second.begin(), second.end()), ReadBytesOf(f.home / "FILES.RA").substr(0, 168));
+}
+
+// ---------------------------------------------------------------------------
+// Renumbering scenarios: each one saved whole and checked by ExpectSaved,
+// with the particular point of the scenario checked besides.
+
+struct Scenario {
+  const char* name;
+  std::vector<std::uint16_t> entries;
+  std::function<void(demo::DemoOptions&, const fs::path& home)> configure;
+  std::function<void(SaveFixture&)> prepare;
+  std::function<void(SaveFixture&)> check;
+};
+
+void PutRecordInUse(const fs::path& filesRa, unsigned number, const std::string& record) {
+  std::fstream io(filesRa, std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(static_cast<std::streamoff>(number - 1) * 168);
+  io.write(record.data(), 168);
+}
+
+const Scenario Scenarios[] = {
+    {"TwoAreasExchangeNumbers", {2, 1}, {}, {},
+     [](SaveFixture& f) {
+       EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), f.Contents(2, "HDR"));
+       EXPECT_EQ(f.FileDb("TXT", "FDB2.TXT"), f.Contents(1, "TXT"));
+     }},
+    {"AreasKeepTheirNumbersAroundAnEmptyEntry", {1, E, 3}, {}, {},
+     [](SaveFixture& f) {
+       EXPECT_EQ(f.FileDb("IDX", "FDB1.IDX"), f.Contents(1, "IDX"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB1.BAK"), f.Contents(1, "IDX"));
+       EXPECT_FALSE(f.FileDb("IDX", "FDB2.IDX").has_value());
+       EXPECT_EQ(f.FileDb("IDX", "FDB2.BAK"), f.Contents(2, "IDX"));
+     }},
+    {"AreasLeftOutKeepOnlyTheirBackups", {5, 6}, {}, {},
+     [](SaveFixture& f) {
+       EXPECT_FALSE(f.FileDb("HDR", "FDB3.HDR").has_value());
+       EXPECT_EQ(f.FileDb("HDR", "FDB3.BAK"), f.Contents(3, "HDR"));
+     }},
+    {"AnAreaWithoutFilesGetsEmptyOnes", {3, 1},
+     [](demo::DemoOptions& o, const fs::path&) { o.areasWithoutFiles = {3}; }, {},
+     [](SaveFixture& f) {
+       for (const char* kind : Kinds) EXPECT_EQ(f.FileDb(kind, std::string("FDB1.") + kind), "");
+     }},
+    {"AnExistingFilesBakIsReplaced", {1}, [](demo::DemoOptions& o, const fs::path&) { o.existingFilesBak = true; },
+     {}, {}},
+    {"StaleBackupsNeverBecomeAnotherAreasFiles", {4, 2},
+     [](demo::DemoOptions& o, const fs::path&) {
+       // Area 4 is in use but has no live files, only a stale backup; area 2
+       // has both; number 9 belongs to no area.
+       o.unusedRecords = {3};
+       o.areasWithoutFiles = {4};
+       o.staleBakNumbers = {2, 4, 9};
+     },
+     {},
+     [](SaveFixture& f) {
+       EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), "");
+       EXPECT_EQ(f.FileDb("HDR", "FDB4.BAK"), "stale backup 4 HDR");
+       EXPECT_EQ(f.FileDb("TXT", "FDB9.BAK"), "stale backup 9 TXT");
+       EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
+       EXPECT_EQ(f.FileDb("HDR", "FDB2.HDR"), f.Contents(2, "HDR"));
+     }},
+    {"AReadOnlyFileIsCopiedFromItsReadOnlyBackup", {2}, {},
+     [](SaveFixture& f) { Chmod(f.fileBase / "TXT" / "FDB2.TXT", 0444); },
+     [](SaveFixture& f) {
+       EXPECT_EQ(f.FileDb("TXT", "FDB1.TXT"), f.Contents(2, "TXT"));
+       struct stat info {};
+       ASSERT_EQ(::stat((f.fileBase / "TXT" / "FDB2.BAK").c_str(), &info), 0);
+       EXPECT_EQ(info.st_mode & 0777, 0444u);
+     }},
+    {"LowerCaseHostNamesAndNamesThatAreNot83", {3, 2}, {},
+     [](SaveFixture& f) {
+       fs::rename(f.fileBase / "HDR" / "FDB2.HDR", f.fileBase / "HDR" / "fdb2.hdr");
+       fs::rename(f.fileBase / "IDX" / "FDB3.IDX", f.fileBase / "IDX" / "fdb3.idx");
+       fs::rename(f.fileBase / "TXT" / "FDB2.TXT", f.fileBase / "TXT" / "Fdb2.Txt");
+       WriteBytesTo(f.fileBase / "HDR" / "FDB123456.HDR", "nine characters");
+       WriteBytesTo(f.fileBase / "HDR" / "FDB1.HDR.OLD", "two dots");
+     },
+     [](SaveFixture& f) {
+       EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "fdb2.BAK"), f.Contents(2, "HDR"));
+       EXPECT_EQ(ReadBytesOf(f.fileBase / "TXT" / "Fdb2.BAK"), f.Contents(2, "TXT"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB1.IDX"), f.Contents(3, "IDX"));
+       EXPECT_EQ(f.FileDb("TXT", "FDB2.TXT"), f.Contents(2, "TXT"));
+       EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "FDB123456.HDR"), "nine characters");
+     }},
+    {"FilesWithoutANumberEndUpOnlyAsBackups", {1}, {},
+     [](SaveFixture& f) {
+       WriteBytesTo(f.fileBase / "HDR" / "FDB.HDR", "no number");
+       WriteBytesTo(f.fileBase / "HDR" / "FDBX.HDR", "a letter");
+     },
+     [](SaveFixture& f) {
+       EXPECT_FALSE(f.FileDb("HDR", "FDB.HDR").has_value());
+       EXPECT_EQ(f.FileDb("HDR", "FDB.BAK"), "no number");
+       EXPECT_EQ(f.FileDb("HDR", "FDBX.BAK"), "a letter");
+     }},
+    {"FileBasePathEndingInABackslash", {2, 1},
+     [](demo::DemoOptions& o, const fs::path& home) { o.fileBasePath = (home / "FILEBASE").string() + "\\"; }, {},
+     {}},
+    {"FileBasePathEndingInASlash", {2, 1},
+     [](demo::DemoOptions& o, const fs::path& home) { o.fileBasePath = (home / "FILEBASE").string() + "/"; }, {},
+     {}},
+    {"FileBasePathOnAMappedDosDrive", {2, 1},
+     [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "C:\\FILEBASE"; },
+     [](SaveFixture& f) { f.variables["QUORVEL_DRIVE_C"] = f.home.string(); }, {}},
+    {"EmptyFileBasePathMeansTheRootOfTheCurrentDrive", {2, 1},
+     [](demo::DemoOptions& o, const fs::path& home) { o.fileBaseDirectory = home / "DRIVE"; },
+     [](SaveFixture& f) {
+       // FileBasePath "" gives "\": HDR, IDX and TXT at the root of the
+       // drive that holds the current directory.
+       std::string config = ReadBytesOf(f.home / "CONFIG.RA");
+       config[3089] = 0;
+       WriteBytesTo(f.home / "CONFIG.RA", config);
+       fs::create_directories(f.home / "DRIVE" / "WORK");
+       f.variables["QUORVEL_DRIVE_D"] = (f.home / "DRIVE").string();
+       // A rooted host path would now lie on drive D too: RA names its drive.
+       f.variables["QUORVEL_DRIVE_C"] = f.home.string();
+       f.variables["RA"] = "C:\\";
+       f.real.currentDirectory = (f.home / "DRIVE" / "WORK").string();
+     },
+     [](SaveFixture& f) { EXPECT_EQ(ReadBytesOf(f.home / "DRIVE" / "HDR" / "FDB1.HDR"), f.Contents(2, "HDR")); }},
+    {"OldNumbersAbove32767AreUnsigned", {40000, 1}, {},
+     [](SaveFixture& f) {
+       // A sparse FILES.RA of 40000 records: the holes are records not in use.
+       const fs::path filesRa = f.home / "FILES.RA";
+       const std::string area5 = ReadBytesOf(filesRa).substr(4 * 168, 168);
+       fs::resize_file(filesRa, 40000u * 168u);
+       PutRecordInUse(filesRa, 40000, area5);
+       for (const char* kind : Kinds) {
+         WriteBytesTo(f.fileBase / kind / ("FDB40000." + std::string(kind)), f.Contents(40000, kind));
+       }
+     },
+     [](SaveFixture& f) {
+       EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), f.Contents(40000, "HDR"));
+       EXPECT_EQ(f.FileDb("HDR", "FDB40000.BAK"), f.Contents(40000, "HDR"));
+       // The longer progress text of 40000 was cleared away by the next one.
+       EXPECT_EQ(f.program->TrimmedRow(10), "1.BAK -> 2.hdr,idx,txt");
+     }},
+    {"OnlyTheDummyWithATxtDirectoryMissing", {},
+     {}, [](SaveFixture& f) { fs::remove_all(f.fileBase / "TXT"); },
+     [](SaveFixture& f) { EXPECT_FALSE(fs::exists(f.fileBase / "TXT")); }},
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class RenumberingScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(RenumberingScenario, SavesEveryFileWhereItBelongs) {
+  const Scenario& scenario = GetParam();
+  SaveFixture f(SmallDemo(), scenario.configure);
+  if (scenario.prepare) scenario.prepare(f);
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(scenario.entries), 0) << f.lastDetail;
+  ExpectSaved(f, before, scenario.entries);
+  if (scenario.check) scenario.check(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, RenumberingScenario, ::testing::ValuesIn(Scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+TEST(SaveSequence, TwoSavesInARowSwapBackAndKeepTheFirstSavesFilesAsBackups) {
+  SaveFixture f;
+  ASSERT_EQ(f.Save({2, 1, 3}), 0);
+  const Tree afterFirst = ReadTree(f.home);
+  ASSERT_EQ(f.Save({2, 1, 3}), 0) << f.lastDetail;
+  ExpectSaved(f, afterFirst, {2, 1, 3});
+  EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), f.Contents(1, "HDR"));
+  EXPECT_EQ(f.FileDb("HDR", "FDB1.BAK"), f.Contents(2, "HDR"));
+  // Areas 5 and 6 were left out the first time: their backups stay.
+  EXPECT_EQ(f.FileDb("TXT", "FDB5.BAK"), f.Contents(5, "TXT"));
+}
+
+// ---------------------------------------------------------------------------
+// Saves that stop: before anything changes, or midway with every file whole.
+
+TEST(SaveSequence, AMissingDirectoryStopsWithError3BeforeAnythingChanges) {
+  for (const char* kind : Kinds) {
+    SaveFixture f;
+    fs::remove_all(f.fileBase / kind);
+    const Tree before = ReadTree(f.home);
+    EXPECT_EQ(f.Save({E, 1}), 3) << kind;
+    EXPECT_TRUE(ReadTree(f.home) == before) << kind;
+    EXPECT_NE(f.lastDetail.find(kind), std::string::npos) << f.lastDetail;
+  }
+}
+
+TEST(SaveSequence, AFileBaseOnAnUnmappedDriveStopsWithError3BeforeAnythingChanges) {
+  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; });
+  const Tree before = ReadTree(f.home);
+  EXPECT_EQ(f.Save({1}), 3);
+  EXPECT_TRUE(ReadTree(f.home) == before);
+}
+
+TEST(SaveSequence, AnUnreadableDirectoryStopsBeforeAnythingChanges) {
+  SaveFixture f;
+  const Tree before = ReadTree(f.home);
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::ListDirectory && path.ends_with("/IDX");
+  };
+  EXPECT_EQ(f.Save({1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EIO); }), 100);
+  EXPECT_TRUE(ReadTree(f.home) == before);
+}
+
+TEST(SaveSequence, AReadOnlyOldBackupIsNotErasedAndTheRenameOntoItStops) {
+  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {2}; });
+  Chmod(f.fileBase / "HDR" / "FDB2.BAK", 0444);
+  EXPECT_EQ(f.Save({1}), 5);
+  EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), "stale backup 2 HDR");
+  EXPECT_EQ(f.FileDb("HDR", "FDB2.HDR"), f.Contents(2, "HDR"));
+  EXPECT_EQ(f.FileDb("HDR", "FDB1.BAK"), f.Contents(1, "HDR"));
+}
+
+// A search that fails at its second entry: fatal with the failure's own
+// code, never the quiet end of the entries. Every file stays whole.
+TEST(SaveSequence, ASearchThatFailsMidwayStopsWithItsOwnCode) {
+  const struct {
+    int error;
+    int code;
+  } cases[] = {{EIO, 100}, {EACCES, 5}};
+  for (const auto& c : cases) {
+    SaveFixture f;
+    f.Snapshot();
+    const Tree before = ReadTree(f.home);
+    ASSERT_EQ(f.Save({2, 1}), 0);
+    const Tree final = ReadTree(f.home);
+    f.Restore();
+    f.countOnly = [](HostOperation op, const std::string& path) {
+      return op == HostOperation::Stat && path.ends_with("/IDX/FDB2.IDX");
+    };
+    EXPECT_EQ(f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(1, c.error); }), c.code);
+    const Tree now = ReadTree(f.home);
+    EXPECT_EQ(CheckStoppedSave(before, final, now), "");
+    EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.BAK"));
+    EXPECT_TRUE(now.at("FILEBASE/IDX/FDB2.IDX") == before.at("FILEBASE/IDX/FDB2.IDX"));
+    EXPECT_TRUE(now.contains("FILEBASE/TXT/FDB1.TXT") && !now.contains("FILEBASE/TXT/FDB1.BAK"));
+  }
+}
+
+// An entry that seems to vanish while the directory is read is not left
+// behind as a live file for the copy pass to empty.
+TEST(SaveSequence, AnEntryThatSeemsToVanishIsMovedByTheNextSearch) {
+  SaveFixture f;
+  const Tree before = ReadTree(f.home);
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Stat && path.ends_with("/IDX/FDB2.IDX");
+  };
+  ASSERT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, ENOENT); }), 0);
+  ASSERT_TRUE(f.faulty.failed());
+  ExpectSaved(f, before, {2, 1});
+}
+
+// A directory that was there when the save began but seems gone at its
+// rename pass is a failure, not the quiet end of a missing directory.
+TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
+  SaveFixture f;
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save({2, 1}), 0);
+  const Tree final = ReadTree(f.home);
+  f.Restore();
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::ListDirectory && path.ends_with("/IDX");
+  };
+  // The first listing of IDX is the check; the second the rename pass's search.
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(2, ENOENT); }), 3);
+  const Tree now = ReadTree(f.home);
+  EXPECT_EQ(CheckStoppedSave(before, final, now), "");
+  EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
+}
+
+// Two host files whose names differ only in case: the second may not erase
+// the backup the first has just become.
+TEST(SaveSequence, ABackupThisSaveMadeIsNeverErased) {
+  SaveFixture f;
+  WriteBytesTo(f.fileBase / "HDR" / "fdb2.hdr", "the other case");
+  EXPECT_EQ(f.Save({2, 1}), 5);
+  EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "FDB2.BAK"), f.Contents(2, "HDR"));
+  EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "fdb2.hdr"), "the other case");
+}
+
+// A backup this save made that then does not open is fatal with its code,
+// and its area's file is not created empty.
+TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
+  SaveFixture f;
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Open && path.ends_with("/HDR/FDB2.BAK");
+  };
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EACCES); }), 5);
+  EXPECT_FALSE(f.FileDb("HDR", "FDB1.HDR").has_value());
+  EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
+}
+
+TEST(SaveSequence, FlushesOnceAfterTheLastChange) {
+  SaveFixture f;
+  ASSERT_EQ(f.Save({2, E, 1}), 0);
+  std::size_t lastChange = 0, syncs = 0, lastSync = 0;
+  for (std::size_t i = 0; i < f.log.size(); ++i) {
+    switch (f.log[i].op) {
+      case HostOperation::Write:
+      case HostOperation::Rename:
+      case HostOperation::Unlink:
+      case HostOperation::Close:
+        lastChange = i;
+        break;
+      case HostOperation::SyncFileSystem:
+        ++syncs;
+        lastSync = i;
+        break;
+      default:
+        break;
+    }
+  }
+  EXPECT_EQ(syncs, 1u);  // the RA home and the file base share one file system
+  EXPECT_GT(lastSync, lastChange);
+}
+
+// A hang-up during the save: the save runs to its end, progress lines for
+// the vanished terminal are dropped, and the signal is acted on afterwards.
+TEST(SaveSequence, AHangUpIsActedOnOnlyAfterTheSaveHasEnded) {
+  SaveFixture f;
+  const Tree before = ReadTree(f.home);
+  f.beforeSave = [](testing::InProcessProgram& p) {
+    p.device.signalTermination(SIGHUP);
+    p.device.setGone(true);
+    p.console.FastScreen = false;  // every write reaches the device
+  };
+  EXPECT_EQ(f.Save({3, E, 1, 2}), 128 + SIGHUP);
+  ExpectSaved(f, before, {3, E, 1, 2});
+}
+
+TEST(SaveSequence, AShortWriteIsError101AndLosesNothing) {
+  SaveFixture f;
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  const std::vector<std::uint16_t> entries = {2, E, 1, 3};
+  ASSERT_EQ(f.Save(entries), 0);
+  const Tree final = ReadTree(f.home);
+  std::vector<long> writes;
+  for (std::size_t i = 0; i < f.log.size(); ++i) {
+    if (f.log[i].op == HostOperation::Write) writes.push_back(static_cast<long>(i) + 1);
+  }
+  ASSERT_GT(writes.size(), 10u);
+  for (long n : writes) {
+    f.Restore();
+    EXPECT_EQ(f.Save(entries, [n](FaultyHostFiles& faulty) { faulty.ShortWriteAt(n); }), 101) << "write " << n;
+    EXPECT_EQ(CheckStoppedSave(before, final, ReadTree(f.home)), "") << "write " << n;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::writeback_test
+
+namespace quorvel::writeback_test {
+namespace {
+
+// A whole session in-process, keys and all: reorder, insert empty entries
+// with Ins and Backspace, save with F10; the closing banner follows.
+TEST(SaveSequence, AWholeSessionReordersInsertsEmptiesAndSaves) {
+  SaveFixture f;
+  const Tree before = ReadTree(f.home);
+  testing::InProcessOptions options;
+  options.variables["RA"] = f.home.string();
+  options.host = &f.faulty;
+  testing::InProcessProgram p(options);
+  MemoryConsoleDevice& keys = p.device;
+  constexpr std::uint8_t Down = 80, Home = 71, Right = 77, Left = 75, Ins = 82, F10 = 68;
+  keys.TypeExtended(Down);
+  keys.TypeExtended(Down);
+  keys.Type("\r");  // area 3 (old list: 1 2 3 5 6)
+  keys.TypeExtended(Home);
+  keys.Type("\r");  // area 1
+  keys.TypeExtended(Right);
+  keys.TypeExtended(Ins);  // an empty entry before the dummy
+  keys.TypeExtended(Left);
+  for (int i = 0; i < 4; ++i) keys.TypeExtended(Down);
+  keys.Type(" \r");     // select area 6, add it
+  keys.Type("\b2\r");   // two empty entries more
+  keys.TypeExtended(F10);
+  ASSERT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  EXPECT_EQ(keys.keysLeft(), 0u);
+  ExpectSaved(f, before, {3, 1, E, 6, E, E});
+  EXPECT_EQ(p.TrimmedRow(10), "6.BAK -> 4.hdr,idx,txt");
+  EXPECT_EQ(p.TrimmedRow(12), std::string(66, '-'));
+  EXPECT_EQ(p.TrimmedRow(13), "Interactive Quorvel 1.3");
+}
+
+}  // namespace
+}  // namespace quorvel::writeback_test

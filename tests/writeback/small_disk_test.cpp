@@ -1,0 +1,109 @@
+// The save on a real, small file system (a size-limited tmpfs, mounted when
+// the tests run as root): a disk that fills up during the copy pass is error
+// 101 with nothing lost, and each file system written gets its own flush.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "writeback/save_harness.h"
+
+namespace quorvel::writeback_test {
+namespace {
+
+// A tmpfs of `size` bytes on a fresh directory, unmounted when it goes.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t size) : point_(base_.path() / "disk") {
+    fs::create_directory(point_);
+    if (::geteuid() != 0) {
+      why_ = "needs root to mount a small tmpfs";
+      return;
+    }
+    const std::string data = "size=" + std::to_string(size);
+    if (::mount("tmpfs", point_.c_str(), "tmpfs", 0, data.c_str()) != 0) {
+      why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const fs::path& point() const { return point_; }
+
+ private:
+  testing::TempDirectory base_;
+  fs::path point_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// HDR/FDB2.HDR -> HDR/FDB2.BAK
+std::string BackupName(const std::string& path) { return path.substr(0, path.find('.')) + ".BAK"; }
+
+TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
+  SmallDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  // Five areas of 12 pages each fill 60 of the 64 pages; the first text file
+  // copied (10 pages) cannot fit.
+  demo::DemoOptions options = SmallDemo();
+  options.txtBytes = 40000;
+  const fs::path fileBase = disk.point() / "FB";
+  SaveFixture f(options, [&](demo::DemoOptions& o, const fs::path&) {
+    o.fileBaseDirectory = fileBase;
+    o.fileBasePath = fileBase.string();
+  });
+  const Tree before = ReadTree(fileBase);
+  const std::string oldFilesRa = ReadBytesOf(f.home / "FILES.RA");
+
+  EXPECT_EQ(f.Save({2, 1}), 101) << f.lastDetail;
+  const Tree now = ReadTree(fileBase);
+  EXPECT_EQ(ReadBytesOf(f.home / "FILES.BAK"), oldFilesRa);
+  for (const auto& [path, bytes] : before) {
+    const auto live = now.find(path);
+    const auto bak = now.find(BackupName(path));
+    const bool whole = (live != now.end() && live->second == bytes) || (bak != now.end() && bak->second == bytes);
+    EXPECT_TRUE(whole) << path << " lost";
+  }
+  // The text file in progress holds what fitted, a first part of its source.
+  const auto partial = now.find("TXT/FDB1.TXT");
+  ASSERT_NE(partial, now.end());
+  EXPECT_LT(partial->second.size(), f.Contents(2, "TXT").size());
+  EXPECT_EQ(f.Contents(2, "TXT").compare(0, partial->second.size(), partial->second), 0);
+}
+
+TEST(SmallDisk, EachFileSystemWrittenIsFlushedOnce) {
+  SmallDisk disk(16 * 1024 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path fileBase = disk.point() / "FB";
+  SaveFixture f(SmallDemo(), [&](demo::DemoOptions& o, const fs::path&) {
+    o.fileBaseDirectory = fileBase;
+    o.fileBasePath = fileBase.string();
+  });
+  ASSERT_EQ(f.Save({2, 1}), 0) << f.lastDetail;
+  int homeSyncs = 0, fileBaseSyncs = 0;
+  bool changedAfterASync = false;
+  for (const LoggedOperation& entry : f.log) {
+    if (entry.op == HostOperation::SyncFileSystem) {
+      (entry.path.starts_with(fileBase.string()) ? fileBaseSyncs : homeSyncs) += 1;
+    } else if (homeSyncs + fileBaseSyncs > 0 && entry.op != HostOperation::Stat) {
+      changedAfterASync = true;
+    }
+  }
+  EXPECT_EQ(homeSyncs, 1);
+  EXPECT_EQ(fileBaseSyncs, 1);
+  EXPECT_FALSE(changedAfterASync);
+}
+
+}  // namespace
+}  // namespace quorvel::writeback_test
