@@ -368,13 +368,16 @@ TEST(SaveSequence, AnUnreadableDirectoryStopsBeforeAnythingChanges) {
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
-TEST(SaveSequence, AReadOnlyOldBackupIsNotErasedAndTheRenameOntoItStops) {
+// An old backup that cannot be erased would stop the rename pass midway,
+// after FILES.RA had been rewritten: it stops the save before anything
+// changes instead, and is not erased.
+TEST(SaveSequence, AReadOnlyOldBackupStopsTheSaveBeforeAnythingChanges) {
   SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {2}; });
   Chmod(f.fileBase / "HDR" / "FDB2.BAK", 0444);
+  const Tree before = ReadTree(f.home);
   EXPECT_EQ(f.Save({1}), 5);
+  EXPECT_TRUE(ReadTree(f.home) == before);
   EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), "stale backup 2 HDR");
-  EXPECT_EQ(f.FileDb("HDR", "FDB2.HDR"), f.Contents(2, "HDR"));
-  EXPECT_EQ(f.FileDb("HDR", "FDB1.BAK"), f.Contents(1, "HDR"));
 }
 
 // A search that fails at its second entry: fatal with the failure's own
@@ -394,7 +397,9 @@ TEST(SaveSequence, ASearchThatFailsMidwayStopsWithItsOwnCode) {
     f.countOnly = [](HostOperation op, const std::string& path) {
       return op == HostOperation::Stat && path.ends_with("/IDX/FDB2.IDX");
     };
-    EXPECT_EQ(f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(1, c.error); }), c.code);
+    // The first look at FDB2.IDX is the check before the save; the second
+    // is the rename pass's search.
+    EXPECT_EQ(f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(2, c.error); }), c.code);
     const Tree now = ReadTree(f.home);
     EXPECT_EQ(CheckStoppedSave(before, final, now), "");
     EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.BAK"));
@@ -435,14 +440,14 @@ TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
   EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
 }
 
-// Two host files whose names differ only in case: the second may not erase
-// the backup the first has just become.
-TEST(SaveSequence, ABackupThisSaveMadeIsNeverErased) {
+// Two host files whose names differ only in case would both become
+// FDB2.BAK: the save stops before anything changes, and both stay whole.
+TEST(SaveSequence, LiveFilesDifferingOnlyInCaseStopTheSaveBeforeAnythingChanges) {
   SaveFixture f;
   WriteBytesTo(f.fileBase / "HDR" / "fdb2.hdr", "the other case");
+  const Tree before = ReadTree(f.home);
   EXPECT_EQ(f.Save({2, 1}), 5);
-  EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "FDB2.BAK"), f.Contents(2, "HDR"));
-  EXPECT_EQ(ReadBytesOf(f.fileBase / "HDR" / "fdb2.hdr"), "the other case");
+  EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
 // A backup this save made that then does not open is fatal with its code,
