@@ -46,6 +46,41 @@ bool HoldsAreaToCopy(const AreaList& list) {
   return false;
 }
 
+// Every live file that the rename pass will move must be able to take its
+// .BAK name. An old backup there that cannot be erased (read-only), or two
+// live files whose names differ only in case, would stop the pass midway,
+// after FILES.RA has been rewritten, with the file base half renumbered.
+// Found here, they stop the save before anything has changed.
+void CheckBackupNamesAreFree(DosFiles& files, const std::string& pattern) {
+  const std::string directory = DosFiles::SplitPath(pattern).directory;
+  std::set<std::string> backups;
+  SearchRecord search;
+  for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
+       files.SearchNext(search)) {
+    const std::string backupName = DosFiles::SplitPath(search.name).name + ".BAK";
+    if (!backups.insert(UpperCased(backupName)).second) {
+      throw FatalError(DosAccessDenied, "quorvel: two files in " + directory +
+                                            " differ only in case and would both become " +
+                                            backupName + "; nothing has been changed");
+    }
+    DosFile oldBackup;
+    const int code = files.TryOpenRecordFile(oldBackup, directory + backupName, ExistenceTestRecord);
+    if (code == 0) {
+      files.CloseFile(oldBackup);
+    } else if (code != DosFileNotFound) {
+      throw FatalError(code, "quorvel: the old backup " + directory + backupName +
+                                 " cannot be replaced (DOS error " + std::to_string(code) +
+                                 "); nothing has been changed");
+    }
+  }
+  if (search.SearchError != DosNoMoreFiles) {
+    throw FatalError(search.SearchError, "quorvel: search " + pattern +
+                                             ": the directory could not be read (DOS error " +
+                                             std::to_string(search.SearchError) +
+                                             "); nothing has been changed");
+  }
+}
+
 }  // namespace
 
 std::string IndexBaseDir(const ProgramState& state) {
@@ -70,6 +105,7 @@ DirectoriesFound CheckIndexDirectories(ProgramState& state) {
     const int code = search.SearchError;
     if (code == 0 || code == DosNoMoreFiles) {
       found[k] = true;
+      CheckBackupNamesAreFree(state.Files, base + Kinds[k].pattern);
       continue;
     }
     if (code == DosPathNotFound) {
