@@ -24,21 +24,10 @@ namespace {
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::SnapshotTree;
 using testing::TempDirectory;
 namespace keys = testing::keys;
 
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string contents = "<directory>";
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    files[entry.path().string()] = contents;
-  }
-  return files;
-}
 
 // `length` cells from (column, row) in UTF-8.
 std::string Cells(const PtyTerminal& terminal, int column, int row, int length) {
@@ -67,7 +56,7 @@ TEST_P(EditorSession, EditsAndQuitsWithoutTouchingAFile) {
   TempDirectory home;
   demo::DemoOptions demoOptions;  // 60 records; 4, 11, 18 ... not in use
   demo::WriteDemoRaSystem(home.path(), demoOptions);
-  const auto before = Snapshot(home.path());
+  const auto before = SnapshotTree(home.path());
   auto name = [&](unsigned area) { return demo::DemoAreaName(area, demoOptions.seed); };
 
   PtyOptions options;
@@ -187,7 +176,7 @@ TEST_P(EditorSession, EditsAndQuitsWithoutTouchingAFile) {
   EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
   EXPECT_EQ(terminal.bells(), 0);
 
-  EXPECT_EQ(Snapshot(home.path()), before);
+  EXPECT_EQ(SnapshotTree(home.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EditorSession,

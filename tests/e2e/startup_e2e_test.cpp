@@ -21,6 +21,7 @@ namespace {
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::SnapshotTree;
 using testing::TempDirectory;
 namespace keys = testing::keys;
 
@@ -40,22 +41,13 @@ PtyOptions Options(const TempDirectory& home, const TerminalKind& kind) {
 
 std::string Dashes() { return std::string(66, '-'); }
 
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
 
 TEST(StartUpEndToEnd, DemoSystemStartsAndQuitsWithTheClosingBanner) {
   for (const TerminalKind& kind : Kinds) {
     SCOPED_TRACE(std::string(kind.term) + " " + std::to_string(kind.rows));
     TempDirectory home;
     demo::WriteDemoRaSystem(home.path(), {});
-    const auto before = Snapshot(home.path());
+    const auto before = SnapshotTree(home.path());
     PtyTerminal terminal;
     terminal.Start(QuorvelBinary, Options(home, kind));
     ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
@@ -78,7 +70,7 @@ TEST(StartUpEndToEnd, DemoSystemStartsAndQuitsWithTheClosingBanner) {
     EXPECT_EQ(terminal.CursorColumn(), 1);
     EXPECT_TRUE(terminal.CursorVisible());
     EXPECT_FALSE(terminal.UsedAlternateScreen());
-    EXPECT_EQ(Snapshot(home.path()), before);
+    EXPECT_EQ(SnapshotTree(home.path()), before);
   }
 }
 
@@ -157,7 +149,7 @@ TEST(StartUpEndToEnd, TerminationSignalsRestoreTheTerminal) {
     SCOPED_TRACE(signal);
     TempDirectory home;
     demo::WriteDemoRaSystem(home.path(), {});
-    const auto before = Snapshot(home.path());
+    const auto before = SnapshotTree(home.path());
     PtyTerminal terminal;
     terminal.Start(QuorvelBinary, Options(home, Kinds[0]));
     ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
@@ -167,7 +159,7 @@ TEST(StartUpEndToEnd, TerminationSignalsRestoreTheTerminal) {
       EXPECT_TRUE(terminal.CursorVisible());
       EXPECT_NE(terminal.ScreenText().find("Old Area Listing"), std::string::npos);
     }
-    EXPECT_EQ(Snapshot(home.path()), before);
+    EXPECT_EQ(SnapshotTree(home.path()), before);
   }
 }
 
@@ -211,12 +203,12 @@ TEST(StartUpEndToEnd, WithoutTerminalTheTextComesAsPlainLines) {
   // A key read has no terminal to come from: a clear message, no file touched.
   TempDirectory home;
   demo::WriteDemoRaSystem(home.path(), {});
-  const auto before = Snapshot(home.path());
+  const auto before = SnapshotTree(home.path());
   output = RunWithoutTerminal(home.path().string(), &status);
   EXPECT_EQ(WEXITSTATUS(status), 254);
   EXPECT_NE(output.find("Initialisizing...... done."), std::string::npos) << output;
   EXPECT_NE(output.find("no terminal"), std::string::npos);
-  EXPECT_EQ(Snapshot(home.path()), before);
+  EXPECT_EQ(SnapshotTree(home.path()), before);
 }
 
 }  // namespace

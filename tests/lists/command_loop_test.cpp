@@ -23,15 +23,6 @@ std::string Contents(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every file under `root` with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    files[name] = entry.is_regular_file() ? Contents(entry.path()) : "<directory>";
-  }
-  return files;
-}
 
 struct DemoSession {
   DemoSession() {
@@ -49,7 +40,7 @@ struct DemoSession {
 
 TEST(Session, EditingAndThenEscYesLeavesEveryFileAsItWas) {
   DemoSession demo;
-  const auto before = Snapshot(demo.dir.path());
+  const auto before = testing::SnapshotTree(demo.dir.path());
   InProcessProgram program(demo.Options());
   TypeKeys(program.device, {Space, Down, Space, Enter, Ins, Backspace});
   program.device.Type("3\r");
@@ -58,7 +49,7 @@ TEST(Session, EditingAndThenEscYesLeavesEveryFileAsItWas) {
 
   EXPECT_EQ(program.Run(), 0);
   EXPECT_EQ(program.device.keysLeft(), 0u);
-  EXPECT_EQ(Snapshot(demo.dir.path()), before);
+  EXPECT_EQ(testing::SnapshotTree(demo.dir.path()), before);
   // The closing banner follows from the cleared bottom row: two line ends
   // scroll it up, and the rule and banner lines come after.
   EXPECT_EQ(program.TrimmedRow(25), "");
@@ -88,20 +79,20 @@ TEST(Session, F10EndsTheLoopAndSavesTheNewOrder) {
 
 TEST(Session, F2MakesSemaphoresInTheLeftPaneOnly) {
   DemoSession demo;
-  auto expected = Snapshot(demo.dir.path());
+  auto expected = testing::SnapshotTree(demo.dir.path());
   InProcessProgram program(demo.Options());
   // Select record 1, then F2 in the right pane (nothing) and in the left.
   TypeKeys(program.device, {Space, Right, F2});
   TypeKeys(program.device, {Esc, Plain('y')});
   EXPECT_EQ(program.Run(), 0);
-  EXPECT_EQ(Snapshot(demo.dir.path()), expected);
+  EXPECT_EQ(testing::SnapshotTree(demo.dir.path()), expected);
   EXPECT_EQ(program.device.bells(), 0);
 
   InProcessProgram again(demo.Options());
   TypeKeys(again.device, {Space, F2, Esc, Plain('y')});
   EXPECT_EQ(again.Run(), 0);
   expected[(fs::path("AREAS") / "1" / "!.1").string()] = "";
-  EXPECT_EQ(Snapshot(demo.dir.path()), expected);
+  EXPECT_EQ(testing::SnapshotTree(demo.dir.path()), expected);
 }
 
 }  // namespace

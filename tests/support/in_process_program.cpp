@@ -1,6 +1,8 @@
 #include "support/in_process_program.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -30,6 +32,19 @@ TempDirectory::~TempDirectory() {
                                  std::filesystem::perm_options::add, error);
   }
   std::filesystem::remove_all(path_, error);
+}
+
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string contents = "<directory>";
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    tree[std::filesystem::relative(entry.path(), root).generic_string()] = contents;
+  }
+  return tree;
 }
 
 InProcessProgram::InProcessProgram(InProcessOptions options)

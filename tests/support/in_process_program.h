@@ -39,6 +39,10 @@ struct InProcessOptions {
   HostFiles* host = nullptr;                     // default: the real host files
 };
 
+// Every entry under `root`, by its path relative to `root`, with a file's
+// bytes or "<directory>": two snapshots are equal when nothing was touched.
+std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root);
+
 class InProcessProgram {
  public:
   explicit InProcessProgram(InProcessOptions options = {});
