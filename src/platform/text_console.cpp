@@ -138,9 +138,14 @@ void TextConsole::ClearToLineEnd() {
 
 void TextConsole::WriteText(std::string_view text, int width) {
   CheckInterrupts();
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) PutByte(' ');
-  for (char c : text) PutByte(static_cast<std::uint8_t>(c));
-  AfterWrite();
+  auto put = [this](std::uint8_t byte) {
+    PutByte(byte);
+    // The BIOS way shows every character as it is written.
+    if (!FastScreen) Shown();
+  };
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) put(' ');
+  for (char c : text) put(static_cast<std::uint8_t>(c));
+  if (FastScreen) AfterWrite();
 }
 
 void TextConsole::WriteChar(std::uint8_t ch, int width) {

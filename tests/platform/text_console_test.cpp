@@ -221,7 +221,7 @@ TEST_F(TextConsoleTest, FastScreenShowsBeforeEachKeyReadAndSlowShowsEveryWrite) 
   console.FastScreen = false;
   before = device.frames();
   console.WriteText("0123");
-  EXPECT_GE(device.frames() - before, 1);
+  EXPECT_EQ(device.frames() - before, 4);
 }
 
 }  // namespace
