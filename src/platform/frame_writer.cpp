@@ -8,11 +8,29 @@ namespace quorvel {
 
 namespace {
 
-// Unchanged cells shorter than this between two changes are sent again: that
-// is cheaper than a cursor move.
-constexpr int MergeGap = 6;
+// A PC attribute as SGR state: each field is set by its own parameters.
+struct Pen {
+  bool bold;       // 8 colours: the bright half of the foreground colours
+  int foreground;  // 30-37, or 90-97 for bright with 16 colours or more
+  int background;  // 40-47
+  bool blink;
+};
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+Pen PenOf(std::uint8_t attribute, int colours) {
+  const int foreground = attribute & 0x0F;
+  const bool bright = foreground >= 8;
+  const bool sixteen = colours >= 16;
+  return Pen{bright && !sixteen, (bright && sixteen ? 90 : 30) + PcToAnsiColour(foreground & 7),
+             40 + PcToAnsiColour((attribute >> 4) & 7), (attribute & 0x80) != 0};
+}
+
+// A CSI sequence of one parameter, left out where it is the default, 1.
+std::string Csi(int parameter, char final) {
+  std::string out = "\x1b[";
+  if (parameter != 1) out += std::to_string(parameter);
+  out += final;
+  return out;
+}
 
 }  // namespace
 
@@ -21,27 +39,81 @@ int PcToAnsiColour(int pcColour) {
 }
 
 std::string AttributeSgr(std::uint8_t attribute, int colours) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  const bool blink = (attribute & 0x80) != 0;
-  const bool bright = foreground >= 8;
+  const Pen pen = PenOf(attribute, colours);
   std::string out = "\x1b[0;";
-  if (bright && colours < 16) out += "1;";
-  AppendNumber(out, (bright && colours >= 16 ? 90 : 30) + PcToAnsiColour(foreground & 7));
-  out += ';';
-  AppendNumber(out, 40 + PcToAnsiColour(background));
-  if (blink) out += ";5";
+  if (pen.bold) out += "1;";
+  out += std::to_string(pen.foreground) + ';' + std::to_string(pen.background);
+  if (pen.blink) out += ";5";
   out += 'm';
   return out;
 }
 
-void FrameWriter::MoveCursor(std::string& out, int row, int column) {
-  if (row == cursorRow_ && column == cursorColumn_) return;
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
+std::string SgrChange(int from, std::uint8_t to, int colours) {
+  if (from == to) return {};
+  std::string full = AttributeSgr(to, colours);
+  if (from < 0) return full;
+  const Pen was = PenOf(static_cast<std::uint8_t>(from), colours);
+  const Pen now = PenOf(to, colours);
+  std::string parameters;
+  auto add = [&](int parameter) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(parameter);
+  };
+  if (now.bold != was.bold) add(now.bold ? 1 : 22);
+  if (now.foreground != was.foreground) add(now.foreground);
+  if (now.background != was.background) add(now.background);
+  // Two attributes differ in one parameter at least, so the list is never
+  // empty (which would make it a reset).
+  if (now.blink != was.blink) add(now.blink ? 5 : 25);
+  std::string change = "\x1b[" + parameters + "m";
+  return change.size() < full.size() ? change : full;
+}
+
+std::string CursorMove(int fromRow, int fromColumn, int row, int column) {
+  if (fromRow == row && fromColumn == column) return {};
+  // The absolute move always works; a shorter one needs a known place. On a
+  // tie the absolute move stays, as it does not depend on that place.
+  std::string best = column == 1 ? Csi(row, 'H') : "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+  auto consider = [&](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (fromRow == row) {
+    consider(Csi(column, 'G'));
+    consider(column > fromColumn ? Csi(column - fromColumn, 'C') : Csi(fromColumn - column, 'D'));
+  } else if (fromRow != 0 && fromColumn == column) {
+    consider(row > fromRow ? Csi(row - fromRow, 'B') : Csi(fromRow - row, 'A'));
+  }
+  return best;
+}
+
+void FrameWriter::AppendCell(std::string& out, int& pen, const Cell& cell) const {
+  out += SgrChange(pen, cell.attr, colours_);
+  pen = cell.attr;
+  AppendUtf8(out, Cp437ToUnicode(cell.ch));
+}
+
+void FrameWriter::GoTo(std::string& out, const ScreenBuffer& screen, int row, int column) {
+  std::string move = CursorMove(cursorRow_, cursorColumn_, row, column);
+  if (move.empty()) return;
+  // The cells between the cursor and the change on its row are unchanged
+  // (changes are sent from left to right). Sent again they may cost less
+  // than the move; each takes a byte at least.
+  if (cursorRow_ == row && cursorColumn_ < column) {
+    const std::uint8_t target = screen.at(column, row).attr;
+    const std::size_t viaMove = move.size() + SgrChange(pen_, target, colours_).size();
+    if (static_cast<std::size_t>(column - cursorColumn_) < viaMove) {
+      std::string cells;
+      int pen = pen_;
+      for (int c = cursorColumn_; c < column; ++c) AppendCell(cells, pen, screen.at(c, row));
+      if (cells.size() + SgrChange(pen, target, colours_).size() < viaMove) {
+        out += cells;
+        pen_ = pen;
+        cursorColumn_ = column;
+        return;
+      }
+    }
+  }
+  out += move;
   cursorRow_ = row;
   cursorColumn_ = column;
 }
@@ -69,37 +141,22 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
 
   const int rows = std::min(screen.rows(), terminalRows);
   const int columns = std::min(ScreenBuffer::Columns, terminalColumns);
-  auto lastAt = [&](int column, int row) -> Cell& {
-    return last_[static_cast<std::size_t>(row - 1) * ScreenBuffer::Columns + static_cast<std::size_t>(column - 1)];
-  };
-  auto changed = [&](int column, int row) { return everything || screen.at(column, row) != lastAt(column, row); };
-
   for (int row = 1; row <= rows; ++row) {
-    int column = 1;
-    while (column <= columns) {
-      if (!changed(column, row)) {
-        ++column;
-        continue;
+    for (int column = 1; column <= columns; ++column) {
+      const Cell cell = screen.at(column, row);
+      Cell& last = last_[static_cast<std::size_t>(row - 1) * ScreenBuffer::Columns + static_cast<std::size_t>(column - 1)];
+      if (!everything && cell == last) continue;
+      GoTo(out, screen, row, column);
+      AppendCell(out, pen_, cell);
+      last = cell;
+      if (column == terminalColumns) {
+        // After the terminal's last column the cursor's place depends on
+        // the terminal's wrap rules: it is not known.
+        cursorRow_ = 0;
+        cursorColumn_ = 0;
+      } else {
+        cursorColumn_ = column + 1;
       }
-      // A run of changes, with short unchanged gaps taken along.
-      int end = column;
-      for (int next = column + 1; next <= columns && next - end <= MergeGap; ++next) {
-        if (changed(next, row)) end = next;
-      }
-      MoveCursor(out, row, column);
-      for (int c = column; c <= end; ++c) {
-        const Cell cell = screen.at(c, row);
-        if (cell.attr != pen_) {
-          out += AttributeSgr(cell.attr, colours_);
-          pen_ = cell.attr;
-        }
-        AppendUtf8(out, Cp437ToUnicode(cell.ch));
-        lastAt(c, row) = cell;
-      }
-      // After the terminal's last column the cursor's place depends on the
-      // terminal's wrap rules: it is not known.
-      cursorColumn_ = end + 1 > terminalColumns ? 0 : end + 1;
-      column = end + 1;
     }
   }
 
@@ -111,7 +168,11 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
 
   const bool cursorOnTerminal = screen.cursorRow <= terminalRows && screen.cursorColumn <= terminalColumns;
   const int visible = !screen.cursorShape.hidden() && cursorOnTerminal ? 1 : 0;
-  if (cursorOnTerminal) MoveCursor(out, screen.cursorRow, screen.cursorColumn);
+  if (visible) {
+    out += CursorMove(cursorRow_, cursorColumn_, screen.cursorRow, screen.cursorColumn);
+    cursorRow_ = screen.cursorRow;
+    cursorColumn_ = screen.cursorColumn;
+  }
   if (visible != cursorVisible_) {
     out += visible ? "\x1b[?25h" : "\x1b[?25l";
     cursorVisible_ = visible;
