@@ -1,22 +1,32 @@
 // A save of 2000 areas whose file-database files total about 200 MB, against
 // what a plain copy of the same three directories costs: `cp -r` followed by
-// `sync`. Both end with the data on the disk. Each iteration times one of
-// each on the same data, so the ratio comes from one run.
+// `sync`. Both sides end with the data on the disk: the save's own flush
+// (one syncfs before the closing banner) is inside its time, and so is the
+// `sync` after the copy. Each iteration times one save and one copy on the
+// same data, in turns, so every ratio comes from one run on one machine
+// state; the counters give the median and the range of the per-iteration
+// ratios, and each iteration's figures are printed to stderr as it ends.
 //
 //   build-bench/bench/save_bench [--benchmark_repetitions=N]
 //   QUORVEL_BENCH_DIR=/some/dir selects where the data is made (default: the
 //   system's temporary directory); it needs about 400 MB free.
+//
+// Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "demo_ra_system.h"
 #include "platform/dos_files.h"
@@ -41,13 +51,22 @@ void Run(const std::string& command) {
   if (status != 0) throw std::runtime_error("failed: " + command);
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  std::string quoted(1, '\'');
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
+
+// name -> size of every entry of the three directories.
+using Listing = std::map<std::string, std::uintmax_t>;
 
 struct BenchSystem {
   fs::path root;
   fs::path home;
   fs::path fileBase;
   std::uintmax_t bytes = 0;
+  Listing start;
 
   BenchSystem() {
     const char* chosen = std::getenv("QUORVEL_BENCH_DIR");
@@ -63,9 +82,8 @@ struct BenchSystem {
     options.txtBytes = 70000;
     options.createAreaDirectories = false;
     quorvel::demo::WriteDemoRaSystem(home, options);
-    for (const char* kind : Kinds) {
-      for (const auto& entry : fs::directory_iterator(fileBase / kind)) bytes += entry.file_size();
-    }
+    start = List();
+    for (const auto& [name, size] : start) bytes += size;
     Run("sync");
   }
   ~BenchSystem() {
@@ -73,24 +91,40 @@ struct BenchSystem {
     fs::remove_all(root, error);
   }
 
-  // Back to the state before the save: the backups become the live files
-  // again and FILES.BAK becomes FILES.RA.
+  Listing List() const {
+    Listing listing;
+    for (const char* kind : Kinds) {
+      for (const auto& entry : fs::directory_iterator(fileBase / kind)) {
+        listing[std::string(kind) + "/" + entry.path().filename().string()] = entry.file_size();
+      }
+    }
+    return listing;
+  }
+
+  // Back to the state before the save: the live files the save made go, the
+  // backups it made become the live files again, and FILES.BAK becomes
+  // FILES.RA. The start had no backups, so every .BAK is one of the save's.
   void UndoSave() {
     fs::remove(home / "FILES.RA");
     fs::rename(home / "FILES.BAK", home / "FILES.RA");
     for (const char* kind : Kinds) {
       const fs::path directory = fileBase / kind;
-      for (unsigned n = 1; n <= Areas; ++n) {
-        const std::string stem = "FDB" + std::to_string(n);
-        fs::remove(directory / (stem + "." + kind));
-        fs::rename(directory / (stem + ".BAK"), directory / (stem + "." + kind));
+      std::vector<fs::path> live, backups;
+      for (const auto& entry : fs::directory_iterator(directory)) {
+        (entry.path().extension() == ".BAK" ? backups : live).push_back(entry.path());
+      }
+      for (const fs::path& path : live) fs::remove(path);
+      for (const fs::path& path : backups) {
+        fs::rename(path, fs::path(path).replace_extension(std::string(".") + kind));
       }
     }
+    if (List() != start) throw std::runtime_error("the file base is not back as it was");
   }
 };
 
 // One save in-process, as F10 runs it: the areas in reverse order with an
-// empty entry after every hundredth.
+// empty entry after every hundredth. Timed from the first progress line to
+// the return, which follows the flush to disk.
 double TimedSave(const BenchSystem& system) {
   quorvel::MemoryConsoleDevice device;
   quorvel::TextConsole console(device);
@@ -115,40 +149,62 @@ double TimedSave(const BenchSystem& system) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// `cp -r` of HDR, IDX and TXT into an empty directory, then `sync`.
 double TimedCopy(const BenchSystem& system, const fs::path& target) {
   fs::create_directories(target);
-  const std::string command = "cp -r " + Quoted(system.fileBase / "HDR") + " " + Quoted(system.fileBase / "IDX") +
-                              " " + Quoted(system.fileBase / "TXT") + " " + Quoted(target) + " && sync";
+  const std::string command = "cp -r " + Quoted(system.fileBase / "HDR") + " " +
+                              Quoted(system.fileBase / "IDX") + " " + Quoted(system.fileBase / "TXT") +
+                              " " + Quoted(target) + " && sync";
   const auto start = Clock::now();
   Run(command);
   const auto end = Clock::now();
   return std::chrono::duration<double>(end - start).count();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_SaveAgainstCopyAndSync(benchmark::State& state) {
   BenchSystem system;
   const fs::path target = system.root / "COPY";
-  double saveSeconds = 0, copySeconds = 0;
+  std::vector<double> saves, copies, ratios;
   for (auto _ : state) {
-    const double save = TimedSave(system);
-    system.UndoSave();
-    Run("sync");
-    const double copy = TimedCopy(system, target);
-    fs::remove_all(target);
-    Run("sync");
+    // Each side starts from a clean page cache state: the data on disk and
+    // nothing dirty. The order alternates, so that neither side always
+    // runs after the other's writes.
+    const bool saveFirst = saves.size() % 2 == 0;
+    double save = 0, copy = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == saveFirst) {
+        save = TimedSave(system);
+        system.UndoSave();
+      } else {
+        copy = TimedCopy(system, target);
+        fs::remove_all(target);
+      }
+      Run("sync");
+    }
     state.SetIterationTime(save);
-    saveSeconds += save;
-    copySeconds += copy;
+    saves.push_back(save);
+    copies.push_back(copy);
+    ratios.push_back(save / copy);
+    std::fprintf(stderr, "save_bench: iteration %zu: save %.3f s, cp -r + sync %.3f s, ratio %.3f\n",
+                 saves.size(), save, copy, save / copy);
   }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["save_s"] = saveSeconds / iterations;
-  state.counters["cp_sync_s"] = copySeconds / iterations;
-  state.counters["ratio"] = saveSeconds / copySeconds;
+  state.counters["save_s"] = Median(saves);
+  state.counters["cp_sync_s"] = Median(copies);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["MB"] = static_cast<double>(system.bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(system.bytes) * state.iterations());
 }
 
-BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Medians: the machine may be shared, and one slow iteration says little.
+BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

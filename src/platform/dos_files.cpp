@@ -20,6 +20,9 @@ namespace {
 // Sequential record reads fetch this much at once: a whole FILES.RA is read
 // in a few hundred calls, not one per record.
 constexpr std::size_t ReadAheadSize = 64 * 1024;
+// A request at least this large is read straight into the caller's buffer,
+// never through the read-ahead: a copy block is moved once, not twice.
+constexpr std::size_t DirectReadSize = 4096;
 
 constexpr std::uint32_t AnyWriteBit = 0222;
 constexpr std::uint8_t AttributeReadOnly = 1;
@@ -50,6 +53,8 @@ std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
+
+std::string DriveVariable(char letter) { return std::string("QUORVEL_DRIVE_") + letter; }
 
 bool DirectoryHolds(const std::string& directory, const std::string& path) {
   if (directory == "/") return !path.empty() && path.front() == '/';
@@ -178,6 +183,8 @@ struct DosFiles::DirectoryCache {
     return nullptr;
   }
 
+  bool Holds(const std::string& directory) { return Find(directory) != nullptr; }
+
   void Drop(const std::string& directory) {
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Entry& entry) { return entry.directory == directory; }),
@@ -258,9 +265,8 @@ namespace {
 
 class Resolver {
  public:
-  Resolver(HostFiles& host, const ProgramEnvironment& environment,
-           DosFiles::DirectoryCache& cache)
-      : host_(host), environment_(environment), cache_(cache) {}
+  Resolver(HostFiles& host, const DosFiles::DriveRoots& drives, DosFiles::DirectoryCache& cache)
+      : host_(host), drives_(drives), cache_(cache) {}
 
   // The whole name: drive or current directory, then every component.
   Lookup Resolve(std::string_view name) {
@@ -272,6 +278,40 @@ class Resolver {
     }
     std::string base;
     if (Lookup failure; !Base(name, &base, &failure)) return failure;
+    const std::vector<std::string> components = Components(name);
+    return Walk(base, components, components.size());
+  }
+
+  // A name where an entry is about to be made (the destination of a create
+  // or a rename): Found when an entry of that name exists in any case, else
+  // Missing at the path to make. In a directory whose entries are known the
+  // name is not looked up by itself: the entries tell every case of it, and
+  // the exact name is left to the host call, which never replaces it
+  // (RENAME_NOREPLACE) or opens what is there (O_EXCL, then the existing
+  // file). Elsewhere the name itself is looked at first, as Resolve does.
+  Lookup ResolveNew(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return Resolve(name);
+    std::string base;
+    if (Lookup failure; !Base(name, &base, &failure)) return failure;
+    const std::vector<std::string> components = Components(name);
+    const std::size_t n = components.size();
+    if (n == 0) return Walk(base, components, 0);
+    const Lookup parent = Walk(base, components, n - 1);
+    if (Lookup failure; !UsableParent(parent, &failure)) return failure;
+    const std::string& last = components[n - 1];
+    if (!cache_.Holds(parent.path)) {
+      const std::string candidate = JoinHost(parent.path, last);
+      HostStat stat;
+      const int error = host_.Stat(candidate, &stat);
+      if (error == 0) return FoundAt(candidate, stat);
+      if (!MeansAbsent(error)) return LookupFailure(candidate, error, ErrnoContext::LookupLast);
+      if (error == ENOTDIR) return FailedAt(candidate, DosPathNotFound, ErrnoText(ENOTDIR));
+    }
+    return InDirectory(parent, last);
+  }
+
+ private:
+  static std::vector<std::string> Components(std::string_view name) {
     std::vector<std::string> components;
     std::string component;
     for (char c : name) {
@@ -283,10 +323,25 @@ class Resolver {
       }
     }
     if (!component.empty()) components.push_back(std::move(component));
-    return Walk(base, components, components.size());
+    return components;
   }
 
- private:
+  // The directory that is to hold the last component must be one.
+  static bool UsableParent(const Lookup& parent, Lookup* failure) {
+    if (parent.outcome == Lookup::Failed) {
+      *failure = parent;
+      return false;
+    }
+    if (parent.outcome == Lookup::Missing) {
+      *failure = FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOENT));
+      return false;
+    }
+    if (parent.stat.has_value() && !parent.stat->isDirectory && parent.stat->isRegular) {
+      *failure = FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOTDIR));
+      return false;
+    }
+    return true;
+  }
   std::string Exact(const std::string& base, const std::vector<std::string>& components,
                     std::size_t n) {
     std::string path = base;
@@ -300,17 +355,17 @@ class Resolver {
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
       const char letter = Upper(name[0]);
-      const std::string variable = std::string("QUORVEL_DRIVE_") + letter;
-      const std::optional<std::string> mapped = environment_.Variable(variable);
-      if (!mapped.has_value() || mapped->empty()) {
+      const std::string& mapped = drives_[static_cast<std::size_t>(letter - 'A')];
+      if (mapped.empty()) {
         // Never a guessed directory: a wrong guess could rename the live
         // files of a system the sysop only meant to test on a copy.
+        const std::string variable = DriveVariable(letter);
         *failure = FailedAt(std::string(name), DosPathNotFound,
                             std::string("drive ") + letter + ": is not mapped (set " + variable +
                                 " to its host directory)");
         return false;
       }
-      driveRoot = WithoutTrailingSlashes(*mapped);
+      driveRoot = mapped;
       name.remove_prefix(2);
       if (!name.empty() && IsSeparator(name.front())) {
         *base = *driveRoot;
@@ -330,12 +385,8 @@ class Resolver {
     const bool rooted = !name.empty() && IsSeparator(name.front());
     std::vector<std::string> driveRoots;
     if (rooted) {
-      for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::optional<std::string> mapped =
-            environment_.Variable(std::string("QUORVEL_DRIVE_") + letter);
-        if (mapped.has_value() && !mapped->empty()) {
-          driveRoots.push_back(WithoutTrailingSlashes(*mapped));
-        }
+      for (const std::string& mapped : drives_) {
+        if (!mapped.empty()) driveRoots.push_back(mapped);
       }
       if (driveRoots.empty()) {
         // No drive is mapped: a rooted name is a host path.
@@ -377,13 +428,7 @@ class Resolver {
     if (!MeansAbsent(error)) return LookupFailure(exact, error, ErrnoContext::LookupLast);
 
     const Lookup parent = Walk(base, components, n - 1);
-    if (parent.outcome == Lookup::Failed) return parent;
-    if (parent.outcome == Lookup::Missing) {
-      return FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOENT));
-    }
-    if (parent.stat.has_value() && !parent.stat->isDirectory && parent.stat->isRegular) {
-      return FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOTDIR));
-    }
+    if (Lookup failure; !UsableParent(parent, &failure)) return failure;
     const std::string& component = components[n - 1];
     const std::string candidate = JoinHost(parent.path, component);
     if (candidate != exact) {
@@ -392,14 +437,22 @@ class Resolver {
       if (!MeansAbsent(error)) return LookupFailure(candidate, error, ErrnoContext::LookupLast);
     }
     if (error == ENOTDIR) return FailedAt(candidate, DosPathNotFound, ErrnoText(ENOTDIR));
+    return InDirectory(parent, component);
+  }
 
+  // The entry of the directory `parent` that equals `component` without
+  // regard to case, from the directory's entries: the one spelt exactly so
+  // when there is one, else the only one; two or more others are
+  // ambiguous. What the entries name is looked at before it is taken.
+  Lookup InDirectory(const Lookup& parent, const std::string& component) {
+    const std::string candidate = JoinHost(parent.path, component);
     // The directory's present state, to know whether entries read before
     // still hold: its own stat when that was of the directory itself, else
     // through "/." (the parent may be a link to a directory).
     HostStat state;
     if (parent.stat.has_value() && parent.stat->isDirectory) {
       state = *parent.stat;
-    } else if (error = host_.Stat(JoinHost(parent.path, "."), &state); error != 0) {
+    } else if (int error = host_.Stat(JoinHost(parent.path, "."), &state); error != 0) {
       if (MeansAbsent(error)) return FailedAt(parent.path, DosPathNotFound, ErrnoText(error));
       return LookupFailure(parent.path, error, ErrnoContext::Reading);
     }
@@ -407,13 +460,14 @@ class Resolver {
     // changed unseen: it is read once more.
     for (int attempt = 0;; ++attempt) {
       std::vector<std::string> matches;
-      error = cache_.Matches(host_, parent.path, state, component, &matches);
+      int error = cache_.Matches(host_, parent.path, state, component, &matches);
       if (error != 0) {
         if (MeansAbsent(error)) return FailedAt(parent.path, DosPathNotFound, ErrnoText(error));
         return LookupFailure(parent.path, error, ErrnoContext::Reading);
       }
       if (matches.empty()) return MissingAt(candidate);
-      if (matches.size() > 1) {
+      const auto spelt = std::find(matches.begin(), matches.end(), component);
+      if (spelt == matches.end() && matches.size() > 1) {
         std::sort(matches.begin(), matches.end());
         std::string reason = "names differ only in case (";
         for (std::size_t i = 0; i < matches.size(); ++i) {
@@ -423,7 +477,9 @@ class Resolver {
         reason += "): which one is meant is not clear";
         return FailedAt(candidate, DosAccessDenied, reason);
       }
-      const std::string found = JoinHost(parent.path, matches.front());
+      const std::string found =
+          JoinHost(parent.path, spelt != matches.end() ? *spelt : matches.front());
+      HostStat stat;
       error = host_.Stat(found, &stat);
       if (error == 0) return FoundAt(found, stat);
       if (!MeansAbsent(error)) return LookupFailure(found, error, ErrnoContext::LookupLast);
@@ -433,7 +489,7 @@ class Resolver {
   }
 
   HostFiles& host_;
-  const ProgramEnvironment& environment_;
+  const DosFiles::DriveRoots& drives_;
   DosFiles::DirectoryCache& cache_;
 };
 
@@ -445,14 +501,23 @@ std::string NameOf(const std::string& hostPath) {
 }  // namespace
 
 DosFiles::DosFiles(HostFiles& host, const ProgramEnvironment& environment)
-    : host_(host), environment_(environment), directoryCache_(std::make_unique<DirectoryCache>()) {}
+    : host_(host), directoryCache_(std::make_unique<DirectoryCache>()) {
+  // The environment is fixed for the run: the drives are read from it once,
+  // not for every name looked up.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::optional<std::string> mapped = environment.Variable(DriveVariable(letter));
+    if (mapped.has_value() && !mapped->empty()) {
+      drives_[static_cast<std::size_t>(letter - 'A')] = WithoutTrailingSlashes(*mapped);
+    }
+  }
+}
 
 DosFiles::~DosFiles() {
   for (int handle : openHandles_) host_.Close(handle);
 }
 
 int DosFiles::ResolveExisting(std::string_view name, std::string* hostPath) {
-  const Lookup lookup = Resolver(host_, environment_, *directoryCache_).Resolve(name);
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
   if (hostPath != nullptr) *hostPath = lookup.path;
   switch (lookup.outcome) {
     case Lookup::Found:
@@ -481,6 +546,15 @@ SplitName DosFiles::SplitPath(std::string_view path) {
 // Opening and closing
 
 void DosFiles::RememberWritten(const std::string& hostPath) {
+  // Called for every block written: the directory part is compared in
+  // place, and copied only the first time it is met.
+  const std::size_t slash = hostPath.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string_view directory(hostPath.data(), slash);
+    for (const std::string& known : writtenDirectories_) {
+      if (known == directory) return;
+    }
+  }
   const std::string directory = HostDirectoryOf(hostPath);
   if (std::find(writtenDirectories_.begin(), writtenDirectories_.end(), directory) ==
       writtenDirectories_.end()) {
@@ -524,7 +598,7 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
   file.position = 0;
   ForgetReadAhead(file);
 
-  const Lookup lookup = Resolver(host_, environment_, *directoryCache_).Resolve(name);
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
   file.hostPath = lookup.path;
   if (lookup.outcome == Lookup::Missing) {
     *reason = ErrnoText(ENOENT);
@@ -576,7 +650,7 @@ void DosFiles::CreateRecordFile(DosFile& file, std::string_view givenName,
   // An existing file in any case is the one emptied: a second file that
   // differs from it only in case would leave DOS's view of the directory
   // ambiguous.
-  const Lookup lookup = Resolver(host_, environment_, *directoryCache_).Resolve(name);
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).ResolveNew(name);
   file.hostPath = lookup.path;
   if (lookup.outcome == Lookup::Failed) {
     throw FatalError(lookup.code, Detail("create", lookup.path, lookup.reason), where);
@@ -609,7 +683,7 @@ void DosFiles::CloseFile(DosFile& file, Where where) {
 // Reading and writing
 
 int DosFiles::BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count,
-                           std::size_t* moved) {
+                           std::size_t* moved, bool wholeCount) {
   *moved = 0;
   while (*moved < count) {
     const std::uint64_t bufferEnd = file.readAheadStart + file.readAhead.size();
@@ -619,6 +693,24 @@ int DosFiles::BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count,
       std::memcpy(out + *moved, file.readAhead.data() + offset, take);
       *moved += take;
       file.position += take;
+      continue;
+    }
+    if (count - *moved >= DirectReadSize) {
+      ForgetReadAhead(file);
+      if (file.hostPosition != file.position) {
+        if (int error = host_.Seek(file.handle, file.position); error != 0) return error;
+        file.hostPosition = file.position;
+      }
+      std::size_t got = 0;
+      if (int error = host_.Read(file.handle, out + *moved, count - *moved, &got); error != 0) {
+        return error;
+      }
+      *moved += got;
+      file.position += got;
+      file.hostPosition += got;
+      // A file reads short only at its end: unless a whole record is
+      // wanted, what one read brought is the answer.
+      if (got == 0 || !wholeCount) break;
       continue;
     }
     // Reading on from where the buffer ended (or from the start) is a
@@ -671,7 +763,7 @@ void DosFiles::ReadRecord(DosFile& file, std::span<std::uint8_t> record, Where w
     throw std::invalid_argument("ReadRecord: the buffer is not one record long");
   }
   std::size_t moved = 0;
-  if (int error = BufferedRead(file, record.data(), record.size(), &moved); error != 0) {
+  if (int error = BufferedRead(file, record.data(), record.size(), &moved, true); error != 0) {
     throw FatalError(DosErrorCode(error, ErrnoContext::Reading),
                      Detail("read", file.hostPath, ErrnoText(error)), where);
   }
@@ -729,7 +821,7 @@ std::uint32_t DosFiles::RecordCount(DosFile& file, Where where) {
 std::size_t DosFiles::ReadBytes(DosFile& file, std::span<std::uint8_t> buffer, Where where) {
   if (!file.isOpen()) ThrowNotOpen(file, "read", where);
   std::size_t moved = 0;
-  if (int error = BufferedRead(file, buffer.data(), buffer.size(), &moved); error != 0) {
+  if (int error = BufferedRead(file, buffer.data(), buffer.size(), &moved, false); error != 0) {
     throw FatalError(DosErrorCode(error, ErrnoContext::Reading),
                      Detail("read", file.hostPath, ErrnoText(error)), where);
   }
@@ -755,7 +847,7 @@ std::size_t DosFiles::WriteBytes(DosFile& file, std::span<const std::uint8_t> bu
 // Erase and rename
 
 void DosFiles::EraseFile(DosFile& file, Where where) {
-  const Lookup lookup = Resolver(host_, environment_, *directoryCache_).Resolve(file.name);
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(file.name);
   if (lookup.outcome == Lookup::Missing) {
     throw FatalError(DosFileNotFound, Detail("erase", lookup.path, ErrnoText(ENOENT)), where);
   }
@@ -775,25 +867,42 @@ void DosFiles::EraseFile(DosFile& file, Where where) {
   directoryCache_->Removed(HostDirectoryOf(lookup.path), NameOf(lookup.path));
 }
 
-void DosFiles::RenameFile(DosFile& file, std::string_view givenName, Where where) {
+void DosFiles::RenameFile(DosFile& file, std::string_view newName, Where where) {
+  RenameUnlessTaken(file, newName, true, where);
+}
+
+bool DosFiles::RenameFileIfFree(DosFile& file, std::string_view newName, Where where) {
+  return RenameUnlessTaken(file, newName, false, where);
+}
+
+bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool takenIsFatal,
+                                 Where where) {
   const std::string newName(givenName);  // the view may be of file.name itself
   auto fail = [&](int code, const std::string& from, const std::string& to,
                   const std::string& reason) {
     throw FatalError(code, "quorvel: rename " + from + " to " + to + ": " + reason, where);
   };
-  Resolver resolver(host_, environment_, *directoryCache_);
+  Resolver resolver(host_, drives_, *directoryCache_);
   const Lookup from = resolver.Resolve(file.name);
   if (from.outcome == Lookup::Missing) {
     fail(DosFileNotFound, from.path, newName, ErrnoText(ENOENT));
   }
   if (from.outcome == Lookup::Failed) fail(from.code, from.path, newName, from.reason);
-  const Lookup to = resolver.Resolve(newName);
+  const Lookup to = resolver.ResolveNew(newName);
   if (to.outcome == Lookup::Found) {
     // Never onto an existing file, in any case: its contents would be lost.
+    if (!takenIsFatal) return false;
     fail(DosAccessDenied, from.path, to.path, ErrnoText(EEXIST));
   }
   if (to.outcome == Lookup::Failed) fail(to.code, from.path, to.path, to.reason);
   if (int error = host_.Rename(from.path, to.path); error != 0) {
+    if (error == EEXIST) {
+      // The name was taken after all, by an entry that the directory's
+      // known entries lacked: they are read afresh next time. The host
+      // changed nothing.
+      directoryCache_->Drop(HostDirectoryOf(to.path));
+      if (!takenIsFatal) return false;
+    }
     const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
     fail(code, from.path, to.path, ErrnoText(error));
   }
@@ -803,6 +912,7 @@ void DosFiles::RenameFile(DosFile& file, std::string_view givenName, Where where
   directoryCache_->Added(HostDirectoryOf(to.path), NameOf(to.path));
   file.name = newName;
   file.hostPath = to.path;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -816,7 +926,7 @@ void DosFiles::SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRe
   const std::string_view directoryPart = pattern.substr(0, nameStart);
   const std::string_view namePart = pattern.substr(nameStart);
 
-  const Lookup directory = Resolver(host_, environment_, *directoryCache_).Resolve(directoryPart);
+  const Lookup directory = Resolver(host_, drives_, *directoryCache_).Resolve(directoryPart);
   if (directory.outcome != Lookup::Found) {
     search.SearchError =
         directory.outcome == Lookup::Missing ? DosPathNotFound : directory.code;

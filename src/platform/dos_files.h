@@ -8,6 +8,7 @@
 // the code, the call site's place and a line naming the host path, so the
 // caller's `where` is the place printed in the stop message.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,7 +84,8 @@ class DosFiles {
                    Where where = Where::current());
   void SeekRecord(DosFile& file, std::uint32_t record, Where where = Where::current());
   std::uint32_t RecordCount(DosFile& file, Where where = Where::current());
-  // Up to 8192 bytes; returns how many moved. A short count is no error.
+  // Up to 8192 bytes; returns how many moved. A short count is no error: it
+  // comes only at the end of the file.
   std::size_t ReadBytes(DosFile& file, std::span<std::uint8_t> buffer,
                         Where where = Where::current());
   std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
@@ -93,6 +95,10 @@ class DosFiles {
   // On a closed file object, by its name. After a rename the object bears the new name.
   void EraseFile(DosFile& file, Where where = Where::current());
   void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
+  // RenameFile, but a new name that is taken (an entry of that name exists
+  // in any case) is no failure: nothing changes and it returns false. Every
+  // other failure is fatal, as in RenameFile.
+  bool RenameFileIfFree(DosFile& file, std::string_view newName, Where where = Where::current());
 
   // Directory search with DOS wildcards in 8.3 form; attribute mask 63 finds
   // directories too. SearchError is 18 after the last entry, 3 for a missing
@@ -115,6 +121,9 @@ class DosFiles {
   // up without regard to case, so that a save does not read a directory of
   // thousands of files once for every file it renames or creates.
   struct DirectoryCache;
+  // Internal: the host directory of each drive A: to Z: (QUORVEL_DRIVE_x
+  // without trailing slashes), empty where the drive is not mapped.
+  using DriveRoots = std::array<std::string, 26>;
 
  private:
   int OpenExisting(DosFile& file, std::string_view name, std::uint32_t recordSize,
@@ -122,17 +131,21 @@ class DosFiles {
   void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
   // Closes the host descriptor and marks the file closed; returns the errno.
   int Release(DosFile& file);
-  // Each returns 0 or the errno of the host call that failed.
-  int BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count, std::size_t* moved);
+  bool RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where);
+  // Each returns 0 or the errno of the host call that failed. BufferedRead
+  // with `wholeCount` reads on until `count` bytes or the end of the file;
+  // without it, a large request ends after one host read.
+  int BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count, std::size_t* moved,
+                   bool wholeCount);
   int UnbufferedWrite(DosFile& file, const std::uint8_t* data, std::size_t count,
                       std::size_t* moved);
   void RememberWritten(const std::string& hostPath);
 
   HostFiles& host_;
-  const ProgramEnvironment& environment_;
   std::vector<std::string> writtenDirectories_;
   std::vector<int> openHandles_;  // descriptors of files still open
   std::unique_ptr<DirectoryCache> directoryCache_;
+  DriveRoots drives_;
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "platform/program_exit.h"
 
@@ -51,18 +52,36 @@ bool HoldsAreaToCopy(const AreaList& list) {
 // live files whose names differ only in case, would stop the pass midway,
 // after FILES.RA has been rewritten, with the file base half renumbered.
 // Found here, they stop the save before anything has changed.
-void CheckBackupNamesAreFree(DosFiles& files, const std::string& pattern) {
-  const std::string directory = DosFiles::SplitPath(pattern).directory;
-  std::set<std::string> backups;
+//
+// One search over FDB*.* in `directory` finds the live files of `extension`
+// and the backups alike; only a backup name that is there is opened.
+// Returns the search's end code: 18, or 3 for a missing directory.
+int CheckBackupNamesAreFree(DosFiles& files, const std::string& directory,
+                            std::string_view extension) {
+  const std::string pattern = directory + "FDB*.*";
+  std::string liveExtension(1, '.');
+  liveExtension += extension;
+  std::vector<std::string> live;
+  std::set<std::string> existingBackups;
   SearchRecord search;
   for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
-    const std::string backupName = DosFiles::SplitPath(search.name).name + ".BAK";
-    if (!backups.insert(UpperCased(backupName)).second) {
+    const SplitName split = DosFiles::SplitPath(search.name);
+    const std::string upperExtension = UpperCased(split.extension);
+    if (upperExtension == liveExtension) live.push_back(search.name);
+    if (upperExtension == ".BAK") existingBackups.insert(UpperCased(search.name));
+  }
+  if (search.SearchError != DosNoMoreFiles) return search.SearchError;
+  std::set<std::string> backups;
+  for (const std::string& name : live) {
+    const std::string backupName = DosFiles::SplitPath(name).name + ".BAK";
+    const std::string backupUpper = UpperCased(backupName);
+    if (!backups.insert(backupUpper).second) {
       throw FatalError(DosAccessDenied, "quorvel: two files in " + directory +
                                             " differ only in case and would both become " +
                                             backupName + "; nothing has been changed");
     }
+    if (existingBackups.find(backupUpper) == existingBackups.end()) continue;
     DosFile oldBackup;
     const int code = files.TryOpenRecordFile(oldBackup, directory + backupName, ExistenceTestRecord);
     if (code == 0) {
@@ -73,12 +92,7 @@ void CheckBackupNamesAreFree(DosFiles& files, const std::string& pattern) {
                                  "); nothing has been changed");
     }
   }
-  if (search.SearchError != DosNoMoreFiles) {
-    throw FatalError(search.SearchError, "quorvel: search " + pattern +
-                                             ": the directory could not be read (DOS error " +
-                                             std::to_string(search.SearchError) +
-                                             "); nothing has been changed");
-  }
+  return DosNoMoreFiles;
 }
 
 }  // namespace
@@ -100,12 +114,11 @@ DirectoriesFound CheckIndexDirectories(ProgramState& state) {
   DirectoriesFound found{};
   for (std::size_t k = 0; k < Kinds.size(); ++k) {
     const std::string directory = base + Kinds[k].directory;
-    SearchRecord search;
-    state.Files.SearchFirst(directory + "\\*.*", AllEntries, search);
-    const int code = search.SearchError;
-    if (code == 0 || code == DosNoMoreFiles) {
+    // The search that checks the backup names tells whether the directory
+    // is there as well.
+    const int code = CheckBackupNamesAreFree(state.Files, directory + "\\", Kinds[k].extension);
+    if (code == DosNoMoreFiles) {
       found[k] = true;
-      CheckBackupNamesAreFree(state.Files, base + Kinds[k].pattern);
       continue;
     }
     if (code == DosPathNotFound) {
@@ -131,10 +144,19 @@ void MoveEntryToBak(DosFiles& files, const std::string& directory, const SearchR
   const std::string backupName = DosFiles::SplitPath(search.name).name + ".BAK";
   const std::string backupUpper = UpperCased(backupName);
   const std::string backupPath = directory + backupName;
-  // An old backup is erased just before a live file moves onto its name.
-  // One that this pass has just made (fdb7.hdr after FDB7.HDR on a host
-  // that tells case apart) is never erased: the rename onto it then fails,
-  // and both files stay whole.
+  DosFile live;
+  live.name = directory + search.name;
+  // Where no backup bears the name yet, as for most entries, the rename
+  // itself tells so: it never replaces a file, in any case, and changes
+  // nothing when the name is taken.
+  if (files.RenameFileIfFree(live, backupPath)) {
+    if ((search.attributes & DirectoryAttribute) == 0) made.insert(backupUpper);
+    return;
+  }
+  // The name is taken. An old backup is erased just before the live file
+  // moves onto its name. One that this pass has just made (fdb7.hdr after
+  // FDB7.HDR on a host that tells case apart) is never erased: the rename
+  // onto it then fails, and both files stay whole.
   if (made.find(backupUpper) == made.end()) {
     DosFile oldBackup;
     if (files.TryOpenRecordFile(oldBackup, backupPath, ExistenceTestRecord) == 0) {
@@ -142,8 +164,6 @@ void MoveEntryToBak(DosFiles& files, const std::string& directory, const SearchR
       files.EraseFile(oldBackup);
     }
   }
-  DosFile live;
-  live.name = directory + search.name;
   files.RenameFile(live, backupPath);
   // A directory that matched is moved aside too, but holds no file database
   // to copy back.

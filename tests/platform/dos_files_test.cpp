@@ -168,6 +168,47 @@ TEST_F(DosFilesTest, BytesMoveInBlocksWithShortCountsOnlyAtTheEnd) {
   EXPECT_EQ(ReadFile(At("DST.HDR")), contents);
 }
 
+// A large request goes straight into the caller's buffer, one host read a
+// block and one more for the end; mixed with small reads, seeks and writes
+// it still brings the bytes of its position.
+TEST_F(DosFilesTest, LargeReadsGoStraightToTheCallerAtTheirPosition) {
+  const std::vector<std::uint8_t> contents = Pattern(30000, 14);
+  WriteFile(At("DATA.BAK"), contents);
+  host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Read; });
+  DosFile file;
+  ASSERT_EQ(files.TryOpenForReading(file, At("DATA.BAK"), 1), 0);
+  std::vector<std::uint8_t> block(8192);
+  std::vector<std::size_t> counts;
+  std::vector<std::uint8_t> got;
+  for (std::size_t n; (n = files.ReadBytes(file, block)) != 0;) {
+    counts.push_back(n);
+    got.insert(got.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{8192, 8192, 8192, 5424}));
+  EXPECT_EQ(got, contents);
+  EXPECT_EQ(host.operations(), 5);
+  files.CloseFile(file);
+
+  ASSERT_EQ(files.TryOpenRecordFile(file, At("DATA.BAK"), 1), 0);
+  std::vector<std::uint8_t> small(100);
+  ASSERT_EQ(files.ReadBytes(file, small), 100u);  // through the read-ahead
+  ASSERT_EQ(files.ReadBytes(file, block), 8192u);  // the rest of it, from there
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), contents.begin() + 100));
+  files.SeekRecord(file, 20000);
+  ASSERT_EQ(files.ReadBytes(file, block), 8192u);
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), contents.begin() + 20000));
+  const std::vector<std::uint8_t> patch(16, 0xEE);
+  EXPECT_EQ(files.WriteBytes(file, patch), 16u);  // at 28192
+  EXPECT_EQ(files.ReadBytes(file, block), 30000u - 28208u);
+  EXPECT_TRUE(std::equal(block.begin(), block.begin() + 1792, contents.begin() + 28208));
+  files.SeekRecord(file, 28180);
+  ASSERT_EQ(files.ReadBytes(file, block), 1820u);
+  EXPECT_TRUE(std::equal(block.begin(), block.begin() + 12, contents.begin() + 28180));
+  EXPECT_TRUE(std::equal(patch.begin(), patch.end(), block.begin() + 12));
+  EXPECT_EQ(files.ReadBytes(file, block), 0u);
+  files.CloseFile(file);
+}
+
 TEST_F(DosFilesTest, ReadOnlyMeansNoWriteBitEvenForRoot) {
   WriteFile(At("FILES.BAK"), Pattern(168, 4));
   MakeReadOnly(At("FILES.BAK"));
@@ -251,6 +292,58 @@ TEST_F(DosFilesTest, RenameNeverReplacesAndTheObjectBearsTheNewName) {
   // A missing source is file-not-found.
   file.name = At("HDR/NONE.HDR");
   EXPECT_EQ(StopOf([&] { files.RenameFile(file, At("HDR/NONE.BAK")); }).code(), 2);
+}
+
+// The rename the rename pass tries first: a taken name, in any case, is
+// an answer and changes nothing; every other failure is still fatal, and a
+// lookup that fails is never taken for a free or a taken name.
+TEST_F(DosFilesTest, RenameIfFreeTellsATakenNameAndChangesNothing) {
+  WriteFile(At("HDR/FDB1.HDR"), Pattern(100, 6));
+  WriteFile(At("HDR/fdb1.bak"), Pattern(100, 7));
+  WriteFile(At("HDR/FDB2.HDR"), Pattern(100, 8));
+  DosFile file;
+  file.name = At("HDR/FDB1.HDR");
+  for (const std::string& target : {At("HDR/fdb1.bak"), At("HDR/FDB1.BAK"), At("hdr/FDB2.HDR")}) {
+    EXPECT_FALSE(files.RenameFileIfFree(file, target)) << target;
+    EXPECT_EQ(file.name, At("HDR/FDB1.HDR"));
+  }
+  EXPECT_EQ(ReadFile(At("HDR/FDB1.HDR")), Pattern(100, 6));
+  EXPECT_EQ(ReadFile(At("HDR/fdb1.bak")), Pattern(100, 7));
+  EXPECT_EQ(ReadFile(At("HDR/FDB2.HDR")), Pattern(100, 8));
+
+  EXPECT_TRUE(files.RenameFileIfFree(file, At("HDR/FDB1.OLD")));
+  EXPECT_EQ(file.name, At("HDR/FDB1.OLD"));
+  EXPECT_EQ(ReadFile(At("HDR/FDB1.OLD")), Pattern(100, 6));
+  EXPECT_FALSE(fs::exists(At("HDR/FDB1.HDR")));
+
+  file.name = At("HDR/NONE.HDR");
+  EXPECT_EQ(StopOf([&] { files.RenameFileIfFree(file, At("HDR/NONE.BAK")); }).code(), 2);
+  file.name = At("HDR/FDB2.HDR");
+  EXPECT_EQ(StopOf([&] { files.RenameFileIfFree(file, At("NODIR/FDB2.BAK")); }).code(), 3);
+
+  struct Case {
+    HostOperation op;
+    int error;
+    int code;
+  };
+  const Case cases[] = {{HostOperation::Stat, EIO, 100},
+                        {HostOperation::ListDirectory, EIO, 100},
+                        {HostOperation::ListDirectory, EACCES, 5},
+                        {HostOperation::Rename, EIO, 101}};
+  for (const Case& c : cases) {
+    DosFiles fresh(host, environment);  // knows no directory yet
+    host.Reset();
+    host.SetFilter([&c](HostOperation op, const std::string&) { return op == c.op; });
+    host.FailAt(1, c.error, true);
+    DosFile live;
+    live.name = At("HDR/FDB2.HDR");
+    EXPECT_EQ(StopOf([&] { fresh.RenameFileIfFree(live, At("HDR/FDB2.BAK")); }).code(), c.code)
+        << static_cast<int>(c.op) << " " << c.error;
+    EXPECT_TRUE(host.failed());
+    host.SetFilter({});
+    EXPECT_EQ(ReadFile(At("HDR/FDB2.HDR")), Pattern(100, 8));
+    EXPECT_FALSE(fs::exists(At("HDR/FDB2.BAK")));
+  }
 }
 
 TEST_F(DosFilesTest, EraseActsOnTheNameFoundWithoutRegardToCase) {

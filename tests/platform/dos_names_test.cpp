@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -232,6 +233,44 @@ TEST_F(DosNames, ThisProgramsOwnRenamesAndCreatesNeedNoNewRead) {
   renamed.name = "FB\\HDR\\FDB7.BAK";
   EXPECT_EQ(StopOf([&] { files.RenameFile(renamed, "FB\\HDR\\fdb8.bak"); }), 5);
   EXPECT_EQ(listings, 1);
+}
+
+// Where the entries of a directory are known, a new name is not looked up
+// by itself. A file of that name that another program made meanwhile, and
+// that the known entries lack, is still never replaced by a rename, and a
+// create empties it rather than making a second one.
+TEST_F(DosNames, ANameMadeElsewhereIsNeverReplacedOrDoubledByTheNextChange) {
+  for (int i = 1; i <= 3; ++i) Touch(temp.path() / ("FB/HDR/FDB" + std::to_string(i) + ".HDR"), "live");
+  host.current = root;
+  const ProgramEnvironment environment({}, {});
+  DosFiles files(host, environment);
+  DosFile first;
+  first.name = "FB\\HDR\\FDB1.HDR";
+  files.RenameFile(first, "FB\\HDR\\FDB1.BAK");  // the directory's entries are now known
+
+  Touch(temp.path() / "FB/HDR/FDB2.BAK", "made elsewhere");
+  Touch(temp.path() / "FB/HDR/NEW.HDR", "made elsewhere");
+  DosFile second;
+  second.name = "FB\\HDR\\FDB2.HDR";
+  EXPECT_FALSE(files.RenameFileIfFree(second, "FB\\HDR\\FDB2.BAK"));
+  EXPECT_EQ(StopOf([&] { files.RenameFile(second, "FB\\HDR\\FDB2.BAK"); }), 5);
+  std::ifstream kept(temp.path() / "FB/HDR/FDB2.BAK");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "made elsewhere");
+  EXPECT_TRUE(fs::exists(temp.path() / "FB/HDR/FDB2.HDR"));
+
+  DosFile created;
+  files.CreateRecordFile(created, "FB\\HDR\\NEW.HDR", 1);
+  files.CloseFile(created);
+  EXPECT_EQ(fs::file_size(temp.path() / "FB/HDR/NEW.HDR"), 0u);
+  int named = 0;
+  for (const auto& entry : fs::directory_iterator(temp.path() / "FB/HDR")) {
+    named += entry.path().filename() == "NEW.HDR" || entry.path().filename() == "new.hdr";
+  }
+  EXPECT_EQ(named, 1);
+  // Names in another case are found from the entries.
+  std::string path;
+  EXPECT_EQ(files.ResolveExisting("FB\\HDR\\fdb2.bak", &path), 0);
+  EXPECT_EQ(path, root + "/FB/HDR/FDB2.BAK");
 }
 
 // ---------------------------------------------------------------------------

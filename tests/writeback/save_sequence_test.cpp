@@ -228,6 +228,18 @@ const Scenario Scenarios[] = {
        EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
        EXPECT_EQ(f.FileDb("HDR", "FDB2.HDR"), f.Contents(2, "HDR"));
      }},
+    {"AnOldBackupInAnotherCaseIsReplacedNotDoubled", {2, 1},
+     [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {1, 2}; },
+     [](SaveFixture& f) {
+       for (const char* kind : Kinds) fs::rename(f.fileBase / kind / "FDB2.BAK", f.fileBase / kind / "fdb2.bak");
+     },
+     [](SaveFixture& f) {
+       for (const char* kind : Kinds) {
+         EXPECT_EQ(f.FileDb(kind, "FDB2.BAK"), f.Contents(2, kind)) << kind;  // one file of that name
+         EXPECT_EQ(f.FileDb(kind, "FDB1.BAK"), f.Contents(1, kind)) << kind;
+         EXPECT_EQ(f.FileDb(kind, std::string("FDB1.") + kind), f.Contents(2, kind)) << kind;
+       }
+     }},
     {"AReadOnlyFileIsCopiedFromItsReadOnlyBackup", {2}, {},
      [](SaveFixture& f) { Chmod(f.fileBase / "TXT" / "FDB2.TXT", 0444); },
      [](SaveFixture& f) {
