@@ -95,6 +95,14 @@ int CheckBackupNamesAreFree(DosFiles& files, const std::string& directory,
   return DosNoMoreFiles;
 }
 
+// The host path a DOS name stands for, for a message the sysop can act on;
+// the DOS name itself where it does not resolve (an unmapped drive).
+std::string HostNameOf(DosFiles& files, const std::string& name) {
+  std::string host;
+  files.ResolveExisting(name, &host);
+  return host.empty() ? name : host;
+}
+
 }  // namespace
 
 std::string IndexBaseDir(const ProgramState& state) {
@@ -126,12 +134,14 @@ DirectoriesFound CheckIndexDirectories(ProgramState& state) {
       // pass find nothing; with them, the first copy would stop the program
       // after FILES.RA had been rewritten and the files moved aside.
       if (!mustExist) continue;
-      throw FatalError(DosPathNotFound, "quorvel: the file-base directory " + directory +
+      throw FatalError(DosPathNotFound, "quorvel: the file-base directory " +
+                                            HostNameOf(state.Files, directory) +
                                             " does not exist; nothing has been changed");
     }
     // A directory that cannot be read would stop the rename pass midway.
-    throw FatalError(code, "quorvel: the file-base directory " + directory + " cannot be read (DOS error " +
-                               std::to_string(code) + "); nothing has been changed");
+    throw FatalError(code, "quorvel: the file-base directory " + HostNameOf(state.Files, directory) +
+                               " cannot be read (DOS error " + std::to_string(code) +
+                               "); nothing has been changed");
   }
   return found;
 }
