@@ -95,6 +95,16 @@ void ForgetReadAhead(DosFile& file) {
   file.readAheadStart = 0;
 }
 
+// A file object about to be opened or created under `name`: nothing of what
+// it held before carries over.
+void StartAfresh(DosFile& file, const std::string& name, std::uint32_t recordSize) {
+  file.name = name;
+  file.recordSize = recordSize;
+  file.writable = false;
+  file.position = 0;
+  ForgetReadAhead(file);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -592,11 +602,7 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
       return DosErrorCode(error, ErrnoContext::Writing);
     }
   }
-  file.name = name;
-  file.recordSize = recordSize;
-  file.writable = false;
-  file.position = 0;
-  ForgetReadAhead(file);
+  StartAfresh(file, name, recordSize);
 
   const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
   file.hostPath = lookup.path;
@@ -641,11 +647,7 @@ void DosFiles::CreateRecordFile(DosFile& file, std::string_view givenName,
                                 std::uint32_t recordSize, Where where) {
   const std::string name(givenName);  // the view may be of file.name itself
   if (file.isOpen()) CloseFile(file, where);
-  file.name = name;
-  file.recordSize = recordSize;
-  file.writable = false;
-  file.position = 0;
-  ForgetReadAhead(file);
+  StartAfresh(file, name, recordSize);
 
   // An existing file in any case is the one emptied: a second file that
   // differs from it only in case would leave DOS's view of the directory
