@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "demo_ra_system.h"
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
 #include "lists/list_editing.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/frame_writer.h"
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "startup/driver.h"
-#include "startup/program_state.h"
+#include "app/driver.h"
+#include "app/program_state.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 
 #include "demo_ra_system.h"
 #include "platform/dos_files.h"
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "startup/driver.h"
-#include "startup/program_state.h"
+#include "app/driver.h"
+#include "app/program_state.h"
 #include "writeback/save_sequence.h"
 
 namespace {
@@ -143,7 +143,7 @@ double TimedSave(const BenchSystem& system) {
   list.Count = position;
 
   const auto start = Clock::now();
-  quorvel::SaveNewOrder(state);
+  quorvel::SaveNewOrder(state.Console, state, state.NewList);
   const auto end = Clock::now();
   files.CloseFile(state.FilesFile);
   return std::chrono::duration<double>(end - start).count();

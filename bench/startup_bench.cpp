@@ -16,12 +16,12 @@
 
 #include "demo_ra_system.h"
 #include "platform/dos_files.h"
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "startup/driver.h"
-#include "startup/program_state.h"
+#include "app/driver.h"
+#include "app/program_state.h"
 
 namespace {
 

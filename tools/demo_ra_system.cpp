@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "startup/area_record.h"
-#include "startup/config_record.h"
-#include "startup/little_endian.h"
+#include "ra/area_record.h"
+#include "ra/config_record.h"
+#include "ra/little_endian.h"
 
 namespace quorvel::demo {
 namespace {

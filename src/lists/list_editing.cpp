@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "lists/command_loop.h"
 
 namespace quorvel {
 
@@ -15,7 +14,7 @@ namespace {
 // Every slot value, record numbers and the two special values alike.
 using SlotSet = std::bitset<0x10000>;
 
-void Bells(ProgramState& state, int count) {
+void Bells(EditorState& state, int count) {
   state.Console.WriteText(std::string(static_cast<std::size_t>(count), '\a'));
 }
 
@@ -41,7 +40,7 @@ void OpenGapAtCursor(AreaList& list, std::uint16_t count) {
   std::copy_backward(first, last, last + count);
 }
 
-void MoveNewListCursorDown(ProgramState& state) {
+void MoveNewListCursorDown(EditorState& state) {
   const std::uint8_t remembered = state.ActivePane;
   state.ActivePane = 2;
   MoveCursorDown(state);
@@ -54,7 +53,7 @@ void MoveNewListCursorDown(ProgramState& state) {
 // on the same entry, `count` indices further down. The NewList Cursor never
 // stands beyond the dummy (DeleteSelected brings it back), so the run always
 // lands inside the list. Returns the gap's start.
-std::vector<std::uint16_t>::iterator InsertRunAtCursor(ProgramState& state, std::uint16_t count) {
+std::vector<std::uint16_t>::iterator InsertRunAtCursor(EditorState& state, std::uint16_t count) {
   AreaList& list = state.NewList;
   const auto gap = list.Slots.begin() + list.Cursor;
   if (count == 0) return gap;
@@ -67,42 +66,42 @@ std::vector<std::uint16_t>::iterator InsertRunAtCursor(ProgramState& state, std:
 
 }  // namespace
 
-void MoveCursorDown(ProgramState& state) {
+void MoveCursorDown(EditorState& state) {
   AreaList& list = ActiveList(state);
   if (list.Cursor < list.Count) ++list.Cursor;
   ScrollDownToCursor(list, state.Console.LastRow());
 }
 
-void MoveCursorUp(ProgramState& state) {
+void MoveCursorUp(EditorState& state) {
   AreaList& list = ActiveList(state);
   if (list.Cursor > 1) --list.Cursor;
   ScrollUpToCursor(list);
 }
 
-void MoveCursorPageUp(ProgramState& state) {
+void MoveCursorPageUp(EditorState& state) {
   AreaList& list = ActiveList(state);
   list.Cursor = list.Cursor > PageStep ? static_cast<std::uint16_t>(list.Cursor - PageStep) : 1;
   ScrollUpToCursor(list);
 }
 
-void MoveCursorPageDown(ProgramState& state) {
+void MoveCursorPageDown(EditorState& state) {
   AreaList& list = ActiveList(state);
   list.Cursor = static_cast<std::uint16_t>(std::min<int>(list.Cursor + PageStep, list.Count));
   ScrollDownToCursor(list, state.Console.LastRow());
 }
 
-void MoveCursorHome(ProgramState& state) {
+void MoveCursorHome(EditorState& state) {
   AreaList& list = ActiveList(state);
   list.Cursor = 1;
   list.Top = 1;
 }
 
-void MoveCursorEnd(ProgramState& state) {
+void MoveCursorEnd(EditorState& state) {
   ActiveList(state).Cursor = ActiveList(state).Count;
   MoveCursorDown(state);
 }
 
-AddResult AddEntry(ProgramState& state, std::uint16_t oldIndex) {
+AddResult AddEntry(EditorState& state, std::uint16_t oldIndex) {
   AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
   if (newList.Count + 1 > MaxSlots) return AddResult::Full;
@@ -120,7 +119,7 @@ AddResult AddEntry(ProgramState& state, std::uint16_t oldIndex) {
   return AddResult::Added;
 }
 
-void AddSelected(ProgramState& state) {
+void AddSelected(EditorState& state) {
   if (state.ActivePane == 2) Bells(state, 1);
   AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
@@ -157,7 +156,7 @@ void AddSelected(ProgramState& state) {
   if (!anySelected) AddEntry(state, oldList.Cursor);
 }
 
-void DeleteEntry(ProgramState& state, std::uint16_t newIndex) {
+void DeleteEntry(EditorState& state, std::uint16_t newIndex) {
   AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
   if (newIndex > newList.Count || newList.Slots[newIndex] == SlotLastDummy) {
@@ -175,7 +174,7 @@ void DeleteEntry(ProgramState& state, std::uint16_t newIndex) {
   --newList.Count;
 }
 
-void DeleteSelected(ProgramState& state) {
+void DeleteSelected(EditorState& state) {
   AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
   if (state.ActivePane == 1 || newList.Count == 0) {
@@ -222,7 +221,7 @@ void DeleteSelected(ProgramState& state) {
   if (newList.Cursor < newList.Top) newList.Top = newList.Cursor;
 }
 
-void InsertEmpty(ProgramState& state) {
+void InsertEmpty(EditorState& state) {
   if (state.ActivePane == 1) Bells(state, 1);
   AreaList& newList = state.NewList;
   if (newList.Count >= MaxSlots) {
@@ -235,7 +234,7 @@ void InsertEmpty(ProgramState& state) {
   MoveNewListCursorDown(state);
 }
 
-void InsertEmptyRun(ProgramState& state, std::uint16_t count) {
+void InsertEmptyRun(EditorState& state, std::uint16_t count) {
   std::fill_n(InsertRunAtCursor(state, count), count, SlotEmpty);
 }
 
@@ -247,12 +246,12 @@ void ToggleMark(std::uint8_t& mark) {
   }
 }
 
-void ToggleMarkAtCursor(ProgramState& state) {
+void ToggleMarkAtCursor(EditorState& state) {
   AreaList& list = ActiveList(state);
   if (list.Cursor <= list.Count) ToggleMark(list.Marks[list.Cursor]);
 }
 
-void ClearMarks(ProgramState& state) {
+void ClearMarks(EditorState& state) {
   AreaList& list = ActiveList(state);
   std::fill(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1, MarkNone);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lists/list_editing.h"
+#include "platform/ascii_case.h"
 
 namespace quorvel {
 
@@ -54,7 +55,7 @@ std::optional<std::int64_t> ParseCount(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool AskAbort(ProgramState& state) {
+bool AskAbort(EditorState& state) {
   TextConsole& console = state.Console;
   const int row = console.LastRow() - 1;
   DrawPromptRow(console, row);
@@ -66,13 +67,13 @@ bool AskAbort(ProgramState& state) {
     answer = console.ReadKeyCode();
   } while (answer != 'N' && answer != 'Y' && answer != 'n' && answer != 'y');
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  if (answer >= 'a') answer = static_cast<std::uint8_t>(answer - 'a' + 'A');
+  answer = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(answer)));
   console.CurrentAttr = PromptTextAttr;
   console.WriteChar(answer);
   return answer == 'Y';
 }
 
-void AskInsertCount(ProgramState& state) {
+void AskInsertCount(EditorState& state) {
   TextConsole& console = state.Console;
   const int row = console.LastRow() - 1;
   const int room = MaxSlots - state.NewList.Count;

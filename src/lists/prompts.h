@@ -7,18 +7,18 @@
 #include <optional>
 #include <string_view>
 
-#include "startup/program_state.h"
+#include "lists/editor_state.h"
 
 namespace quorvel {
 
 // "Abort ? (Y/n)": waits for N, Y, n or y and echoes it upper-cased. True
 // when the answer is Y.
-bool AskAbort(ProgramState& state);
+bool AskAbort(EditorState& state);
 
 // Offers the free room of NewList, reads a line and inserts that many empty
 // areas at the NewList Cursor; any other answer is refused with a message
 // that waits for one key byte.
-void AskInsertCount(ProgramState& state);
+void AskInsertCount(EditorState& state);
 
 // The typed count as a whole number: leading blanks, an optional sign, then
 // decimal digits or $ and hexadecimal digits, and nothing after them. No

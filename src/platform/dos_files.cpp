@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_error_codes.h"
 #include "platform/dos_wildcard.h"
 #include "platform/program_exit.h"
@@ -30,8 +31,6 @@ constexpr std::uint8_t AttributeDirectory = 16;
 constexpr std::uint8_t AttributeArchive = 32;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string JoinHost(const std::string& directory, std::string_view name) {
   std::string path = directory;
@@ -154,11 +153,7 @@ Lookup LookupFailure(std::string path, int error, ErrnoContext context) {
   return FailedAt(std::move(path), DosErrorCode(error, context), ErrnoText(error));
 }
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = Upper(c);
-  return folded;
-}
+std::string Folded(std::string_view name) { return AsciiUpperCased(name); }
 
 bool SameState(const HostStat& a, const HostStat& b) {
   return a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs &&
@@ -364,7 +359,7 @@ class Resolver {
     std::optional<std::string> driveRoot;
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-      const char letter = Upper(name[0]);
+      const char letter = AsciiUpper(name[0]);
       const std::string& mapped = drives_[static_cast<std::size_t>(letter - 'A')];
       if (mapped.empty()) {
         // Never a guessed directory: a wrong guess could rename the live

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "platform/ascii_case.h"
+
 namespace quorvel {
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters DOS never accepts in a file name (besides the dot that parts
 // name from extension).
@@ -32,7 +32,7 @@ void FillPatternField(std::string_view part, char* field, std::size_t width) {
       while (i < width) field[i++] = '?';
       break;
     }
-    field[i++] = Upper(c);
+    field[i++] = AsciiUpper(c);
   }
   while (i < width) field[i++] = ' ';
 }
@@ -56,8 +56,8 @@ std::optional<FcbName> EightDotThree(std::string_view name) {
   }
   FcbName fcb;
   fcb.fill(' ');
-  for (std::size_t i = 0; i < base.size(); ++i) fcb[i] = Upper(base[i]);
-  for (std::size_t i = 0; i < extension.size(); ++i) fcb[8 + i] = Upper(extension[i]);
+  for (std::size_t i = 0; i < base.size(); ++i) fcb[i] = AsciiUpper(base[i]);
+  for (std::size_t i = 0; i < extension.size(); ++i) fcb[8 + i] = AsciiUpper(extension[i]);
   return fcb;
 }
 

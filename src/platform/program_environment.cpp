@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace quorvel {
 
 namespace {
@@ -55,11 +57,7 @@ ProgramEnvironment ProgramEnvironment::FromProcess(int argc, char** argv, char**
 }
 
 std::string ProgramEnvironment::EnvironmentValue(std::string_view name) const {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const auto found = variables_.find(upper);
+  const auto found = variables_.find(AsciiUpperCased(name));
   if (found == variables_.end()) return {};
   return found->second.substr(0, ValueLimit);
 }

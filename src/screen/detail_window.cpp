@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "screen/window_box.h"
+
+#include "lists/slot_record.h"
 #include "screen/help_window.h"
 
 namespace quorvel {
@@ -17,13 +20,6 @@ constexpr int BottomRow = 21;
 constexpr int LabelColumn = 6;
 constexpr int ValueColumn = 14;
 
-std::string BoxRow(std::uint8_t left, char inside, std::uint8_t right) {
-  std::string row(RightColumn - LeftColumn + 1, inside);
-  row.front() = static_cast<char>(left);
-  row.back() = static_cast<char>(right);
-  return row;
-}
-
 std::string Groups(const AreaRecord& record) {
   if (AllGroups(record)) return "ALL";
   std::string text = std::to_string(AreaGroup(record));
@@ -36,16 +32,16 @@ std::string Groups(const AreaRecord& record) {
 
 }  // namespace
 
-void ShowDetailWindow(ProgramState& state) {
-  TextConsole& console = state.Console;
-  const AreaList& list = ActiveList(state);
+void ShowDetailWindow(const EditorState& editor, RaFiles& ra) {
+  TextConsole& console = editor.Console;
+  const AreaList& list = ActiveList(editor);
   std::uint16_t slot = 0;
   if (list.Cursor <= list.Count) slot = list.Slots[list.Cursor];
   if (slot == 0) {
     console.WriteChar(7);
     return;
   }
-  const AreaRecord record = ReadAreaRecord(state, slot);
+  const AreaRecord record = ReadAreaRecord(ra, slot);
 
   // The window has a fixed place; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
@@ -59,11 +55,11 @@ void ShowDetailWindow(ProgramState& state) {
   };
 
   const char line = static_cast<char>(196);
-  writeAt(LeftColumn, TopRow, FrameAttr, BoxRow(218, line, 191));
+  writeAt(LeftColumn, TopRow, FrameAttr, BoxRow(LeftColumn, RightColumn, 218, line, 191));
   for (int row = TopRow + 1; row < BottomRow; ++row) {
-    writeAt(LeftColumn, row, FrameAttr, BoxRow(179, ' ', 179));
+    writeAt(LeftColumn, row, FrameAttr, BoxRow(LeftColumn, RightColumn, 179, ' ', 179));
   }
-  writeAt(LeftColumn, BottomRow, FrameAttr, BoxRow(192, line, 217));
+  writeAt(LeftColumn, BottomRow, FrameAttr, BoxRow(LeftColumn, RightColumn, 192, line, 217));
 
   writeAt(LabelColumn, TopRow, FrameAttr, std::string(" N") + static_cast<char>(167) + " ");
   writeAt(LabelColumn, 4, FrameAttr, "Name  :");
@@ -84,7 +80,7 @@ void ShowDetailWindow(ProgramState& state) {
   writeAt(ValueColumn, 5, ValueAttr, AreaPath(record));
   writeAt(ValueColumn, 6, ValueAttr, Groups(record));
 
-  WaitForKey(state);
+  WaitForKey(console);
 }
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "screen/window_box.h"
+
 namespace quorvel {
 
 namespace {
@@ -33,23 +35,14 @@ constexpr std::array<HelpLine, 10> HelpLines{{
     {17, "F10       : Save and exit"},
 }};
 
-std::string BoxRow(std::uint8_t left, char inside, std::uint8_t right) {
-  std::string row(RightColumn - LeftColumn + 1, inside);
-  row.front() = static_cast<char>(left);
-  row.back() = static_cast<char>(right);
-  return row;
-}
-
 }  // namespace
 
-void WaitForKey(ProgramState& state) {
-  TextConsole& console = state.Console;
+void WaitForKey(TextConsole& console) {
   console.ReadKeyCode();
   if (console.KeyWaiting()) console.ReadKeyCode();
 }
 
-void ShowHelpWindow(ProgramState& state) {
-  TextConsole& console = state.Console;
+void ShowHelpWindow(TextConsole& console) {
   // The box has a fixed place; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
   // cursor happens to stand.
@@ -61,17 +54,17 @@ void ShowHelpWindow(ProgramState& state) {
     console.WriteText(text);
   };
   const char line = static_cast<char>(196);
-  drawRow(TopRow, BoxRow(218, line, 191));
+  drawRow(TopRow, BoxRow(LeftColumn, RightColumn, 218, line, 191));
   for (const HelpLine& help : HelpLines) {
-    if (help.row == 15) drawRow(SeparatorRow, BoxRow(195, line, 180));
-    drawRow(help.row, BoxRow(179, ' ', 179));
+    if (help.row == 15) drawRow(SeparatorRow, BoxRow(LeftColumn, RightColumn, 195, line, 180));
+    drawRow(help.row, BoxRow(LeftColumn, RightColumn, 179, ' ', 179));
     if (help.row <= bottomRow) {
       console.MoveTo(TextColumn, help.row);
       console.WriteText(help.text);
     }
   }
-  drawRow(BottomRow, BoxRow(192, line, 217));
-  WaitForKey(state);
+  drawRow(BottomRow, BoxRow(LeftColumn, RightColumn, 192, line, 217));
+  WaitForKey(console);
 }
 
 }  // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lists/slot_record.h"
+
 namespace quorvel {
 
 namespace {
@@ -153,10 +155,10 @@ void DrawDetailLine(TextConsole& console, int lastRow, const AreaRecord& record)
   console.WriteText(ShortenedPath(AreaPath(record), 80 - console.CursorColumn()));
 }
 
-void DrawPane(ProgramState& state, int lastRow, bool leftPane) {
-  TextConsole& console = state.Console;
-  const AreaList& list = leftPane ? state.OldList : state.NewList;
-  const bool active = (state.ActivePane == 1) == leftPane;
+void DrawPane(const EditorState& editor, RaFiles& ra, int lastRow, bool leftPane) {
+  TextConsole& console = editor.Console;
+  const AreaList& list = leftPane ? editor.OldList : editor.NewList;
+  const bool active = (editor.ActivePane == 1) == leftPane;
   for (int i = 0; i <= lastRow - 6; ++i) {
     const int n = list.Top + i;
     if (n > list.Count) continue;
@@ -173,7 +175,7 @@ void DrawPane(ProgramState& state, int lastRow, bool leftPane) {
       console.WriteNumber(slot, 4);
       console.WriteChar(' ');
     }
-    const AreaRecord record = ReadAreaRecord(state, slot);
+    const AreaRecord record = ReadAreaRecord(ra, slot);
     console.CurrentAttr = attrs.name;
     console.WriteText(Fitted(ShownName(record, slot), leftPane ? LeftNameWidth : RightNameWidth));
 
@@ -189,8 +191,8 @@ std::string ShortenedPath(std::string_view path, int room) {
   return std::string(path.substr(0, 7)) + "..." + std::string(path.substr(path.size() - tail));
 }
 
-void DrawMainScreen(ProgramState& state) {
-  TextConsole& console = state.Console;
+void DrawMainScreen(const EditorState& editor, RaFiles& ra) {
+  TextConsole& console = editor.Console;
   const int lastRow = console.LastRow();
 
   console.CurrentAttr = 7;
@@ -201,10 +203,10 @@ void DrawMainScreen(ProgramState& state) {
   console.WriteText(Fitted("  Quorvel for RA 2.5 Filebase", 80));
 
   DrawFrame(console, lastRow);
-  DrawCaptions(console, state.ActivePane);
+  DrawCaptions(console, editor.ActivePane);
   DrawHints(console, lastRow);
-  DrawPane(state, lastRow, true);
-  DrawPane(state, lastRow, false);
+  DrawPane(editor, ra, lastRow, true);
+  DrawPane(editor, ra, lastRow, false);
 }
 
 }  // namespace quorvel

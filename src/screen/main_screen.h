@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "startup/program_state.h"
+#include "lists/editor_state.h"
+#include "ra/ra_files.h"
 
 namespace quorvel {
 
-void DrawMainScreen(ProgramState& state);
+void DrawMainScreen(const EditorState& editor, RaFiles& ra);
 
 // A path longer than `room` characters keeps its first 7 and its last
 // room - 10 characters with "..." between them; a shorter one stays whole.

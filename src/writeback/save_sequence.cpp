@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "writeback/index_renumbering.h"
+#include "lists/slot_record.h"
+#include "writeback/fdb_renumbering.h"
 
 namespace quorvel {
 
@@ -18,39 +19,37 @@ void WriteLine(TextConsole& console, std::string_view text) {
 
 // FILES.RA becomes FILES.BAK, moved rather than copied; FilesFile is left
 // open on it, so every later read of an old record comes from there.
-void KeepFilesRaAsBak(ProgramState& state) {
-  DosFiles& files = state.Files;
-  const std::string bakName = state.RaHome + "FILES.BAK";
-  files.CloseFile(state.FilesFile);
+void KeepFilesRaAsBak(RaFiles& ra) {
+  DosFiles& files = ra.Files;
+  const std::string bakName = ra.RaHome + "FILES.BAK";
+  files.CloseFile(ra.FilesFile);
   DosFile oldBak;
   if (files.TryOpenRecordFile(oldBak, bakName, ExistenceTestRecord) == 0) {
     files.CloseFile(oldBak);
     files.EraseFile(oldBak);
   }
-  files.RenameFile(state.FilesFile, bakName);
-  files.OpenRecordFile(state.FilesFile, bakName, AreaRecordSize);
+  files.RenameFile(ra.FilesFile, bakName);
+  files.OpenRecordFile(ra.FilesFile, bakName, AreaRecordSize);
 }
 
 // Record k of the new FILES.RA is NewList entry k: the old record of its
 // area, byte for byte, or 168 zero bytes for an empty entry.
-void WriteNewFilesRa(ProgramState& state) {
-  DosFiles& files = state.Files;
+void WriteNewFilesRa(RaFiles& ra, const AreaList& list) {
+  DosFiles& files = ra.Files;
   DosFile newFile;
-  files.CreateRecordFile(newFile, state.RaHome + "FILES.RA", AreaRecordSize);
-  const AreaList& list = state.NewList;
+  files.CreateRecordFile(newFile, ra.RaHome + "FILES.RA", AreaRecordSize);
   for (std::uint32_t k = 1; k < list.Count; ++k) {
-    const AreaRecord record = ReadAreaRecord(state, list.Slots[k]);
+    const AreaRecord record = ReadAreaRecord(ra, list.Slots[k]);
     files.WriteRecord(newFile, record);
   }
   files.CloseFile(newFile);
 }
 
-void ListArchivers(ProgramState& state) {
-  TextConsole& console = state.Console;
+void ListArchivers(TextConsole& console, const RaFiles& ra) {
   WriteLine(console, "Searching in config.ra for archivers ...");
   console.WriteText("  Found:");
   for (int e = 1; e <= config_field::ArchiverCount; ++e) {
-    const std::string extension = ArchiverExtension(state.Config, e);
+    const std::string extension = ArchiverExtension(ra.Config, e);
     if (extension.empty()) continue;
     console.WriteChar(' ');
     console.WriteText(extension);
@@ -60,8 +59,7 @@ void ListArchivers(ProgramState& state) {
 
 }  // namespace
 
-void SaveNewOrder(ProgramState& state) {
-  TextConsole& console = state.Console;
+void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList) {
   // Once begun, the save runs to its end: a hang-up or a termination signal
   // is acted on afterwards, and progress lines for a terminal that has gone
   // are dropped. A file base left half renumbered is the worst outcome.
@@ -69,25 +67,25 @@ void SaveNewOrder(ProgramState& state) {
 
   console.CurrentAttr = SaveAttr;
   console.ClearScreen();
-  const DirectoriesFound found = CheckIndexDirectories(state);
+  const DirectoriesFound found = CheckIndexDirectories(ra, newList);
 
   console.WriteText("Renaming: files.ra -> files.bak ... ");
-  KeepFilesRaAsBak(state);
+  KeepFilesRaAsBak(ra);
   WriteLine(console, "o.k.");
 
   console.WriteText("Creating: FILES.RA ... ");
-  WriteNewFilesRa(state);
+  WriteNewFilesRa(ra, newList);
   WriteLine(console, "o.k.");
 
-  ListArchivers(state);
+  ListArchivers(console, ra);
 
   WriteLine(console, "Renaming all Index-Files to *.BAK");
-  const BackupsMade made = RenameIndexFilesToBak(state, found);
+  const BackupsMade made = RenameIndexFilesToBak(console, ra, found);
   WriteLine(console, "Copying all needed Index-Files back.");
-  CopyIndexFilesBack(state, made);
+  CopyIndexFilesBack(console, ra, newList, made);
 
   // The closing banner says the save is done: by then it is on the disk.
-  state.Files.FlushWrittenToDisk();
+  ra.Files.FlushWrittenToDisk();
   wholeSave.End();
 }
 

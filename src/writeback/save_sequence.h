@@ -3,10 +3,12 @@
 // the New Area Listing, and every area's file-database files follow it to its
 // new number.
 
-#include "startup/program_state.h"
+#include "lists/area_list.h"
+#include "platform/text_console.h"
+#include "ra/ra_files.h"
 
 namespace quorvel {
 
-void SaveNewOrder(ProgramState& state);
+void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList);
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #include "writeback/semaphores.h"
 
+#include "lists/slot_record.h"
+
 namespace quorvel {
 
 namespace {
@@ -8,12 +10,12 @@ constexpr std::uint32_t SemaphoreRecord = 128;
 
 }  // namespace
 
-void MakeSemaphores(ProgramState& state) {
-  const AreaList& list = state.OldList;
+void MakeSemaphores(RaFiles& ra, const AreaList& oldList) {
+  const AreaList& list = oldList;
   for (std::uint32_t p = 1; p <= MaxSlots; ++p) {
     if (list.Marks[p] != MarkSelected) continue;
     const std::uint16_t area = list.Slots[p];
-    const std::string path = AreaPath(ReadAreaRecord(state, area));
+    const std::string path = AreaPath(ReadAreaRecord(ra, area));
     // The first selected area without a directory ends the whole command:
     // it and every selected area after it get no semaphore file.
     if (path.empty()) return;
@@ -21,8 +23,8 @@ void MakeSemaphores(ProgramState& state) {
     if (name.back() != '\\') name.push_back('\\');
     name += "!." + std::to_string(area);
     DosFile semaphore;
-    state.Files.CreateRecordFile(semaphore, name, SemaphoreRecord);
-    state.Files.CloseFile(semaphore);
+    ra.Files.CreateRecordFile(semaphore, name, SemaphoreRecord);
+    ra.Files.CloseFile(semaphore);
   }
 }
 

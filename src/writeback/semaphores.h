@@ -1,10 +1,11 @@
 #pragma once
 // F2: an empty "!.n" file in the directory of every selected area.
 
-#include "startup/program_state.h"
+#include "lists/area_list.h"
+#include "ra/ra_files.h"
 
 namespace quorvel {
 
-void MakeSemaphores(ProgramState& state);
+void MakeSemaphores(RaFiles& ra, const AreaList& oldList);
 
 }  // namespace quorvel

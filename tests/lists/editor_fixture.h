@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "lists/area_list.h"
-#include "startup/area_record.h"
-#include "startup/little_endian.h"
+#include "ra/area_record.h"
+#include "ra/little_endian.h"
 #include "support/in_process_program.h"
 
 namespace quorvel::testing {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 
 namespace quorvel::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
 #include "lists/list_editing.h"

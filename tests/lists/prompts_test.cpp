@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
 #include "lists/prompts.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "platform/faulty_host_files.h"
+#include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/faulty_host_files.h"
+#include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
 

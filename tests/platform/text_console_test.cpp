@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 #include "platform/program_exit.h"
 
 namespace quorvel {

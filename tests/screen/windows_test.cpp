@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
 #include "screen/detail_window.h"
@@ -96,7 +96,7 @@ TEST(WaitForKey, TakesAnExtendedKeyWholeAndOneTypedAheadKeyCode) {
   // With nothing typed ahead, one ordinary key is all it takes.
   EditorFixture f;
   f.device().Type("a");
-  ShowHelpWindow(f.state());
+  ShowHelpWindow(f.state().Console);
   EXPECT_EQ(f.device().keysLeft(), 0u);
 }
 
@@ -202,10 +202,10 @@ TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
   ProgramState& state = f.state();
   state.ActivePane = 2;
   state.NewList.Cursor = 3;  // beyond Count 1
-  DrawMainScreen(state);
+  DrawMainScreen(state, state);
   const std::vector<Cell> before = Cells(f.program);
   f.device().Type("x");
-  ShowDetailWindow(state);
+  ShowDetailWindow(state, state);
   EXPECT_EQ(f.device().bells(), 1);
   EXPECT_EQ(f.device().keysLeft(), 1u);
   EXPECT_EQ(Cells(f.program), before);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "startup/driver.h"
-#include "startup/program_state.h"
+#include "app/driver.h"
+#include "app/program_state.h"
 
 namespace quorvel::testing {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_exit.h"
-#include "startup/driver.h"
+#include "app/driver.h"
 #include "writeback/save_sequence.h"
 
 namespace quorvel::writeback_test {
@@ -90,7 +90,7 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   lastDetail.clear();
   int code = 0;
   try {
-    SaveNewOrder(program->state);
+    SaveNewOrder(program->state.Console, program->state, program->state.NewList);
   } catch (const FatalError& error) {
     code = error.code();
     lastDetail = error.detail();

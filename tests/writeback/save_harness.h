@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "demo_ra_system.h"
-#include "platform/faulty_host_files.h"
+#include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
 

@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 
 #include "platform/program_exit.h"
-#include "startup/little_endian.h"
+#include "lists/slot_record.h"
+#include "ra/little_endian.h"
 #include "writeback/save_harness.h"
 
 namespace quorvel::writeback_test {

@@ -1,4 +1,4 @@
-#include "platform/memory_console_device.h"
+#include "doubles/memory_console_device.h"
 
 namespace quorvel {
 

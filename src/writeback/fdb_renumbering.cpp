@@ -1,9 +1,10 @@
-#include "writeback/index_renumbering.h"
+#include "writeback/fdb_renumbering.h"
 
 #include <array>
 #include <span>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 
 namespace quorvel {
@@ -19,26 +20,18 @@ constexpr std::uint32_t ExistenceTestRecord = 128;
 constexpr std::size_t CopyBufferSize = 8192;
 
 struct KindNames {
-  const char* directory;  // the subdirectory under IndexBaseDir
-  const char* pattern;    // search pattern after IndexBaseDir
+  const char* directory;  // the subdirectory under FdbBaseDir
+  const char* pattern;    // search pattern after FdbBaseDir
   const char* progress;   // the rename pass's line
-  const char* prefix;     // name prefix of the copies after IndexBaseDir
+  const char* prefix;     // name prefix of the copies after FdbBaseDir
   const char* extension;  // the live extension
 };
 
-constexpr std::array<KindNames, IndexKindCount> Kinds = {{
+constexpr std::array<KindNames, FdbKindCount> Kinds = {{
     {"HDR", "HDR\\FDB*.HDR", "  Renaming *.HDR ...", "HDR\\FDB", "HDR"},
     {"IDX", "IDX\\FDB*.IDX", "  Renaming *.IDX ...", "IDX\\FDB", "IDX"},
     {"TXT", "TXT\\FDB*.TXT", "  Renaming *.TXT ...", "TXT\\FDB", "TXT"},
 }};
-
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 bool HoldsAreaToCopy(const AreaList& list) {
   for (std::uint32_t i = 1; i < list.Count; ++i) {
@@ -67,15 +60,15 @@ int CheckBackupNamesAreFree(DosFiles& files, const std::string& directory,
   for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
     const SplitName split = DosFiles::SplitPath(search.name);
-    const std::string upperExtension = UpperCased(split.extension);
+    const std::string upperExtension = AsciiUpperCased(split.extension);
     if (upperExtension == liveExtension) live.push_back(search.name);
-    if (upperExtension == ".BAK") existingBackups.insert(UpperCased(search.name));
+    if (upperExtension == ".BAK") existingBackups.insert(AsciiUpperCased(search.name));
   }
   if (search.SearchError != DosNoMoreFiles) return search.SearchError;
   std::set<std::string> backups;
   for (const std::string& name : live) {
     const std::string backupName = DosFiles::SplitPath(name).name + ".BAK";
-    const std::string backupUpper = UpperCased(backupName);
+    const std::string backupUpper = AsciiUpperCased(backupName);
     if (!backups.insert(backupUpper).second) {
       throw FatalError(DosAccessDenied, "quorvel: two files in " + directory +
                                             " differ only in case and would both become " +
@@ -105,26 +98,20 @@ std::string HostNameOf(DosFiles& files, const std::string& name) {
 
 }  // namespace
 
-std::string IndexBaseDir(const ProgramState& state) {
-  std::string base = FileBasePath(state.Config);
-  if (base.empty() || base.back() != '\\') base.push_back('\\');
-  return base;
-}
-
-bool BackupsMade::Contains(IndexKind kind, std::string_view upperName) const {
+bool BackupsMade::Contains(FdbKind kind, std::string_view upperName) const {
   const auto& kindNames = names[static_cast<std::size_t>(kind)];
   return kindNames.find(std::string(upperName)) != kindNames.end();
 }
 
-DirectoriesFound CheckIndexDirectories(ProgramState& state) {
-  const std::string base = IndexBaseDir(state);
-  const bool mustExist = HoldsAreaToCopy(state.NewList);
+DirectoriesFound CheckIndexDirectories(RaFiles& ra, const AreaList& newList) {
+  const std::string base = FdbBaseDir(ra.Config);
+  const bool mustExist = HoldsAreaToCopy(newList);
   DirectoriesFound found{};
   for (std::size_t k = 0; k < Kinds.size(); ++k) {
     const std::string directory = base + Kinds[k].directory;
     // The search that checks the backup names tells whether the directory
     // is there as well.
-    const int code = CheckBackupNamesAreFree(state.Files, directory + "\\", Kinds[k].extension);
+    const int code = CheckBackupNamesAreFree(ra.Files, directory + "\\", Kinds[k].extension);
     if (code == DosNoMoreFiles) {
       found[k] = true;
       continue;
@@ -135,11 +122,11 @@ DirectoriesFound CheckIndexDirectories(ProgramState& state) {
       // after FILES.RA had been rewritten and the files moved aside.
       if (!mustExist) continue;
       throw FatalError(DosPathNotFound, "quorvel: the file-base directory " +
-                                            HostNameOf(state.Files, directory) +
+                                            HostNameOf(ra.Files, directory) +
                                             " does not exist; nothing has been changed");
     }
     // A directory that cannot be read would stop the rename pass midway.
-    throw FatalError(code, "quorvel: the file-base directory " + HostNameOf(state.Files, directory) +
+    throw FatalError(code, "quorvel: the file-base directory " + HostNameOf(ra.Files, directory) +
                                " cannot be read (DOS error " + std::to_string(code) +
                                "); nothing has been changed");
   }
@@ -152,7 +139,7 @@ namespace {
 void MoveEntryToBak(DosFiles& files, const std::string& directory, const SearchRecord& search,
                     std::set<std::string>& made) {
   const std::string backupName = DosFiles::SplitPath(search.name).name + ".BAK";
-  const std::string backupUpper = UpperCased(backupName);
+  const std::string backupUpper = AsciiUpperCased(backupName);
   const std::string backupPath = directory + backupName;
   DosFile live;
   live.name = directory + search.name;
@@ -182,9 +169,8 @@ void MoveEntryToBak(DosFiles& files, const std::string& directory, const SearchR
 
 }  // namespace
 
-void RenamePatternToBak(ProgramState& state, std::string_view pattern, bool directoryFound,
+void RenamePatternToBak(DosFiles& files, std::string_view pattern, bool directoryFound,
                         std::set<std::string>& made) {
-  DosFiles& files = state.Files;
   const std::string directory = DosFiles::SplitPath(pattern).directory;
   SearchRecord search;
   // The pass is over when a fresh search finds nothing left to move. On a
@@ -214,21 +200,19 @@ void RenamePatternToBak(ProgramState& state, std::string_view pattern, bool dire
   }
 }
 
-BackupsMade RenameIndexFilesToBak(ProgramState& state, const DirectoriesFound& found) {
-  TextConsole& console = state.Console;
-  const std::string base = IndexBaseDir(state);
+BackupsMade RenameIndexFilesToBak(TextConsole& console, RaFiles& ra, const DirectoriesFound& found) {
+  const std::string base = FdbBaseDir(ra.Config);
   BackupsMade made;
   for (std::size_t k = 0; k < Kinds.size(); ++k) {
     console.WriteText(Kinds[k].progress);
-    RenamePatternToBak(state, base + Kinds[k].pattern, found[k], made.names[k]);
+    RenamePatternToBak(ra.Files, base + Kinds[k].pattern, found[k], made.names[k]);
     console.WriteText(" done.");
     console.WriteLineEnd();
   }
   return made;
 }
 
-void CopyFileContents(ProgramState& state, std::string_view source, std::string_view destination) {
-  DosFiles& files = state.Files;
+void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination) {
   DosFile from;
   const bool haveSource = !source.empty();
   if (haveSource) {
@@ -262,10 +246,10 @@ void CopyFileContents(ProgramState& state, std::string_view source, std::string_
   files.CloseFile(to);
 }
 
-void CopyIndexFilesBack(ProgramState& state, const BackupsMade& made) {
-  TextConsole& console = state.Console;
-  const AreaList& list = state.NewList;
-  const std::string base = IndexBaseDir(state);
+void CopyIndexFilesBack(TextConsole& console, RaFiles& ra, const AreaList& newList,
+                        const BackupsMade& made) {
+  const AreaList& list = newList;
+  const std::string base = FdbBaseDir(ra.Config);
   for (std::uint32_t i = 1; i < list.Count; ++i) {
     const std::uint16_t v = list.Slots[i];
     if (v >= SlotEmpty) continue;
@@ -278,8 +262,8 @@ void CopyIndexFilesBack(ProgramState& state, const BackupsMade& made) {
       const std::string prefix = Kinds[k].prefix;
       // Only a backup that this save's rename pass made is a source; a
       // number that had no live file gets empty files.
-      const bool ours = made.Contains(static_cast<IndexKind>(k), "FDB" + oldText);
-      CopyFileContents(state, ours ? base + prefix + oldText : std::string(),
+      const bool ours = made.Contains(static_cast<FdbKind>(k), "FDB" + oldText);
+      CopyFileContents(ra.Files, ours ? base + prefix + oldText : std::string(),
                        base + prefix + newText + Kinds[k].extension);
     }
   }

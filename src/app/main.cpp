@@ -10,8 +10,8 @@
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "startup/driver.h"
-#include "startup/program_state.h"
+#include "app/driver.h"
+#include "app/program_state.h"
 
 // Exit code when the program cannot run on this terminal at all.
 constexpr int NoUsableTerminal = 254;

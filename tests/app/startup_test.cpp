@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/program_exit.h"
-#include "startup/driver.h"
+#include "app/driver.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/program_state.h"
+#include "app/program_state.h"
 
 namespace quorvel {
 

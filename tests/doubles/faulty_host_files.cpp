@@ -1,4 +1,4 @@
-#include "platform/faulty_host_files.h"
+#include "doubles/faulty_host_files.h"
 
 #include <utility>
 

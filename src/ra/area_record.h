@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/little_endian.h"
+#include "ra/little_endian.h"
 
 namespace quorvel {
 

@@ -1,8 +1,10 @@
-#include "startup/driver.h"
+#include "app/driver.h"
 
 #include <string_view>
 
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
+#include "ra/area_record.h"
+#include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 
 namespace quorvel {
@@ -47,10 +49,7 @@ void ParseCommandLine(ProgramState& state) {
   for (int i = 1; i <= environment.ArgumentCount(); ++i) {
     std::string word = environment.ArgumentText(i);
     if (!word.empty() && (word[0] == '/' || word[0] == '-')) word.erase(0, 1);
-    for (char& c : word) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (word == "BIOS") state.Console.FastScreen = false;
+    if (AsciiUpperCased(word) == "BIOS") state.Console.FastScreen = false;
   }
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "startup/area_record.h"
-#include "startup/config_record.h"
+#include "ra/area_record.h"
+#include "ra/config_record.h"
 #include "support/in_process_program.h"
 
 namespace quorvel::demo {

@@ -10,48 +10,45 @@
 #include <string>
 #include <string_view>
 
-#include "startup/program_state.h"
+#include "lists/area_list.h"
+#include "platform/dos_files.h"
+#include "platform/text_console.h"
+#include "ra/fdb_files.h"
+#include "ra/ra_files.h"
 
 namespace quorvel {
-
-// The three kinds of file, always handled in this order.
-enum class IndexKind { Header = 0, Index = 1, Text = 2 };
-inline constexpr int IndexKindCount = 3;
-
-// FileBasePath with a backslash appended unless it ends in one; an empty
-// path gives "\", the root of the current drive.
-std::string IndexBaseDir(const ProgramState& state);
 
 // The backups that this save's rename pass made, per kind: the upper-cased
 // name within its directory ("FDB12.BAK"). Only these are copy sources, so a
 // .BAK left by an earlier save never becomes another area's file database.
 struct BackupsMade {
-  std::array<std::set<std::string>, IndexKindCount> names;
-  bool Contains(IndexKind kind, std::string_view upperName) const;
+  std::array<std::set<std::string>, FdbKindCount> names;
+  bool Contains(FdbKind kind, std::string_view upperName) const;
 };
 
 // Which of the HDR, IDX and TXT directories were there when the save began.
-using DirectoriesFound = std::array<bool, IndexKindCount>;
+using DirectoriesFound = std::array<bool, FdbKindCount>;
 
 // Before the save touches any file: when NewList holds an area to copy, the
 // HDR, IDX and TXT directories must exist, else fatal error 3; a directory
 // that cannot be read is fatal with its code in any case.
-DirectoriesFound CheckIndexDirectories(ProgramState& state);
+DirectoriesFound CheckIndexDirectories(RaFiles& ra, const AreaList& newList);
 
 // The header, index and text passes, each with its progress line.
-BackupsMade RenameIndexFilesToBak(ProgramState& state, const DirectoriesFound& found);
+BackupsMade RenameIndexFilesToBak(TextConsole& console, RaFiles& ra, const DirectoriesFound& found);
 // One rename pass over `pattern` (a full name with wildcards). A missing
 // directory ends it quietly only when the directory was not there at the
 // start of the save. Backups it makes are added to `made`.
-void RenamePatternToBak(ProgramState& state, std::string_view pattern, bool directoryFound,
+void RenamePatternToBak(DosFiles& files, std::string_view pattern, bool directoryFound,
                         std::set<std::string>& made);
 
 // The copy pass: for every area of NewList, its three files under its new
 // number, with the progress line rewritten in place.
-void CopyIndexFilesBack(ProgramState& state, const BackupsMade& made);
+void CopyIndexFilesBack(TextConsole& console, RaFiles& ra, const AreaList& newList,
+                        const BackupsMade& made);
 // Copies `source` to `destination` through one 8192-byte buffer. An empty
 // source makes an empty destination. A source that does not open, or a
 // destination that takes fewer bytes than were read, is fatal.
-void CopyFileContents(ProgramState& state, std::string_view source, std::string_view destination);
+void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination);
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "lists/command_loop.h"
+#include "app/command_loop.h"
 
 #include "lists/list_editing.h"
 #include "lists/prompts.h"
@@ -26,9 +26,9 @@ constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
 
 LoopEnd DispatchExtended(ProgramState& state, std::uint8_t scanCode) {
   switch (scanCode) {
-    case scan::F1: ShowHelpWindow(state); break;
+    case scan::F1: ShowHelpWindow(state.Console); break;
     case scan::F2:
-      if (state.ActivePane == 1) MakeSemaphores(state);
+      if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
       break;
     case scan::F8: ClearMarks(state); break;
     case scan::F10: return LoopEnd::Saved;
@@ -50,7 +50,7 @@ LoopEnd DispatchExtended(ProgramState& state, std::uint8_t scanCode) {
 LoopEnd DispatchPlain(ProgramState& state, std::uint8_t code) {
   switch (code) {
     case key::Backspace: AskInsertCount(state); break;
-    case key::Tab: ShowDetailWindow(state); break;
+    case key::Tab: ShowDetailWindow(state, state); break;
     case key::Enter: AddSelected(state); break;
     case key::Esc:
       if (AskAbort(state)) return LoopEnd::Aborted;
@@ -70,7 +70,7 @@ void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
   LoopEnd end = LoopEnd::None;
   while (end == LoopEnd::None) {
-    DrawMainScreen(state);
+    DrawMainScreen(state, state);
     const std::uint8_t code = console.ReadKeyCode();
     end = code == 0 ? DispatchExtended(state, console.ReadKeyCode()) : DispatchPlain(state, code);
   }
@@ -80,7 +80,7 @@ void CommandLoop(ProgramState& state) {
   console.CurrentAttr = 7;
   console.ClearToLineEnd();
 
-  if (end == LoopEnd::Saved) SaveNewOrder(state);
+  if (end == LoopEnd::Saved) SaveNewOrder(console, state, state.NewList);
 }
 
 }  // namespace quorvel

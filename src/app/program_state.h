@@ -1,0 +1,23 @@
+#pragma once
+// Everything the program works on for the whole run, in one plain struct
+// passed by reference: a test runs a whole program in-process by building one
+// over an in-memory console and a fault-injecting file layer. The editor's
+// lists and RA's files are its two parts; the layers below see only the part
+// they work on.
+
+#include "lists/editor_state.h"
+#include "platform/dos_files.h"
+#include "platform/program_environment.h"
+#include "platform/text_console.h"
+#include "ra/ra_files.h"
+
+namespace quorvel {
+
+struct ProgramState : EditorState, RaFiles {
+  ProgramState(TextConsole& console, DosFiles& files, const ProgramEnvironment& environment)
+      : EditorState(console), RaFiles(files), Environment(environment) {}
+
+  const ProgramEnvironment& Environment;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,15 @@
+#include "lists/slot_record.h"
+
+#include "lists/area_list.h"
+
+namespace quorvel {
+
+AreaRecord ReadAreaRecord(RaFiles& ra, std::uint16_t slot, DosFiles::Where where) {
+  AreaRecord record{};
+  if (slot == SlotEmpty || slot == SlotLastDummy) return record;
+  ra.Files.SeekRecord(ra.FilesFile, static_cast<std::uint32_t>(slot) - 1u, where);
+  ra.Files.ReadRecord(ra.FilesFile, record, where);
+  return record;
+}
+
+}  // namespace quorvel
