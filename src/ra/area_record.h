@@ -1,6 +1,7 @@
 #pragma once
-// One 168-byte FILES.RA record and the few fields the program interprets.
-// Every other byte is carried along as it is.
+// One 168-byte FILES.RA record as RA 2.50 lays it out. Fields are read and
+// written by offset; every byte the program does not interpret is carried
+// along as it is.
 
 #include <array>
 #include <cstdint>
@@ -14,16 +15,32 @@ inline constexpr std::size_t AreaRecordSize = 168;
 using AreaRecord = std::array<std::uint8_t, AreaRecordSize>;
 
 namespace area_field {
-inline constexpr std::size_t Name = 4;            // string, 41 bytes
+inline constexpr std::size_t AreaNum = 0;           // word; bytes 2 and 3 are unused
+inline constexpr std::size_t Name = 4;              // string of at most 40 characters
 inline constexpr std::size_t NameField = 41;
-inline constexpr std::size_t Path = 46;           // string, up to offset 110
-inline constexpr std::size_t PathField = 111 - 46;
-inline constexpr std::size_t Group = 111;
-inline constexpr std::size_t Flags = 113;
-inline constexpr std::size_t UploadSecurity = 118;
+inline constexpr std::size_t Attrib = 45;           // byte of flags
+inline constexpr std::size_t Path = 46;             // string of at most 40 characters
+inline constexpr std::size_t PathField = 111 - 46;  // read up to the next field
+inline constexpr std::size_t KillDaysDL = 87;       // word
+inline constexpr std::size_t KillDaysFD = 89;       // word
+inline constexpr std::size_t Password = 91;         // string of at most 15 characters
+inline constexpr std::size_t PasswordField = 16;
+inline constexpr std::size_t MoveArea = 107;        // word: area number, 0 = none
+inline constexpr std::size_t Age = 109;             // byte
+inline constexpr std::size_t ConvertExt = 110;      // byte
+inline constexpr std::size_t Group = 111;           // word
+inline constexpr std::size_t Flags = 113;           // Attrib2; bit 0 = all groups
+inline constexpr std::size_t DefCost = 114;         // word
+inline constexpr std::size_t UploadArea = 116;      // word: area number, 0 = this area
+inline constexpr std::size_t UploadSecurity = 118;  // word
+inline constexpr std::size_t UploadFlags = 120;     // 4 bytes, then 4 bytes of NotFlags
 inline constexpr std::size_t DownloadSecurity = 128;
+inline constexpr std::size_t DownloadFlags = 130;
 inline constexpr std::size_t ListSecurity = 138;
-inline constexpr std::size_t AltGroups = 148;     // three words
+inline constexpr std::size_t ListFlags = 140;
+inline constexpr std::size_t NotFlagsAfterFlags = 4;  // NotFlags follow their Flags
+inline constexpr std::size_t AltGroups = 148;       // three words
+inline constexpr std::size_t Device = 154;          // byte
 }  // namespace area_field
 
 // In use when the length byte of the name is not 0.
@@ -48,6 +65,10 @@ inline std::uint16_t ListSecurity(const AreaRecord& record) {
 // i from 1 to 3.
 inline std::uint16_t AltGroup(const AreaRecord& record, int i) {
   return ReadWord(record, area_field::AltGroups + 2 * static_cast<std::size_t>(i - 1));
+}
+inline std::uint16_t MoveArea(const AreaRecord& record) { return ReadWord(record, area_field::MoveArea); }
+inline std::uint16_t UploadArea(const AreaRecord& record) {
+  return ReadWord(record, area_field::UploadArea);
 }
 
 }  // namespace quorvel
