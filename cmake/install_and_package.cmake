@@ -7,6 +7,9 @@ include(GNUInstallDirs)
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doc/quorvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, where its links find them.
+install(FILES ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-screen.svg
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(QUORVEL_PACKAGE_MAINTAINER "Quorvel maintainers <maintainers@users.noreply.c-seed-c2eb8ca3.example>"
     CACHE STRING "The Maintainer field of the Debian package")

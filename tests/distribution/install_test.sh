@@ -17,7 +17,8 @@ check_tree() {
   listed="$(cd "$root" && find . -type f | sort)"
   local expected
   expected="$(printf '%s\n' ./bin/quorvel ./share/doc/quorvel/NOTICE ./share/doc/quorvel/README.md \
-                               ./share/man/man1/quorvel.1)"
+                               ./share/doc/quorvel/doc/main-screen.svg ./share/doc/quorvel/doc/save-screen.svg \
+                               ./share/man/man1/quorvel.1 | sort)"
   if [ "$listed" != "$expected" ]; then
     echo "installed files in $root:" >&2
     echo "$listed" >&2
