@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Quorvel need.
 # As root it runs apt-get itself; otherwise it prints the one line to run.
+# groff-base renders the man page in its test, dpkg-dev gives dpkg-shlibdeps
+# and CPack needs file for the package's dependencies, python3 checks the
+# screenshots' SVG.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+          groff-base dpkg-dev file python3)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quorvel with the sanitizers and warnings as errors and runs every
-# test. Needs no terminal and no stdin (CI runs it as root).
+# test, then builds and checks the Debian package. Needs no terminal and no
+# stdin (CI runs it as root).
 #   --bench   also build the benchmarks (Release, in build-bench); they are
 #             not run here.
 set -euo pipefail
@@ -20,6 +21,8 @@ bash scripts/install-deps.sh </dev/null
 cmake -S . -B build-test -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" </dev/null
+# The Debian package, from its own unsanitized Release build in build-package.
+bash scripts/package-test.sh build-package </dev/null
 
 if [ "$bench" -eq 1 ]; then
   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/console_device_factory.h"
@@ -12,12 +13,19 @@
 #include "platform/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
+#include "app/usage.h"
 
 // Exit code when the program cannot run on this terminal at all.
 constexpr int NoUsableTerminal = 254;
 
 int main(int argc, char** argv, char** envp) {
   using namespace quorvel;
+  // --help and --version answer before the terminal or any file is touched.
+  if (const std::optional<std::string> answer = InformationAnswer(argc, argv)) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
+
   std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
   std::string why;
   if (!TerminalLargeEnough(*device, &why)) {

@@ -1,0 +1,91 @@
+#include "startup/usage.h"
+
+#include <string_view>
+
+#include "program_version.h"
+
+namespace quorvel {
+
+namespace {
+
+// Kept within 80 columns. The keys are those of the help window, in one table.
+constexpr std::string_view UsageBody = R"(re-orders the file areas of an RA 2.5 file base.
+
+Usage: quorvel [BIOS]
+       quorvel --help | --version
+
+Quorvel reads CONFIG.RA and FILES.RA from the RA directory and lists the areas
+in use on the left. Build the new order on the right and save it with F10:
+FILES.RA is kept as FILES.BAK, the new FILES.RA is written, and the
+file-database files HDR\FDBn.HDR, IDX\FDBn.IDX and TXT\FDBn.TXT under the file
+base path named in CONFIG.RA are renumbered (the old ones stay as *.BAK).
+Esc, answered with Y, quits and changes no file. Work on a copy first.
+
+Environment:
+  RA                      the RA directory, a host path or a DOS path such as
+                          C:\RA; unset or empty: the current directory
+  QUORVEL_DRIVE_<letter>  the host directory of DOS drive <letter>:, for
+                          DOS paths in RA and inside CONFIG.RA and FILES.RA
+                          (QUORVEL_DRIVE_C=$HOME/dosbox/c)
+  A save renames files under the file base path of CONFIG.RA, which a copy of
+  the RA directory does not change. When that path is a DOS path (C:\RA\...),
+  QUORVEL_DRIVE_<letter> of its drive is the variable to check before F10:
+  it must point at the copy. A host path (/srv/ra/...) is used as it is.
+
+Switch:
+  BIOS                    (also /BIOS, -BIOS, any case) write the screen
+                          character by character instead of buffered
+  Every other argument is ignored.
+
+Keys:
+  Left, Right             switch between the old (left) and new (right) list
+  Up, Down, PgUp, PgDn,   move the cursor (PgUp and PgDn by 20 entries)
+  Home, End
+  Space                   select or unselect the area at the cursor, move down
+  +                       select every entry of the active list that can be
+                          marked
+  Enter                   add the selected areas of the left list at the
+                          cursor of the right list
+  Ins                     insert an empty area at the cursor of the right list
+  Backspace               insert a number of empty areas (asks how many)
+  Del                     delete the selected entries of the right list
+  F8                      clear the selection of the active list
+  Tab                     details of the area at the cursor
+  F1                      help
+  F2                      make semaphore files (!.n) in the directories of
+                          the selected areas of the left list
+  F10                     save the new order and quit
+  Esc                     quit without saving (asks Y/n)
+  Ctrl-C                  stop at once (Ctrl-Break)
+
+Exit codes:
+  0                       normal end
+  1                       CONFIG.RA or FILES.RA cannot be opened, or FILES.RA
+                          is refused
+  2 to 203                a DOS error code after a fatal error (2 file not
+                          found, 3 path not found, 5 access denied, 101 write
+                          error, ...); standard error names the cause
+  254                     no usable terminal (not a terminal, or smaller
+                          than 80x7)
+  255                     Ctrl-C (Ctrl-Break)
+  128+signal              ended by SIGHUP (129) or SIGTERM (143)
+
+See quorvel(1).
+)";
+
+}  // namespace
+
+std::string UsageText() { return "quorvel " + std::string(ProgramVersion) + " - " + std::string(UsageBody); }
+
+std::string VersionText() { return "quorvel " + std::string(ProgramVersion) + "\n"; }
+
+std::optional<std::string> InformationAnswer(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return UsageText();
+    if (argument == "--version") return VersionText();
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel
