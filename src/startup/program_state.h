@@ -28,6 +28,8 @@ struct ProgramState {
   std::uint8_t ActivePane = 1;  // 1 = OldList (left), 2 = NewList (right)
   std::string RaHome;           // empty, or ending in a backslash
   DosFile FilesFile;
+  // Held on the RA home from start-up to the end of the run.
+  DosDirectoryLock HomeLock;
   ConfigRecord Config{};
 };
 
