@@ -27,6 +27,11 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Why an open failed: a socket, or a device without its driver, is no file
+// (ENXIO, ENODEV) and is refused as every other entry that is not a regular
+// file is.
+int OpenError() { return errno == ENXIO || errno == ENODEV ? EACCES : errno; }
+
 // A regular file, once found, is read and written as any other file is.
 int ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -64,12 +69,12 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   switch (mode) {
     case HostOpenMode::ReadOnly: {
       const int opened = OpenRetrying(path.c_str(), O_RDONLY);
-      if (opened < 0) return errno;
+      if (opened < 0) return OpenError();
       return FinishOpen(opened, false, fd);
     }
     case HostOpenMode::ReadWrite: {
       const int opened = OpenRetrying(path.c_str(), O_RDWR);
-      if (opened < 0) return errno;
+      if (opened < 0) return OpenError();
       return FinishOpen(opened, true, fd);
     }
     case HostOpenMode::CreateTruncate:
@@ -80,11 +85,11 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
       for (int attempt = 0; attempt < 8; ++attempt) {
         int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (opened >= 0) return FinishOpen(opened, false, fd);
-        if (errno != EEXIST) return errno;
+        if (errno != EEXIST) return OpenError();
         opened = OpenRetrying(path.c_str(), O_RDWR);
         if (opened < 0) {
           if (errno == ENOENT) continue;
-          return errno;
+          return OpenError();
         }
         if (int error = CheckOpened(opened, true); error != 0) {
           ::close(opened);

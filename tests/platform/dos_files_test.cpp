@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -245,6 +250,36 @@ TEST_F(DosFilesTest, OpensOfWhatIsNotAnOpenableFile) {
   const FatalError stop = StopOf([&] { files.OpenRecordFile(file, "X:\\FILES.RA", 168); });
   EXPECT_EQ(stop.code(), 3);
   EXPECT_NE(stop.detail().find("QUORVEL_DRIVE_X"), std::string::npos) << stop.detail();
+}
+
+// CONFIG.RA, FILES.RA or a copy source that is a FIFO, a device, a socket
+// or a link to one is "access denied" before a byte is read or written.
+TEST_F(DosFilesTest, AnythingButARegularFileOpensAsAccessDenied) {
+  ASSERT_EQ(::mkfifo(At("CONFIG.RA").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", At("FDB5.HDR"));
+  fs::create_symlink("/dev/null", At("FILES.RA"));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket = At("FDB5.BAK");
+  ASSERT_LT(socket.size(), sizeof address.sun_path);
+  std::copy(socket.begin(), socket.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  for (const char* name : {"CONFIG.RA", "FDB5.HDR", "FILES.RA", "FDB5.BAK"}) {
+    SCOPED_TRACE(name);
+    DosFile file;
+    EXPECT_EQ(files.TryOpenRecordFile(file, At(name), 168), 5);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(files.TryOpenForReading(file, At(name), 1), 5);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, At(name), 168); }).code(), 5);
+    EXPECT_FALSE(file.isOpen());
+  }
+  ::close(listener);
+  EXPECT_EQ(fs::status(At("CONFIG.RA")).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::read_symlink(At("FILES.RA")), "/dev/null");
 }
 
 TEST_F(DosFilesTest, CreateEmptiesAnExistingFileOfAnyCaseAndMakesNoSecond) {

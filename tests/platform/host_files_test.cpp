@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -80,6 +88,82 @@ TEST_F(RealHostFilesTest, OpenRefusesDirectoriesAndWritingFilesWithoutAWriteBit)
   ASSERT_EQ(host.Open(At("RO"), HostOpenMode::ReadOnly, &fd), 0);
   EXPECT_EQ(host.Close(fd), 0);
   EXPECT_EQ(host.Open(At("NONE"), HostOpenMode::ReadWrite, &fd), ENOENT);
+}
+
+// A FIFO without a writer, a device, a socket, and links to them: each open
+// is refused at once with EACCES and leaves nothing open. An open that
+// waited would wait here for ever; after a few seconds the FIFO gets a writer,
+// which ends the wait, and the test fails.
+TEST_F(RealHostFilesTest, OpenTakesOnlyRegularFilesAndNeverWaits) {
+  const std::string fifo = At("FIFO");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string socket = At("SOCKET");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket.size(), sizeof address.sun_path);
+  std::copy(socket.begin(), socket.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("/dev/zero", At("ZERO"));
+  fs::create_symlink(fifo, At("TO_FIFO"));
+
+  for (const std::string& path : {fifo, At("TO_FIFO"), std::string("/dev/null"), At("ZERO"), socket}) {
+    for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+      SCOPED_TRACE(path + " mode " + std::to_string(static_cast<int>(mode)));
+      auto opening = std::async(std::launch::async, [&] {
+        int fd = -1;
+        const int error = host.Open(path, mode, &fd);
+        return std::pair{error, fd};
+      });
+      if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opening.wait();
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "the open waited";
+        continue;
+      }
+      const auto [error, fd] = opening.get();
+      EXPECT_EQ(error, EACCES);
+      EXPECT_EQ(fd, -1);
+    }
+  }
+  ::close(listener);
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);  // never replaced by a file
+}
+
+// Descriptors of regular files are back to blocking once opened.
+TEST_F(RealHostFilesTest, AnOpenedRegularFileIsNotLeftNonBlocking) {
+  WriteText(At("F"), "f");
+  for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+    int fd = -1;
+    ASSERT_EQ(host.Open(At("F"), mode, &fd), 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(host.Close(fd), 0);
+  }
+  int fd = -1;
+  ASSERT_EQ(host.Open(At("NEW"), HostOpenMode::CreateTruncate, &fd), 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(host.Close(fd), 0);
+}
+
+TEST_F(RealHostFilesTest, LockDirectoryIsExclusiveUntilItsDescriptorCloses) {
+  fs::create_directory(At("HOME"));
+  WriteText(At("FILE"), "f");
+  const auto before = testing::SnapshotTree(temp.path());
+  int first = -1;
+  ASSERT_EQ(host.LockDirectory(At("HOME"), &first), 0);
+  int second = -1;
+  EXPECT_EQ(host.LockDirectory(At("HOME"), &second), EWOULDBLOCK);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(host.LockDirectory(At("HOME/."), &second), EWOULDBLOCK);  // the same directory
+  EXPECT_EQ(host.Close(first), 0);
+  ASSERT_EQ(host.LockDirectory(At("HOME"), &second), 0);
+  EXPECT_EQ(host.Close(second), 0);
+  EXPECT_EQ(host.LockDirectory(At("FILE"), &second), ENOTDIR);
+  EXPECT_EQ(host.LockDirectory(At("NONE"), &second), ENOENT);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(testing::SnapshotTree(temp.path()), before);  // no file made for the lock
 }
 
 TEST_F(RealHostFilesTest, CreateTruncateMakesOrEmptiesAndTheDescriptorReadsAndWrites) {
@@ -161,6 +245,10 @@ TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk)
   EXPECT_EQ(faulty.ListDirectory(temp.path().string(), &names), ENOSPC);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(faulty.SyncFileSystem(temp.path().string()), ENOSPC);
+  int lock = -1;
+  EXPECT_EQ(faulty.LockDirectory(temp.path().string(), &lock), ENOSPC);
+  EXPECT_EQ(lock, -1);
+  EXPECT_EQ(faulty.operations(), 5);
   EXPECT_TRUE(fs::exists(a));
 
   // Reset plans nothing; n = 0 fails nothing.
