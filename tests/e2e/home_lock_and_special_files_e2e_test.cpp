@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "support/in_process_program.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -45,7 +44,7 @@ TEST(SpecialFilesEndToEnd, AFifoOrADeviceAsConfigOrFilesRaIsTheOpenFailureReport
     demo::WriteDemoRaSystem(home.path(), {});
     fs::remove(home.path() / c.name);
     if (c.fifo) {
-      ASSERT_EQ(::mkfifo((home.path() / c.name).c_str(), 0666), 0);
+      testing::MakeFifo(home.path() / c.name);
     } else {
       fs::create_symlink("/dev/zero", home.path() / c.name);
     }

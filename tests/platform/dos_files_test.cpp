@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +17,7 @@
 #include "platform/program_exit.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -255,17 +251,10 @@ TEST_F(DosFilesTest, OpensOfWhatIsNotAnOpenableFile) {
 // CONFIG.RA, FILES.RA or a copy source that is a FIFO, a device, a socket
 // or a link to one is "access denied" before a byte is read or written.
 TEST_F(DosFilesTest, AnythingButARegularFileOpensAsAccessDenied) {
-  ASSERT_EQ(::mkfifo(At("CONFIG.RA").c_str(), 0666), 0);
+  testing::MakeFifo(At("CONFIG.RA"));
   fs::create_symlink("/dev/zero", At("FDB5.HDR"));
   fs::create_symlink("/dev/null", At("FILES.RA"));
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket = At("FDB5.BAK");
-  ASSERT_LT(socket.size(), sizeof address.sun_path);
-  std::copy(socket.begin(), socket.end(), address.sun_path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const testing::BoundSocket socket(At("FDB5.BAK"));
 
   for (const char* name : {"CONFIG.RA", "FDB5.HDR", "FILES.RA", "FDB5.BAK"}) {
     SCOPED_TRACE(name);
@@ -277,7 +266,6 @@ TEST_F(DosFilesTest, AnythingButARegularFileOpensAsAccessDenied) {
     EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, At(name), 168); }).code(), 5);
     EXPECT_FALSE(file.isOpen());
   }
-  ::close(listener);
   EXPECT_EQ(fs::status(At("CONFIG.RA")).type(), fs::file_type::fifo);
   EXPECT_EQ(fs::read_symlink(At("FILES.RA")), "/dev/null");
 }

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include "platform/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -96,15 +94,9 @@ TEST_F(RealHostFilesTest, OpenRefusesDirectoriesAndWritingFilesWithoutAWriteBit)
 // which ends the wait, and the test fails.
 TEST_F(RealHostFilesTest, OpenTakesOnlyRegularFilesAndNeverWaits) {
   const std::string fifo = At("FIFO");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  testing::MakeFifo(fifo);
   const std::string socket = At("SOCKET");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socket.size(), sizeof address.sun_path);
-  std::copy(socket.begin(), socket.end(), address.sun_path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const testing::BoundSocket bound(socket);
   fs::create_symlink("/dev/zero", At("ZERO"));
   fs::create_symlink(fifo, At("TO_FIFO"));
 
@@ -128,7 +120,6 @@ TEST_F(RealHostFilesTest, OpenTakesOnlyRegularFilesAndNeverWaits) {
       EXPECT_EQ(fd, -1);
     }
   }
-  ::close(listener);
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);  // never replaced by a file
 }
 
