@@ -34,8 +34,9 @@ class HostFiles {
   virtual ~HostFiles() = default;
 
   // Never opens a directory (EISDIR), and never anything else that is not a
-  // regular file: a FIFO, a device or a socket is refused with EACCES before
-  // a byte of it is read, and the open itself never waits for one. For
+  // regular file: a FIFO, a device or a socket is refused with EACCES,
+  // looked at before it is opened and again once it is, and the open itself
+  // never waits for one. For
   // ReadWrite and CreateTruncate a file without any write permission bit is
   // DOS read-only and refused with EACCES, also for root; CreateTruncate
   // refuses it before emptying it.

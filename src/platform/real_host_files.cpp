@@ -62,21 +62,30 @@ int FinishOpen(int fd, bool forWriting, int* result) {
   return 0;
 }
 
+// An existing entry is opened only when it is a regular file: a device is
+// never even opened (the open of a serial line raises its modem lines, that
+// of a tape rewinds it). What the open found is checked again, for the entry
+// may have been replaced in between.
+int OpenExistingFile(const std::string& path, int flags, bool forWriting, int* result) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+  }  // else the open tells why: absent, a loop of links, no permission
+  const int opened = OpenRetrying(path.c_str(), flags);
+  if (opened < 0) return OpenError();
+  return FinishOpen(opened, forWriting, result);
+}
+
 }  // namespace
 
 int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
   switch (mode) {
-    case HostOpenMode::ReadOnly: {
-      const int opened = OpenRetrying(path.c_str(), O_RDONLY);
-      if (opened < 0) return OpenError();
-      return FinishOpen(opened, false, fd);
-    }
-    case HostOpenMode::ReadWrite: {
-      const int opened = OpenRetrying(path.c_str(), O_RDWR);
-      if (opened < 0) return OpenError();
-      return FinishOpen(opened, true, fd);
-    }
+    case HostOpenMode::ReadOnly:
+      return OpenExistingFile(path, O_RDONLY, false, fd);
+    case HostOpenMode::ReadWrite:
+      return OpenExistingFile(path, O_RDWR, true, fd);
     case HostOpenMode::CreateTruncate:
       // A new file is made with O_EXCL; an existing one is opened without
       // emptying it first, so that a read-only file is refused before a
@@ -86,13 +95,8 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
         int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (opened >= 0) return FinishOpen(opened, false, fd);
         if (errno != EEXIST) return OpenError();
-        opened = OpenRetrying(path.c_str(), O_RDWR);
-        if (opened < 0) {
-          if (errno == ENOENT) continue;
-          return OpenError();
-        }
-        if (int error = CheckOpened(opened, true); error != 0) {
-          ::close(opened);
+        if (int error = OpenExistingFile(path, O_RDWR, true, &opened); error != 0) {
+          if (error == ENOENT) continue;
           return error;
         }
         int truncated;

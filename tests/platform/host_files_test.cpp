@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,31 @@ TEST_F(RealHostFilesTest, OpenTakesOnlyRegularFilesAndNeverWaits) {
     }
   }
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);  // never replaced by a file
+}
+
+// What is no regular file is refused before it is opened at all: for a
+// device, the open alone may act (a serial line raises its modem lines).
+TEST_F(RealHostFilesTest, AnEntryThatIsNoRegularFileIsNeverOpened) {
+  const std::string fifo = At("FIFO");
+  testing::MakeFifo(fifo);
+  fs::create_symlink(fifo, At("LINK"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  for (const std::string& path : {fifo, At("LINK")}) {
+    for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+      int fd = -1;
+      EXPECT_EQ(host.Open(path, mode, &fd), EACCES);
+    }
+  }
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+  // The watch does see an open.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_GT(::read(watch, events, sizeof events), 0);
+  ::close(reader);
+  ::close(watch);
 }
 
 // Descriptors of regular files are back to blocking once opened.
