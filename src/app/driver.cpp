@@ -12,10 +12,11 @@ namespace quorvel {
 namespace {
 
 constexpr int BannerWidth = 66;
-constexpr std::size_t RaHomeLimit = 80;
 // Record numbers 65534 and 65535 would read as the list's empty and dummy
 // entries, so a larger FILES.RA cannot be edited.
 constexpr std::uint32_t MaxRecords = 65533;
+// The new list holds at most MaxSlots entries, one of them its dummy.
+constexpr std::uint32_t MaxAreasInUse = MaxSlots - 1;
 
 void WriteLine(TextConsole& console, std::string_view text) {
   console.WriteText(text);
@@ -29,9 +30,10 @@ void WriteBannerLine(TextConsole& console, std::string_view text) {
   console.WriteLineEnd();
 }
 
-// A FILES.RA that the lists cannot hold is refused before anything is
-// touched, in the manner of the open-failure report.
-[[noreturn]] void RefuseFilesRa(ProgramState& state, const std::string& why) {
+// A start that cannot go on (a FILES.RA that the lists cannot hold, an RA
+// home another program works on) is refused before anything is touched, in
+// the manner of the open-failure report.
+[[noreturn]] void RefuseToStart(ProgramState& state, const std::string& why) {
   TextConsole& console = state.Console;
   console.WriteChar(7);
   WriteLine(console, "aborted !!!");
@@ -75,14 +77,20 @@ std::int16_t StartUp(ProgramState& state) {
   state.NewList.Count = 1;
   state.NewList.Slots[1] = SlotLastDummy;
 
+  // Never cut: a cut name is another directory, perhaps the live system
+  // instead of its test copy.
   std::string home = state.Environment.EnvironmentValue("RA");
-  if (home.size() > RaHomeLimit) home.resize(RaHomeLimit);
-  if (!home.empty() && home.back() != '\\') {
-    home.push_back('\\');
-    if (home.size() > RaHomeLimit) home.resize(RaHomeLimit);
-  }
+  if (!home.empty() && home.back() != '\\') home.push_back('\\');
   state.RaHome = home;
   console.WriteText(".");
+
+  // One program per RA home: a second save would rename and rewrite the
+  // files under the first one's hands. A home that cannot be opened is
+  // reported by the open of CONFIG.RA that follows.
+  if (state.Files.LockDirectory(state.HomeLock, state.RaHome) ==
+      DirectoryLockOutcome::HeldElsewhere) {
+    RefuseToStart(state, "ERROR: another QUORVEL is working on this RA home.");
+  }
 
   const std::string configName = state.RaHome + "CONFIG.RA";
   DosFile configFile;
@@ -101,7 +109,7 @@ std::int16_t StartUp(ProgramState& state) {
 
   const std::uint32_t records = state.Files.RecordCount(state.FilesFile);
   if (records > MaxRecords) {
-    RefuseFilesRa(state, "ERROR: FILES.RA holds " + std::to_string(records) +
+    RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(records) +
                              " records; QUORVEL can re-order at most " +
                              std::to_string(MaxRecords) + ".");
   }
@@ -112,10 +120,10 @@ std::int16_t StartUp(ProgramState& state) {
     if (!AreaInUse(record)) continue;
     if (++inUse <= MaxSlots) state.OldList.Slots[inUse] = static_cast<std::uint16_t>(i);
   }
-  if (inUse > MaxSlots) {
-    RefuseFilesRa(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
+  if (inUse > MaxAreasInUse) {
+    RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
                              " areas in use; QUORVEL can re-order at most " +
-                             std::to_string(MaxSlots) + ".");
+                             std::to_string(MaxAreasInUse) + ".");
   }
   state.OldList.Count = static_cast<std::uint16_t>(inUse);
   state.Files.SeekRecord(state.FilesFile, 0);
@@ -201,6 +209,7 @@ ExitReport RunAndReportUnflushed(ProgramState& state) {
 ExitReport RunAndReport(ProgramState& state) {
   ExitReport report = RunAndReportUnflushed(state);
   ShowTheLastScreen(state.Console);
+  state.Files.ReleaseDirectoryLock(state.HomeLock);
   return report;
 }
 

@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "app/driver.h"
+#include "app/program_state.h"
+#include "app/usage.h"
 #include "platform/console_device_factory.h"
 #include "platform/dos_files.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
 #include "platform/text_console.h"
-#include "app/driver.h"
-#include "app/program_state.h"
-#include "app/usage.h"
 
 // Exit code when the program cannot run on this terminal at all.
 constexpr int NoUsableTerminal = 254;

@@ -6,6 +6,7 @@
 // they work on.
 
 #include "lists/editor_state.h"
+#include "platform/dos_directory_lock.h"
 #include "platform/dos_files.h"
 #include "platform/program_environment.h"
 #include "platform/text_console.h"
@@ -18,6 +19,8 @@ struct ProgramState : EditorState, RaFiles {
       : EditorState(console), RaFiles(files), Environment(environment) {}
 
   const ProgramEnvironment& Environment;
+  // Held on the RA home from start-up to the end of the run.
+  DosDirectoryLock HomeLock;
 };
 
 }  // namespace quorvel

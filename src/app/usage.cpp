@@ -1,4 +1,4 @@
-#include "startup/usage.h"
+#include "app/usage.h"
 
 #include <string_view>
 

@@ -34,6 +34,9 @@ class ConsoleDevice {
 
   // Ctrl-C typed or SIGINT received, not yet acted on.
   virtual bool BreakRequested() = 0;
+  // Forgets every Ctrl-C typed and every SIGINT received up to now, also a
+  // Ctrl-C still waiting among the typed keys; other keys stay.
+  virtual void DropBreak() { BreakRequested(); }
   // SIGTERM or SIGHUP received: the signal number, else 0.
   virtual int TerminationSignal() = 0;
 

@@ -282,8 +282,8 @@ class Resolver {
       return FailedAt(shown, DosPathNotFound, "the name holds a NUL byte");
     }
     std::string base;
-    if (Lookup failure; !Base(name, &base, &failure)) return failure;
-    const std::vector<std::string> components = Components(name);
+    std::vector<std::string> components;
+    if (Lookup failure; !Start(name, &base, &components, &failure)) return failure;
     return Walk(base, components, components.size());
   }
 
@@ -297,8 +297,8 @@ class Resolver {
   Lookup ResolveNew(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return Resolve(name);
     std::string base;
-    if (Lookup failure; !Base(name, &base, &failure)) return failure;
-    const std::vector<std::string> components = Components(name);
+    std::vector<std::string> components;
+    if (Lookup failure; !Start(name, &base, &components, &failure)) return failure;
     const std::size_t n = components.size();
     if (n == 0) return Walk(base, components, 0);
     const Lookup parent = Walk(base, components, n - 1);
@@ -354,9 +354,41 @@ class Resolver {
     return path;
   }
 
+  // The host directory a name starts from and the components to walk from
+  // there. On a mapped drive "." and ".." are read by their text, as DOS
+  // reads them, and ".." at the drive's root stays there: C:\..\OUTSIDE is
+  // C:\OUTSIDE, never a directory beside the drive's. Elsewhere the host
+  // resolves them.
+  bool Start(std::string_view name, std::string* base, std::vector<std::string>* components,
+             Lookup* failure) {
+    std::string driveRoot;
+    if (!Base(name, base, &driveRoot, failure)) return false;
+    *components = Components(name);
+    if (driveRoot.empty()) return true;
+    // The base lies at or below the drive's root: its components below the
+    // root come first.
+    const std::size_t below = driveRoot == "/" ? 1 : driveRoot.size();
+    std::vector<std::string> walked =
+        base->size() > below ? Components(std::string_view(*base).substr(below))
+                             : std::vector<std::string>{};
+    for (std::string& component : *components) {
+      if (component == ".") continue;
+      if (component == "..") {
+        if (!walked.empty()) walked.pop_back();
+        continue;
+      }
+      walked.push_back(std::move(component));
+    }
+    *components = std::move(walked);
+    *base = driveRoot;
+    return true;
+  }
+
   // The host directory a name starts from; strips the drive from `name`.
-  bool Base(std::string_view& name, std::string* base, Lookup* failure) {
-    std::optional<std::string> driveRoot;
+  // *driveRoot is the root of the mapped drive the name lies on, or empty.
+  bool Base(std::string_view& name, std::string* base, std::string* driveRoot,
+            Lookup* failure) {
+    driveRoot->clear();
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
       const char letter = AsciiUpper(name[0]);
@@ -370,20 +402,20 @@ class Resolver {
                                 " to its host directory)");
         return false;
       }
-      driveRoot = mapped;
+      *driveRoot = mapped;
       name.remove_prefix(2);
       if (!name.empty() && IsSeparator(name.front())) {
-        *base = *driveRoot;
+        *base = mapped;
         return true;
       }
       // "C:NAME": the current directory when it lies on drive C, else the
       // drive's root (DOS's current directory of a drive never changed to).
       std::string current;
       if (int error = host_.CurrentDirectory(&current); error != 0) {
-        *failure = LookupFailure(*driveRoot, error, ErrnoContext::LookupEarlier);
+        *failure = LookupFailure(mapped, error, ErrnoContext::LookupEarlier);
         return false;
       }
-      *base = DirectoryHolds(*driveRoot, current) ? current : *driveRoot;
+      *base = DirectoryHolds(mapped, current) ? current : mapped;
       return true;
     }
 
@@ -416,6 +448,7 @@ class Resolver {
       if (DirectoryHolds(root, current) && root.size() > best.size()) best = root;
     }
     *base = best.empty() ? std::string("/") : best;
+    *driveRoot = best;
     return true;
   }
 

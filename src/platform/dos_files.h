@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_directory_lock.h"
 #include "platform/host_files.h"
 #include "platform/program_environment.h"
 
@@ -110,6 +111,12 @@ class DosFiles {
   // since the last call: files created or written, directories whose entries
   // changed. One sync per file system.
   void FlushWrittenToDisk(Where where = Where::current());
+
+  // Takes an exclusive lock on the directory `name` (empty: the current
+  // directory) without waiting. It is held until ReleaseDirectoryLock, or
+  // until this object goes.
+  DirectoryLockOutcome LockDirectory(DosDirectoryLock& lock, std::string_view name);
+  void ReleaseDirectoryLock(DosDirectoryLock& lock);
 
   // Resolves a DOS name to a host path, for messages and tests. Returns the
   // DOS code (0 on success); *hostPath holds the path, or as far as it got.

@@ -33,9 +33,13 @@ class HostFiles {
  public:
   virtual ~HostFiles() = default;
 
-  // Never opens a directory (EISDIR). For ReadWrite and CreateTruncate a
-  // file without any write permission bit is DOS read-only and refused with
-  // EACCES, also for root; CreateTruncate refuses it before emptying it.
+  // Never opens a directory (EISDIR), and never anything else that is not a
+  // regular file: a FIFO, a device or a socket is refused with EACCES,
+  // looked at before it is opened and again once it is, and the open itself
+  // never waits for one. For
+  // ReadWrite and CreateTruncate a file without any write permission bit is
+  // DOS read-only and refused with EACCES, also for root; CreateTruncate
+  // refuses it before emptying it.
   virtual int Open(const std::string& path, HostOpenMode mode, int* fd) = 0;
   virtual int Close(int fd) = 0;
   // Reads or writes up to `count` bytes at the file position; *done says how many.
@@ -54,6 +58,10 @@ class HostFiles {
   // Flushes the file system that holds `path` to the disk.
   virtual int SyncFileSystem(const std::string& path) = 0;
   virtual int CurrentDirectory(std::string* path) = 0;
+  // Opens the directory `path` for reading and takes an exclusive advisory
+  // lock on it without waiting (flock); the lock lasts until *fd is closed.
+  // EWOULDBLOCK: another open of the directory holds the lock.
+  virtual int LockDirectory(const std::string& path, int* fd) = 0;
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,23 +16,41 @@ namespace {
 
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
+// Every open is made without waiting: a FIFO without a writer, or a device
+// that waits for a line, would otherwise hold the program in open() with
+// every signal retried away.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
+// Why an open failed: a socket, or a device without its driver, is no file
+// (ENXIO, ENODEV) and is refused as every other entry that is not a regular
+// file is.
+int OpenError() { return errno == ENXIO || errno == ENODEV ? EACCES : errno; }
+
+// A regular file, once found, is read and written as any other file is.
+int ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return errno;
+  return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
+}
+
 // What the open found must be a file the DOS open would take: never a
-// directory, and for writing never a file that DOS counts as read-only (no
-// write bit at all), even for root, who could write it anyway.
+// directory; never a FIFO, a device or a socket, whose reads may wait for
+// ever or never end (/dev/zero); and for writing never a file that DOS counts
+// as read-only (no write bit at all), even for root, who could write it
+// anyway.
 int CheckOpened(int fd, bool forWriting) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EACCES;
   if (forWriting && (info.st_mode & AnyWriteBit) == 0) return EACCES;
-  return 0;
+  return ClearNonBlocking(fd);
 }
 
 int FinishOpen(int fd, bool forWriting, int* result) {
@@ -43,21 +62,30 @@ int FinishOpen(int fd, bool forWriting, int* result) {
   return 0;
 }
 
+// An existing entry is opened only when it is a regular file: a device is
+// never even opened (the open of a serial line raises its modem lines, that
+// of a tape rewinds it). What the open found is checked again, for the entry
+// may have been replaced in between.
+int OpenExistingFile(const std::string& path, int flags, bool forWriting, int* result) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+  }  // else the open tells why: absent, a loop of links, no permission
+  const int opened = OpenRetrying(path.c_str(), flags);
+  if (opened < 0) return OpenError();
+  return FinishOpen(opened, forWriting, result);
+}
+
 }  // namespace
 
 int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
   switch (mode) {
-    case HostOpenMode::ReadOnly: {
-      const int opened = OpenRetrying(path.c_str(), O_RDONLY);
-      if (opened < 0) return errno;
-      return FinishOpen(opened, false, fd);
-    }
-    case HostOpenMode::ReadWrite: {
-      const int opened = OpenRetrying(path.c_str(), O_RDWR);
-      if (opened < 0) return errno;
-      return FinishOpen(opened, true, fd);
-    }
+    case HostOpenMode::ReadOnly:
+      return OpenExistingFile(path, O_RDONLY, false, fd);
+    case HostOpenMode::ReadWrite:
+      return OpenExistingFile(path, O_RDWR, true, fd);
     case HostOpenMode::CreateTruncate:
       // A new file is made with O_EXCL; an existing one is opened without
       // emptying it first, so that a read-only file is refused before a
@@ -65,18 +93,10 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
       // the loop round once more.
       for (int attempt = 0; attempt < 8; ++attempt) {
         int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (opened >= 0) {
-          *fd = opened;
-          return 0;
-        }
-        if (errno != EEXIST) return errno;
-        opened = OpenRetrying(path.c_str(), O_RDWR);
-        if (opened < 0) {
-          if (errno == ENOENT) continue;
-          return errno;
-        }
-        if (int error = CheckOpened(opened, true); error != 0) {
-          ::close(opened);
+        if (opened >= 0) return FinishOpen(opened, false, fd);
+        if (errno != EEXIST) return OpenError();
+        if (int error = OpenExistingFile(path, O_RDWR, true, &opened); error != 0) {
+          if (error == ENOENT) continue;
           return error;
         }
         int truncated;
@@ -215,6 +235,23 @@ int RealHostFiles::CurrentDirectory(std::string* path) {
     if (errno != ERANGE) return errno;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int RealHostFiles::LockDirectory(const std::string& path, int* fd) {
+  *fd = -1;
+  const int opened = OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (opened < 0) return errno;
+  int locked;
+  do {
+    locked = ::flock(opened, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    ::close(opened);
+    return error;
+  }
+  *fd = opened;
+  return 0;
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 // The host file system through POSIX calls. Descriptors are opened with
-// O_CLOEXEC; Stat is lstat; Rename never replaces (renameat2 with
+// O_CLOEXEC, and without waiting (O_NONBLOCK, cleared again once the open
+// has found a regular file); Stat is lstat; Rename never replaces (renameat2 with
 // RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`.
 
 #include "platform/host_files.h"
@@ -21,6 +22,7 @@ class RealHostFiles : public HostFiles {
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
+  int LockDirectory(const std::string& path, int* fd) override;
 
   // Rename's way where the file system refuses RENAME_NOREPLACE: a hard
   // link (which fails on an existing name just the same) and an unlink, or

@@ -158,6 +158,18 @@ bool TerminalDevice::BreakRequested() {
   return true;
 }
 
+void TerminalDevice::DropBreak() {
+  // Everything typed so far is read first, so that a Ctrl-C among it goes
+  // too; a terminal that goes on sending is read only so far.
+  constexpr int MostReads = 64;
+  for (int reads = 0; reads < MostReads; ++reads) {
+    pollfd waiting{in_, POLLIN, 0};
+    if (poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) break;
+    ReadInput(0);
+  }
+  signals_.ClearBreak();
+}
+
 int TerminalDevice::TerminationSignal() { return signals_.Termination(); }
 
 void TerminalDevice::Bell() {

@@ -50,6 +50,7 @@ class TerminalDevice : public ConsoleDevice {
   bool KeyAvailable() override;
   void DropWaitingKeys() override;
   bool BreakRequested() override;
+  void DropBreak() override;
   int TerminationSignal() override;
   void Bell() override;
   bool Present(const ScreenBuffer& screen) override;

@@ -252,6 +252,7 @@ void TextConsole::Uninterruptible::End() {
   if (ended_) return;
   ended_ = true;
   --console_.uninterruptible_;
+  if (console_.uninterruptible_ == 0) console_.device_.DropBreak();
   console_.CheckInterrupts();
 }
 

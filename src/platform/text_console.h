@@ -60,7 +60,9 @@ class TextConsole {
    public:
     explicit Uninterruptible(TextConsole& console);
     ~Uninterruptible();
-    // Acts on a signal that arrived meanwhile; call once the work is done.
+    // Call once the work is done. A Ctrl-Break that came meanwhile has
+    // nothing left to stop and is dropped; a termination signal that came
+    // meanwhile is acted on now.
     void End();
     Uninterruptible(const Uninterruptible&) = delete;
     Uninterruptible& operator=(const Uninterruptible&) = delete;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "app/driver.h"
 #include "support/in_process_program.h"
@@ -178,14 +180,23 @@ TEST(StartUp, ShortConfigIsAFatalReadError) {
 TEST(StartUp, FilesRaTooLargeForTheListsIsRefused) {
   Fixture f;
   WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
-  // 10001 areas in use.
-  std::vector<std::string> names(10001, "Area");
+  // 9999 areas in use fill the new list beside its dummy; 10000 do not fit.
+  std::vector<std::string> names(9999, "Area");
   WriteBytes(f.dir.path() / "FILES.RA", FilesBytes(names));
+  {
+    InProcessProgram fits(WithRa(f.home()));
+    ASSERT_EQ(StartUp(fits.state), 0);
+    EXPECT_EQ(fits.state.OldList.Count, 9999);
+  }
+  names.push_back("Area");
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes(names));
+  const auto before = testing::SnapshotTree(f.dir.path());
   InProcessProgram program(WithRa(f.home()));
   EXPECT_EQ(program.Run(), 1);
   EXPECT_EQ(program.TrimmedRow(5), "Initialisizing.....aborted !!!");
   EXPECT_EQ(program.TrimmedRow(7),
-            "ERROR: FILES.RA holds 10001 areas in use; QUORVEL can re-order at most 10000.");
+            "ERROR: FILES.RA holds 10000 areas in use; QUORVEL can re-order at most 9999.");
+  EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
 
   // 65534 records, nearly all not in use.
   std::filesystem::resize_file(f.dir.path() / "FILES.RA", 65534ull * 168);
@@ -195,7 +206,7 @@ TEST(StartUp, FilesRaTooLargeForTheListsIsRefused) {
             "ERROR: FILES.RA holds 65534 records; QUORVEL can re-order at most 65533.");
 }
 
-TEST(StartUp, RaHomeIsCutTo80AndGetsABackslash) {
+TEST(StartUp, RaHomeIsNeverCutAndGetsABackslash) {
   struct Case {
     std::string ra, home;
   };
@@ -204,8 +215,10 @@ TEST(StartUp, RaHomeIsCutTo80AndGetsABackslash) {
       {"", ""},
       {"C:\\RA", "C:\\RA\\"},
       {"C:\\RA\\", "C:\\RA\\"},
-      {long80 + "yz", long80},                      // cut; no room for a backslash
       {std::string(79, 'a'), std::string(79, 'a') + "\\"},
+      {long80, long80 + "\\"},
+      {long80 + "y", long80 + "y\\"},
+      {long80 + "/TESTCOPY", long80 + "/TESTCOPY\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ra);
@@ -217,6 +230,92 @@ TEST(StartUp, RaHomeIsCutTo80AndGetsABackslash) {
     }
     EXPECT_EQ(program.state.RaHome, c.home);
   }
+}
+
+// A home of 79, 80 or 81 and more characters is the home itself, never its
+// parent (which here holds another system) nor a name that lost its
+// separator.
+TEST(StartUp, ALongRaHomeIsOpenedWhole) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Live"}));
+  for (std::size_t length : {79u, 80u, 81u, 150u}) {
+    SCOPED_TRACE(length);
+    const std::size_t stem = f.home().size() + 1;
+    ASSERT_LT(stem + 9, length);  // room for "/TESTCOPY" below the padding
+    const std::filesystem::path copy =
+        f.dir.path() / (std::string(length - stem - 9, 'p') + "/TESTCOPY");
+    ASSERT_EQ(copy.string().size(), length);
+    std::filesystem::create_directories(copy);
+    WriteBytes(copy / "CONFIG.RA", ConfigBytes());
+    WriteBytes(copy / "FILES.RA", FilesBytes({"Test", "", "Copy"}));
+    InProcessProgram program(WithRa(copy.string()));
+    ASSERT_EQ(StartUp(program.state), 0);
+    EXPECT_EQ(program.state.RaHome, copy.string() + "\\");
+    EXPECT_EQ(program.state.OldList.Count, 2);
+    EXPECT_EQ(program.state.FilesFile.hostPath, (copy / "FILES.RA").string());
+  }
+}
+
+TEST(StartUp, ASecondProgramOnTheSameRaHomeIsRefusedAndTouchesNothing) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+  TempDirectory elsewhere;
+  const std::filesystem::path link = elsewhere.path() / "home";
+  std::filesystem::create_directory_symlink(f.dir.path(), link);
+
+  InProcessProgram first(WithRa(f.home()));
+  ASSERT_EQ(StartUp(first.state), 0);
+  EXPECT_TRUE(first.state.HomeLock.held());
+  const auto before = testing::SnapshotTree(f.dir.path());
+  // The same home under other names: a trailing separator, a link to it.
+  for (const std::string& ra : {f.home() + "\\", link.string()}) {
+    SCOPED_TRACE(ra);
+    InProcessProgram second(WithRa(ra));
+    EXPECT_EQ(second.Run(), 1);
+    EXPECT_EQ(second.device.bells(), 1);
+    EXPECT_EQ(second.TrimmedRow(5), "Initialisizing...aborted !!!");
+    EXPECT_EQ(second.TrimmedRow(6), "");
+    EXPECT_EQ(second.TrimmedRow(7), "ERROR: another QUORVEL is working on this RA home.");
+    EXPECT_EQ(second.TrimmedRow(8), "");
+    EXPECT_EQ(second.CursorRow(), 9);
+    EXPECT_FALSE(second.state.FilesFile.isOpen());
+  }
+  EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
+
+  // The lock goes with the run that held it.
+  first.files.ReleaseDirectoryLock(first.state.HomeLock);
+  InProcessProgram third(WithRa(f.home()));
+  third.device.Type("\x1by");  // Esc, then yes to the abort question
+  EXPECT_EQ(third.Run(), 0);
+  InProcessProgram fourth(WithRa(f.home()));
+  EXPECT_EQ(StartUp(fourth.state), 0);
+  EXPECT_TRUE(fourth.state.HomeLock.held());
+}
+
+TEST(StartUp, WithoutTheLockTheStartGoesOn) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+  // A file system that keeps no such locks.
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  faulty.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::LockDirectory; });
+  faulty.FailAt(1, ENOLCK);
+  InProcessOptions options = WithRa(f.home());
+  options.host = &faulty;
+  InProcessProgram program(options);
+  ASSERT_EQ(StartUp(program.state), 0);
+  EXPECT_TRUE(faulty.failed());
+  EXPECT_FALSE(program.state.HomeLock.held());
+
+  // A home that is no directory gets the open failure of CONFIG.RA.
+  InProcessProgram missing(WithRa((f.dir.path() / "CONFIG.RA").string()));
+  EXPECT_EQ(missing.Run(), 1);
+  EXPECT_EQ(missing.TrimmedRow(5), "Initialisizing...aborted !!!");
+  EXPECT_EQ(missing.TrimmedRow(8),
+            "Trouble on opening " + (f.dir.path() / "CONFIG.RA").string() + "\\CONFIG.RA.");
 }
 
 TEST(StartUp, BiosSwitchClearsFastScreen) {

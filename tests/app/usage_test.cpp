@@ -1,6 +1,6 @@
 // --help and --version: which arguments ask for them, and what they print.
 
-#include "startup/usage.h"
+#include "app/usage.h"
 
 #include <gtest/gtest.h>
 

@@ -141,4 +141,12 @@ int FaultyHostFiles::CurrentDirectory(std::string* path) {
   return inner_.CurrentDirectory(path);
 }
 
+int FaultyHostFiles::LockDirectory(const std::string& path, int* fd) {
+  *fd = -1;
+  if (int error = Next(HostOperation::LockDirectory, path); error != 0) return error;
+  const int result = inner_.LockDirectory(path, fd);
+  if (result == 0) openPaths_[*fd] = path;
+  return result;
+}
+
 }  // namespace quorvel

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -48,6 +48,7 @@ class FaultyHostFiles : public HostFiles {
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
+  int LockDirectory(const std::string& path, int* fd) override;
 
  private:
   // Counts the operation; returns the errno to fail it with, or 0.

@@ -15,7 +15,7 @@
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
-#include "startup/usage.h"
+#include "app/usage.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -1,7 +1,7 @@
 // The save and the semaphore command with the built program under a
 // pseudo-terminal: a whole session that reorders areas, inserts empty ones
-// and saves with F10; F2; and a hang-up signal in the middle of a large save,
-// which the save outlives.
+// and saves with F10; F2; a hang-up signal in the middle of a large save,
+// which the save outlives; and a break in the middle of one, which it drops.
 
 #include <gtest/gtest.h>
 
@@ -205,6 +205,51 @@ TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
   EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 128 + SIGHUP);
   EXPECT_TRUE(copyingWhenHungUp) << "the save had ended before the signal was sent";
   EXPECT_EQ(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
+
+  std::vector<unsigned> entries(areas.begin(), areas.end());
+  ExpectSaved(home.path(), options, oldFilesRa, areas, entries);
+}
+
+// A save that has begun has nothing a break could stop: a Ctrl-C typed and a
+// SIGINT sent while it copies are dropped when it ends, and the closing
+// banner follows with exit code 0.
+TEST(SaveEndToEnd, ABreakDuringASaveIsDroppedAndTheSaveEndsWithItsBanner) {
+  TempDirectory home;
+  demo::DemoOptions options;
+  options.records = 300;
+  options.hdrBytes = 4000;
+  options.idxBytes = 2000;
+  options.txtBytes = 400000;
+  options.createAreaDirectories = false;
+  demo::WriteDemoRaSystem(home.path(), options);
+  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
+  const std::vector<unsigned> areas = AreasInUse(options);
+
+  PtyOptions pty;
+  pty.environment["RA"] = home.path().string();
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, pty);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  terminal.Send(std::string(areas.size(), ' '));
+  terminal.Send(keys::Enter);
+  const std::string lastEntry = std::to_string(areas.size() + 1) + " [LAST (DUMMY)]";
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
+                               std::chrono::seconds(60)));
+  terminal.Send(keys::F10);
+  ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
+  const std::string lastProgress =
+      std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
+  const bool copyingWhenInterrupted = terminal.ScreenText().find(lastProgress) == std::string::npos;
+  terminal.Send(keys::CtrlC);
+  terminal.Kill(SIGINT);
+  EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
+  EXPECT_TRUE(copyingWhenInterrupted) << "the save had ended before the break was sent";
+  std::string text = terminal.ScreenText();
+  EXPECT_EQ(text.find("^C"), std::string::npos) << text;
+  const int last = terminal.CursorRow() - 1;
+  EXPECT_EQ(terminal.RowText(last), std::string(66, '-'));
+  EXPECT_EQ(terminal.RowText(last - 2), "Interactive Quorvel 1.3");
+  EXPECT_TRUE(terminal.LineModeOn());
 
   std::vector<unsigned> entries(areas.begin(), areas.end());
   ExpectSaved(home.path(), options, oldFilesRa, areas, entries);

@@ -17,6 +17,7 @@
 #include "platform/program_exit.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -245,6 +246,28 @@ TEST_F(DosFilesTest, OpensOfWhatIsNotAnOpenableFile) {
   const FatalError stop = StopOf([&] { files.OpenRecordFile(file, "X:\\FILES.RA", 168); });
   EXPECT_EQ(stop.code(), 3);
   EXPECT_NE(stop.detail().find("QUORVEL_DRIVE_X"), std::string::npos) << stop.detail();
+}
+
+// CONFIG.RA, FILES.RA or a copy source that is a FIFO, a device, a socket
+// or a link to one is "access denied" before a byte is read or written.
+TEST_F(DosFilesTest, AnythingButARegularFileOpensAsAccessDenied) {
+  testing::MakeFifo(At("CONFIG.RA"));
+  fs::create_symlink("/dev/zero", At("FDB5.HDR"));
+  fs::create_symlink("/dev/null", At("FILES.RA"));
+  const testing::BoundSocket socket(At("FDB5.BAK"));
+
+  for (const char* name : {"CONFIG.RA", "FDB5.HDR", "FILES.RA", "FDB5.BAK"}) {
+    SCOPED_TRACE(name);
+    DosFile file;
+    EXPECT_EQ(files.TryOpenRecordFile(file, At(name), 168), 5);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(files.TryOpenForReading(file, At(name), 1), 5);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, At(name), 168); }).code(), 5);
+    EXPECT_FALSE(file.isOpen());
+  }
+  EXPECT_EQ(fs::status(At("CONFIG.RA")).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::read_symlink(At("FILES.RA")), "/dev/null");
 }
 
 TEST_F(DosFilesTest, CreateEmptiesAnExistingFileOfAnyCaseAndMakesNoSecond) {

@@ -97,6 +97,53 @@ TEST_F(DosNames, DrivesSeparatorsAndRelativeNames) {
   }
 }
 
+// On a mapped drive "." and ".." are read by their text and ".." never
+// leaves the drive, as in DOS; a host path without a drive is the host's.
+TEST_F(DosNames, DotDotStaysInsideAMappedDrive) {
+  Touch(temp.path() / "x/c/OUTSIDE", "inside the drive");
+  Touch(temp.path() / "x/OUTSIDE", "beside the drive");
+  Touch(temp.path() / "x/c/RA/FILES.RA");
+  const std::string c = root + "/x/c";
+  const std::map<std::string, std::string> drives = {{"QUORVEL_DRIVE_C", c}};
+  struct Case {
+    const char* current;
+    std::string name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"/", "C:\\..\\OUTSIDE", c + "/OUTSIDE"},
+      {"/", "C:\\..\\..\\..\\OUTSIDE", c + "/OUTSIDE"},
+      {"/", "C:/RA/../../OUTSIDE", c + "/OUTSIDE"},
+      {"/", "C:\\RA\\..\\RA\\.\\FILES.RA", c + "/RA/FILES.RA"},
+      {"/", "C:\\.\\..", c},
+      {"/", "C:..\\OUTSIDE", c + "/OUTSIDE"},             // C's root: the current directory is elsewhere
+      {"/x/c/RA", "C:..\\..\\OUTSIDE", c + "/OUTSIDE"},  // from the current directory on C
+      {"/x/c/RA", "..\\..\\OUTSIDE", c + "/RA/../../OUTSIDE"},  // no drive: the host's
+      {"/x/c/RA", "\\..\\OUTSIDE", c + "/OUTSIDE"},      // rooted on the current drive C
+      {"/", root + "/x/c/../OUTSIDE", root + "/x/c/../OUTSIDE"},  // no drive: the host's
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    host.current = std::string(k.current) == "/" ? "/" : root + k.current;
+    std::string path;
+    EXPECT_EQ(Resolve(drives, k.name, &path), 0);
+    EXPECT_EQ(path, k.path);
+  }
+  std::ifstream beside(root + "/x/c/../OUTSIDE");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(beside), {}), "beside the drive");
+
+  // A file made through ".." is made inside the drive.
+  host.current = "/";
+  const ProgramEnvironment environment({}, drives);
+  DosFiles files(host, environment);
+  DosFile made;
+  files.CreateRecordFile(made, "C:\\..\\NEW.BAK", 1);
+  files.CloseFile(made);
+  EXPECT_EQ(made.hostPath, c + "/NEW.BAK");
+  EXPECT_TRUE(fs::exists(c + "/NEW.BAK"));
+  EXPECT_FALSE(fs::exists(root + "/x/NEW.BAK"));
+}
+
 TEST_F(DosNames, RootedNameWithoutAMappedCurrentDriveIsOnTheHostRoot) {
   Touch(temp.path() / "RA/CONFIG.RA");
   host.current = root + "/RA";

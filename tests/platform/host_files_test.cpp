@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -80,6 +87,100 @@ TEST_F(RealHostFilesTest, OpenRefusesDirectoriesAndWritingFilesWithoutAWriteBit)
   ASSERT_EQ(host.Open(At("RO"), HostOpenMode::ReadOnly, &fd), 0);
   EXPECT_EQ(host.Close(fd), 0);
   EXPECT_EQ(host.Open(At("NONE"), HostOpenMode::ReadWrite, &fd), ENOENT);
+}
+
+// A FIFO without a writer, a device, a socket, and links to them: each open
+// is refused at once with EACCES and leaves nothing open. An open that
+// waited would wait here for ever; after a few seconds the FIFO gets a writer,
+// which ends the wait, and the test fails.
+TEST_F(RealHostFilesTest, OpenTakesOnlyRegularFilesAndNeverWaits) {
+  const std::string fifo = At("FIFO");
+  testing::MakeFifo(fifo);
+  const std::string socket = At("SOCKET");
+  const testing::BoundSocket bound(socket);
+  fs::create_symlink("/dev/zero", At("ZERO"));
+  fs::create_symlink(fifo, At("TO_FIFO"));
+
+  for (const std::string& path : {fifo, At("TO_FIFO"), std::string("/dev/null"), At("ZERO"), socket}) {
+    for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+      SCOPED_TRACE(path + " mode " + std::to_string(static_cast<int>(mode)));
+      auto opening = std::async(std::launch::async, [&] {
+        int fd = -1;
+        const int error = host.Open(path, mode, &fd);
+        return std::pair{error, fd};
+      });
+      if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opening.wait();
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "the open waited";
+        continue;
+      }
+      const auto [error, fd] = opening.get();
+      EXPECT_EQ(error, EACCES);
+      EXPECT_EQ(fd, -1);
+    }
+  }
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);  // never replaced by a file
+}
+
+// What is no regular file is refused before it is opened at all: for a
+// device, the open alone may act (a serial line raises its modem lines).
+TEST_F(RealHostFilesTest, AnEntryThatIsNoRegularFileIsNeverOpened) {
+  const std::string fifo = At("FIFO");
+  testing::MakeFifo(fifo);
+  fs::create_symlink(fifo, At("LINK"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  for (const std::string& path : {fifo, At("LINK")}) {
+    for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+      int fd = -1;
+      EXPECT_EQ(host.Open(path, mode, &fd), EACCES);
+    }
+  }
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+  // The watch does see an open.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_GT(::read(watch, events, sizeof events), 0);
+  ::close(reader);
+  ::close(watch);
+}
+
+// Descriptors of regular files are back to blocking once opened.
+TEST_F(RealHostFilesTest, AnOpenedRegularFileIsNotLeftNonBlocking) {
+  WriteText(At("F"), "f");
+  for (HostOpenMode mode : {HostOpenMode::ReadOnly, HostOpenMode::ReadWrite, HostOpenMode::CreateTruncate}) {
+    int fd = -1;
+    ASSERT_EQ(host.Open(At("F"), mode, &fd), 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(host.Close(fd), 0);
+  }
+  int fd = -1;
+  ASSERT_EQ(host.Open(At("NEW"), HostOpenMode::CreateTruncate, &fd), 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(host.Close(fd), 0);
+}
+
+TEST_F(RealHostFilesTest, LockDirectoryIsExclusiveUntilItsDescriptorCloses) {
+  fs::create_directory(At("HOME"));
+  WriteText(At("FILE"), "f");
+  const auto before = testing::SnapshotTree(temp.path());
+  int first = -1;
+  ASSERT_EQ(host.LockDirectory(At("HOME"), &first), 0);
+  int second = -1;
+  EXPECT_EQ(host.LockDirectory(At("HOME"), &second), EWOULDBLOCK);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(host.LockDirectory(At("HOME/."), &second), EWOULDBLOCK);  // the same directory
+  EXPECT_EQ(host.Close(first), 0);
+  ASSERT_EQ(host.LockDirectory(At("HOME"), &second), 0);
+  EXPECT_EQ(host.Close(second), 0);
+  EXPECT_EQ(host.LockDirectory(At("FILE"), &second), ENOTDIR);
+  EXPECT_EQ(host.LockDirectory(At("NONE"), &second), ENOENT);
+  EXPECT_EQ(second, -1);
+  EXPECT_EQ(testing::SnapshotTree(temp.path()), before);  // no file made for the lock
 }
 
 TEST_F(RealHostFilesTest, CreateTruncateMakesOrEmptiesAndTheDescriptorReadsAndWrites) {
@@ -161,6 +262,10 @@ TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk)
   EXPECT_EQ(faulty.ListDirectory(temp.path().string(), &names), ENOSPC);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(faulty.SyncFileSystem(temp.path().string()), ENOSPC);
+  int lock = -1;
+  EXPECT_EQ(faulty.LockDirectory(temp.path().string(), &lock), ENOSPC);
+  EXPECT_EQ(lock, -1);
+  EXPECT_EQ(faulty.operations(), 5);
   EXPECT_TRUE(fs::exists(a));
 
   // Reset plans nothing; n = 0 fails nothing.

@@ -201,6 +201,34 @@ TEST_F(TextConsoleTest, SignalsWaitForTheEndOfUninterruptibleWork) {
   EXPECT_THROW(fresh.WriteText("x"), FatalError);  // outside a save a dead console is fatal
 }
 
+// A break that comes while the work runs has nothing left to stop once it is
+// done; a termination signal that came with it still ends the program.
+TEST_F(TextConsoleTest, ABreakDuringUninterruptibleWorkIsDroppedAtItsEnd) {
+  for (int signal : {0, 15}) {
+    SCOPED_TRACE(signal);
+    TextConsole::Uninterruptible save(console);
+    device.TypeBreak();
+    device.ReadKey();  // the device has seen the Ctrl-C
+    device.signalTermination(signal);
+    EXPECT_NO_THROW(console.WriteText("progress"));
+    if (signal == 0) {
+      EXPECT_NO_THROW(save.End());
+      EXPECT_NO_THROW(console.WriteText("closing banner"));
+    } else {
+      try {
+        save.End();
+        FAIL() << "the signal was not acted on";
+      } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code(), 128 + signal);
+      }
+    }
+  }
+  // Outside such work a break still ends the program.
+  device.signalTermination(0);
+  device.TypeBreak();
+  EXPECT_THROW(console.ReadKeyCode(), ProgramExit);
+}
+
 TEST_F(TextConsoleTest, LastRowFollowsTheDisplay) {
   EXPECT_EQ(console.LastRow(), 24);
   device.setRows(50);
