@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
+#include "platform/terminal_safe_text.h"
 #include "platform/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
@@ -18,6 +19,10 @@ constexpr int NoUsableTerminal = 254;
 
 int main(int argc, char** argv, char** envp) {
   using namespace quorvel;
+  if (const std::string missing = MissingTerminal(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return NoUsableTerminal;
+  }
   std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
   std::string why;
   if (!TerminalLargeEnough(*device, &why)) {
@@ -39,6 +44,9 @@ int main(int argc, char** argv, char** envp) {
     report = ExitReport{1, std::string("quorvel: internal error: ") + unexpected.what()};
   }
   device->Restore(console.screen());
-  if (!report.errorLine.empty()) std::fprintf(stderr, "%s\n", report.errorLine.c_str());
+  // The line may hold names and paths from RA's files: shown, never obeyed.
+  if (!report.errorLine.empty()) {
+    std::fprintf(stderr, "%s\n", EscapedForTerminal(report.errorLine).c_str());
+  }
   return report.code;
 }

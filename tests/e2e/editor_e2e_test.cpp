@@ -144,13 +144,13 @@ TEST_P(EditorSession, EditsAndQuitsWithoutTouchingAFile) {
 
   // Tab: the detail window of the right pane's cursor entry, record 3.
   terminal.Send(keys::Tab);
-  ASSERT_TRUE(terminal.WaitForText("---more to be implemented---"));
+  ASSERT_TRUE(terminal.WaitForText("NotFlags:"));
   EXPECT_EQ(Cells(terminal, 6, 3, 6), Shown(" N\xA7 3 "));
   EXPECT_EQ(Cells(terminal, 6, 4, 8 + static_cast<int>(name(3).size())), "Name  : " + name(3));
   EXPECT_EQ(terminal.PcAttribute(6, 4), 0x30);
   EXPECT_EQ(terminal.PcAttribute(14, 4), 0x3F);
   terminal.Send("x");
-  ASSERT_TRUE(waitUntil([&] { return terminal.ScreenText().find("---more") == std::string::npos; }));
+  ASSERT_TRUE(waitUntil([&] { return terminal.ScreenText().find("NotFlags:") == std::string::npos; }));
 
   // F1: the help box, closed by an extended key, which does nothing more.
   terminal.Send(keys::F1);
