@@ -14,6 +14,7 @@
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
 #include "screen/screen_checks.h"
+#include "support/control_bytes.h"
 
 namespace quorvel::testing {
 namespace {
@@ -354,6 +355,23 @@ TEST(DetailWindow, LongNameAndPathStayInsideTheWindow) {
   // A path of 64 characters would reach the right border: it ends at
   // column 76, the border stays.
   ExpectRuns(f.program, 5, 14, {{std::string(63, 'P'), 63}, {Cp(V), 48}});
+}
+
+TEST(DetailWindow, NameAndPathAreShownByteForByte) {
+  for (const ControlByteString& c : ControlByteStrings()) {
+    SCOPED_TRACE(c.name);
+    AreaSpec spec = DetailArea();
+    spec.name = c.bytes;
+    spec.path = c.bytes;
+    EditorFixture f(AreasWith(spec));
+    f.state().OldList.Cursor = 3;
+    RunUntilKeysRunOut(f, {Tab});
+    const std::string rest(63 - c.bytes.size(), ' ');
+    ExpectRuns(f.program, 4, 4, {{Cp(V) + " Name  : ", 48}, {c.bytes, 63}, {rest, 48}, {Cp(V), 48}});
+    ExpectRuns(f.program, 5, 4, {{Cp(V) + " Path  : ", 48}, {c.bytes, 63}, {rest, 48}, {Cp(V), 48}});
+    ExpectRuns(f.program, 6, 4, {{Cp(V) + " Groups: ", 48}, {"3 7 0 65535", 63}});
+    EXPECT_EQ(f.device().bells(), 0);
+  }
 }
 
 TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
