@@ -15,33 +15,22 @@
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/pty_text.h"
 #include "platform/cp437.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
 namespace {
 
+using testing::Cells;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::Shown;
 using testing::SnapshotTree;
 using testing::TempDirectory;
 namespace keys = testing::keys;
 
-
-// `length` cells from (column, row) in UTF-8.
-std::string Cells(const PtyTerminal& terminal, int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) AppendUtf8(text, terminal.Glyph(column + i, row));
-  return text;
-}
-
-// A CP437 text as the terminal shows it.
-std::string Shown(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
-}
 
 std::string Fitted(std::string name, std::size_t width) {
   name.resize(width, ' ');

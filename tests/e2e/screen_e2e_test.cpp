@@ -12,6 +12,7 @@
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/pty_text.h"
 #include "platform/cp437.h"
 #include "ra/area_record.h"
 #include "support/control_bytes.h"
@@ -20,24 +21,14 @@
 namespace quorvel {
 namespace {
 
+using testing::Cells;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::Shown;
 using testing::SnapshotTree;
 using testing::TempDirectory;
 namespace keys = testing::keys;
-
-std::string Cells(const PtyTerminal& terminal, int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) AppendUtf8(text, terminal.Glyph(column + i, row));
-  return text;
-}
-
-std::string Shown(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
-}
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
