@@ -130,6 +130,25 @@ TEST(ScreenEndToEnd, ControlBytesInNamesAndPathsReachTheTerminalOnlyAsGlyphs) {
   EXPECT_EQ(SnapshotTree(home.path()), before);
 }
 
+TEST(ScreenEndToEnd, AHostilePathOnStandardErrorIsShownNotObeyed) {
+  TempDirectory home;
+  const std::string ra = home.path().string() + "/\x1b]0;pwned\a\x1b[2J\xc2\x9b" "31m";
+  PtyOptions options;
+  options.environment["RA"] = ra;
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, options);
+  EXPECT_EQ(terminal.Wait(), 1);
+  // The report names it as glyphs, standard error as \xNN.
+  EXPECT_EQ(terminal.RowText(8), "Trouble on opening " + Shown(ra + "\\CONFIG.RA."));
+  EXPECT_EQ(Cells(terminal, 1, 13, 80) + terminal.RowText(14),
+            "quorvel: open " + home.path().string() +
+                "/\\x1B]0;pwned\\x07\\x1B[2J\\xC2\\x9B31m: no such directory");
+  // Besides the report's own three bells, only the program's sequences.
+  std::string output = terminal.Output();
+  EXPECT_EQ(std::erase(output, '\a'), 3u);
+  EXPECT_EQ(ForeignBytes(output), "");
+}
+
 // The demo home: 60 records, 51 in use, the last entry record 59.
 struct ResizeSession {
   ResizeSession() {
