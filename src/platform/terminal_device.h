@@ -72,7 +72,7 @@ class TerminalDevice : public ConsoleDevice {
   InterruptSignals signals_;
   std::deque<KeyPress> keys_;
   std::optional<termios> savedModes_;
-  bool sizeChanged_ = false;
+  bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
   bool restored_ = false;
   bool gone_ = false;
   std::chrono::steady_clock::time_point lastBreakCheck_{};
