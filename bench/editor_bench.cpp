@@ -61,7 +61,7 @@ class RenderingDevice : public MemoryConsoleDevice {
     return MemoryConsoleDevice::Present(screen);
   }
 
-  KeyPress ReadKey() override {
+  std::optional<KeyPress> ReadKey() override {
     onKeyRead(*this);
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
     return MemoryConsoleDevice::ReadKey();

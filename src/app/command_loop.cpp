@@ -1,10 +1,8 @@
 #include "app/command_loop.h"
 
+#include "app/editor_screen.h"
 #include "lists/list_editing.h"
 #include "lists/prompts.h"
-#include "screen/detail_window.h"
-#include "screen/help_window.h"
-#include "screen/main_screen.h"
 #include "writeback/save_sequence.h"
 #include "writeback/semaphores.h"
 
@@ -21,12 +19,12 @@ constexpr std::uint8_t End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
 }  // namespace scan
 
 namespace key {
-constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32, Plus = '+';
 }  // namespace key
 
-LoopEnd DispatchExtended(ProgramState& state, std::uint8_t scanCode) {
+LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode) {
   switch (scanCode) {
-    case scan::F1: ShowHelpWindow(state.Console); break;
+    case scan::F1: screen.ShowHelp(); break;
     case scan::F2:
       if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
       break;
@@ -47,10 +45,10 @@ LoopEnd DispatchExtended(ProgramState& state, std::uint8_t scanCode) {
   return LoopEnd::None;
 }
 
-LoopEnd DispatchPlain(ProgramState& state, std::uint8_t code) {
+LoopEnd DispatchPlain(ProgramState& state, EditorScreen& screen, std::uint8_t code) {
   switch (code) {
     case key::Backspace: AskInsertCount(state); break;
-    case key::Tab: ShowDetailWindow(state, state); break;
+    case key::Tab: screen.ShowDetail(); break;
     case key::Enter: AddSelected(state); break;
     case key::Esc:
       if (AskAbort(state)) return LoopEnd::Aborted;
@@ -59,6 +57,7 @@ LoopEnd DispatchPlain(ProgramState& state, std::uint8_t code) {
       ToggleMarkAtCursor(state);
       MoveCursorDown(state);
       break;
+    case key::Plus: MarkAll(state); break;
     default: break;
   }
   return LoopEnd::None;
@@ -68,11 +67,13 @@ LoopEnd DispatchPlain(ProgramState& state, std::uint8_t code) {
 
 void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
+  EditorScreen screen(state);
   LoopEnd end = LoopEnd::None;
   while (end == LoopEnd::None) {
-    DrawMainScreen(state, state);
-    const std::uint8_t code = console.ReadKeyCode();
-    end = code == 0 ? DispatchExtended(state, console.ReadKeyCode()) : DispatchPlain(state, code);
+    screen.Draw();
+    const std::uint8_t code = screen.ReadKeyCode();
+    end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode())
+                    : DispatchPlain(state, screen, code);
   }
 
   // Both ways out leave the cursor at the start of a blank bottom row.

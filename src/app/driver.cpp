@@ -94,16 +94,17 @@ std::int16_t StartUp(ProgramState& state) {
 
   const std::string configName = state.RaHome + "CONFIG.RA";
   DosFile configFile;
-  if (state.Files.TryOpenRecordFile(configFile, configName, ConfigRecordSize) != 0) {
-    ReportOpenFailure(state, configName);
+  std::string reason;
+  if (state.Files.TryOpenRecordFile(configFile, configName, ConfigRecordSize, &reason) != 0) {
+    ReportOpenFailure(state, configName, OpenFailureLine(configFile, reason));
   }
   state.Files.ReadRecord(configFile, state.Config);
   state.Files.CloseFile(configFile);
   console.WriteText(".");
 
   const std::string filesName = state.RaHome + "FILES.RA";
-  if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize) != 0) {
-    ReportOpenFailure(state, filesName);
+  if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize, &reason) != 0) {
+    ReportOpenFailure(state, filesName, OpenFailureLine(state.FilesFile, reason));
   }
   console.WriteText(".");
 
@@ -138,21 +139,27 @@ std::int16_t StartUp(ProgramState& state) {
   return result;
 }
 
-void ReportOpenFailure(ProgramState& state, const std::string& name) {
+std::string OpenFailureLine(const DosFile& file, const std::string& reason) {
+  return "quorvel: open " + file.hostPath + ": " + reason;
+}
+
+void ReportOpenFailure(ProgramState& state, const std::string& name, const std::string& cause) {
   TextConsole& console = state.Console;
   console.WriteChar(7);
   WriteLine(console, "aborted !!!");
   console.WriteLineEnd();
   console.WriteChar(7);
   WriteLine(console, " ------ ERROR ------");
-  WriteLine(console, "Trouble on opening " + name + ".");
+  console.WriteText("Trouble on opening ");
+  console.WriteData(name);  // the RA home comes from outside: shown, never obeyed
+  WriteLine(console, ".");
   console.WriteChar(7);
   WriteLine(console, " ---- Solution: ----");
   WriteLine(console, "Please set the RA environment variable");
   WriteLine(console, "or start QUORVEL from the RA directory.");
   console.WriteLineEnd();
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  throw ProgramExit(1);
+  throw ProgramExit(1, cause);
 }
 
 void ShutDown(ProgramState& state) {

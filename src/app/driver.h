@@ -29,7 +29,13 @@ ExitReport RunAndReport(ProgramState& state);
 // 0: go on to the command loop; -1: FILES.RA holds no area in use.
 std::int16_t StartUp(ProgramState& state);
 void ParseCommandLine(ProgramState& state);
-[[noreturn]] void ReportOpenFailure(ProgramState& state, const std::string& name);
+// The report on the console names `name`, the full name tried; `cause`, the
+// line of OpenFailureLine, goes to standard error once the terminal is
+// restored.
+[[noreturn]] void ReportOpenFailure(ProgramState& state, const std::string& name,
+                                   const std::string& cause);
+// "quorvel: open <host path tried>: <reason>".
+std::string OpenFailureLine(const DosFile& file, const std::string& reason);
 void ShutDown(ProgramState& state);
 
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/program_environment.h"
 #include "platform/real_host_files.h"
+#include "platform/terminal_safe_text.h"
 #include "platform/text_console.h"
 
 // Exit code when the program cannot run on this terminal at all.
@@ -26,6 +27,10 @@ int main(int argc, char** argv, char** envp) {
     return 0;
   }
 
+  if (const std::string missing = MissingTerminal(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return NoUsableTerminal;
+  }
   std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
   std::string why;
   if (!TerminalLargeEnough(*device, &why)) {
@@ -47,6 +52,9 @@ int main(int argc, char** argv, char** envp) {
     report = ExitReport{1, std::string("quorvel: internal error: ") + unexpected.what()};
   }
   device->Restore(console.screen());
-  if (!report.errorLine.empty()) std::fprintf(stderr, "%s\n", report.errorLine.c_str());
+  // The line may hold names and paths from RA's files: shown, never obeyed.
+  if (!report.errorLine.empty()) {
+    std::fprintf(stderr, "%s\n", EscapedForTerminal(report.errorLine).c_str());
+  }
   return report.code;
 }

@@ -101,6 +101,11 @@ void MoveCursorEnd(EditorState& state) {
   MoveCursorDown(state);
 }
 
+void KeepCursorInView(AreaList& list, int lastRow) {
+  ScrollDownToCursor(list, lastRow);
+  ScrollUpToCursor(list);
+}
+
 AddResult AddEntry(EditorState& state, std::uint16_t oldIndex) {
   AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
@@ -254,6 +259,13 @@ void ToggleMarkAtCursor(EditorState& state) {
 void ClearMarks(EditorState& state) {
   AreaList& list = ActiveList(state);
   std::fill(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1, MarkNone);
+}
+
+void MarkAll(EditorState& state) {
+  AreaList& list = ActiveList(state);
+  for (std::uint16_t i = 1; i <= list.Count; ++i) {
+    if (list.Marks[i] == MarkNone && list.Slots[i] != SlotLastDummy) list.Marks[i] = MarkSelected;
+  }
 }
 
 }  // namespace quorvel

@@ -23,6 +23,9 @@ void MoveCursorPageUp(EditorState& state);
 void MoveCursorPageDown(EditorState& state);
 void MoveCursorHome(EditorState& state);
 void MoveCursorEnd(EditorState& state);
+// After the screen's height has changed: Top moves only as far as needed to
+// bring the Cursor onto one of the LastRow - 5 rows now shown.
+void KeepCursorInView(AreaList& list, int lastRow);
 
 // Puts OldList entry `oldIndex` (1 to OldList.Count) into NewList just before
 // the NewList Cursor entry; the Cursor stays on that entry.
@@ -45,5 +48,9 @@ void InsertEmptyRun(EditorState& state, std::uint16_t count);
 void ToggleMark(std::uint8_t& mark);
 void ToggleMarkAtCursor(EditorState& state);
 void ClearMarks(EditorState& state);
+// "+": selects every entry of the active list that Space could select, as
+// if it were marked one by one: in OldList every area not yet taken, in
+// NewList every entry but the concluding dummy. Cursor and Top stay.
+void MarkAll(EditorState& state);
 
 }  // namespace quorvel

@@ -1,9 +1,9 @@
 #pragma once
 // What the text console needs of the thing that shows the screen and delivers
-// keys: the operator's terminal, plain lines when there is none, or a scripted
-// device in tests.
+// keys: the operator's terminal, or a scripted device in tests.
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/screen_buffer.h"
 
@@ -25,9 +25,12 @@ class ConsoleDevice {
   virtual int Rows() = 0;
   virtual int Columns() = 0;
 
-  // Waits for the next key. Returns early, with any value, once
-  // BreakRequested() or TerminationSignal() has become true.
-  virtual KeyPress ReadKey() = 0;
+  // Waits for the next key. Returns early, without a key, once
+  // BreakRequested() or TerminationSignal() has become true or the display's
+  // size has changed (TakeSizeChange()).
+  virtual std::optional<KeyPress> ReadKey() = 0;
+  // True once after each change of the display's size.
+  virtual bool TakeSizeChange() = 0;
   // True when a key can be read without waiting.
   virtual bool KeyAvailable() = 0;
   virtual void DropWaitingKeys() = 0;
@@ -45,11 +48,6 @@ class ConsoleDevice {
   // Brings the display up to date with the buffer. Returns false when the
   // display cannot be written any more (a terminal that has gone away).
   virtual bool Present(const ScreenBuffer& screen) = 0;
-
-  // Called for every byte the console writes at the cursor, before the
-  // buffer changes; a device that prints plain lines uses it. The default
-  // ignores it.
-  virtual void Written(const ScreenBuffer& /*screen*/, std::uint8_t /*byte*/) {}
 
   // Gives the terminal back as it was found, leaving the final screen's rows
   // down to the cursor readable. Safe to call more than once.

@@ -2,23 +2,27 @@
 
 #include <unistd.h>
 
-#include "platform/plain_line_device.h"
 #include "platform/terminal_device.h"
 
 namespace quorvel {
 
-std::unique_ptr<ConsoleDevice> MakeConsoleDevice() {
-  if (isatty(0) && isatty(1)) return std::make_unique<TerminalDevice>();
-  return std::make_unique<PlainLineDevice>();
+std::string MissingTerminal() {
+  // Checked before anything is written or opened: without a terminal there
+  // are no keys to read, and a screen written to a pipe is of no use.
+  if (!isatty(0)) return "quorvel: needs a terminal; standard input is not one";
+  if (!isatty(1)) return "quorvel: needs a terminal; standard output is not one";
+  return {};
 }
+
+std::unique_ptr<ConsoleDevice> MakeConsoleDevice() { return std::make_unique<TerminalDevice>(); }
 
 bool TerminalLargeEnough(ConsoleDevice& device, std::string* why) {
   const int columns = device.Columns();
   const int rows = device.Rows();
   if (columns >= MinimumTerminalColumns && rows >= MinimumTerminalRows) return true;
   if (why != nullptr) {
-    *why = "quorvel: the terminal must be at least " + std::to_string(MinimumTerminalColumns) +
-           " columns wide and " + std::to_string(MinimumTerminalRows) + " rows high; this one is " +
+    *why = "quorvel: needs " + std::to_string(MinimumTerminalColumns) + "x" +
+           std::to_string(MinimumTerminalRows) + " or more; this terminal is " +
            std::to_string(columns) + "x" + std::to_string(rows);
   }
   return false;

@@ -1,6 +1,7 @@
 #pragma once
-// Chooses the console device: the terminal when both standard input and
-// standard output are one, else plain lines on standard output.
+// The console device of the operator's terminal, and the checks that the
+// program can run on it: standard input and standard output must both be a
+// terminal, of at least 80 columns and 7 rows.
 
 #include <memory>
 #include <string>
@@ -12,12 +13,17 @@ namespace quorvel {
 inline constexpr int MinimumTerminalColumns = 80;
 inline constexpr int MinimumTerminalRows = 7;
 
+// Empty when standard input and standard output are both a terminal; else
+// the one line to tell the operator, e.g. "quorvel: needs a terminal;
+// standard input is not one".
+std::string MissingTerminal();
+
+// The terminal device on standard input and standard output.
 std::unique_ptr<ConsoleDevice> MakeConsoleDevice();
 
 // The program needs 80 columns and 7 rows. When the device has fewer, `why`
-// (if given) gets the one line to tell the operator:
-// "quorvel: the terminal must be at least 80 columns wide and 7 rows high;
-// this one is WxH".
+// (if given) gets the one line to tell the operator, at most 60 characters:
+// "quorvel: needs 80x7 or more; this terminal is WxH".
 bool TerminalLargeEnough(ConsoleDevice& device, std::string* why);
 
 }  // namespace quorvel

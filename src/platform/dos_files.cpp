@@ -120,6 +120,7 @@ struct Lookup {
   std::string path;
   int code = 0;        // Failed: the DOS code
   std::string reason;  // Failed: what went wrong, for a message
+  int error = 0;       // Failed: the errno behind it, 0 when it has none
   std::optional<HostStat> stat;  // Found: the entry, when it was looked at
 };
 
@@ -147,10 +148,16 @@ Lookup FailedAt(std::string path, int code, std::string reason) {
   return lookup;
 }
 
+Lookup FailedForErrno(std::string path, int code, int error) {
+  Lookup lookup = FailedAt(std::move(path), code, ErrnoText(error));
+  lookup.error = error;
+  return lookup;
+}
+
 // A failure of a lookup that is not an absent name: EIO is a read error,
 // EACCES access denied, and so on.
 Lookup LookupFailure(std::string path, int error, ErrnoContext context) {
-  return FailedAt(std::move(path), DosErrorCode(error, context), ErrnoText(error));
+  return FailedForErrno(std::move(path), DosErrorCode(error, context), error);
 }
 
 std::string Folded(std::string_view name) { return AsciiUpperCased(name); }
@@ -310,7 +317,7 @@ class Resolver {
       const int error = host_.Stat(candidate, &stat);
       if (error == 0) return FoundAt(candidate, stat);
       if (!MeansAbsent(error)) return LookupFailure(candidate, error, ErrnoContext::LookupLast);
-      if (error == ENOTDIR) return FailedAt(candidate, DosPathNotFound, ErrnoText(ENOTDIR));
+      if (error == ENOTDIR) return FailedForErrno(candidate, DosPathNotFound, ENOTDIR);
     }
     return InDirectory(parent, last);
   }
@@ -338,11 +345,11 @@ class Resolver {
       return false;
     }
     if (parent.outcome == Lookup::Missing) {
-      *failure = FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOENT));
+      *failure = FailedForErrno(parent.path, DosPathNotFound, ENOENT);
       return false;
     }
     if (parent.stat.has_value() && !parent.stat->isDirectory && parent.stat->isRegular) {
-      *failure = FailedAt(parent.path, DosPathNotFound, ErrnoText(ENOTDIR));
+      *failure = FailedForErrno(parent.path, DosPathNotFound, ENOTDIR);
       return false;
     }
     return true;
@@ -398,8 +405,7 @@ class Resolver {
         // files of a system the sysop only meant to test on a copy.
         const std::string variable = DriveVariable(letter);
         *failure = FailedAt(std::string(name), DosPathNotFound,
-                            std::string("drive ") + letter + ": is not mapped (set " + variable +
-                                " to its host directory)");
+                            std::string("drive ") + letter + ": is not mapped (set " + variable + ")");
         return false;
       }
       *driveRoot = mapped;
@@ -474,7 +480,7 @@ class Resolver {
       if (error == 0) return FoundAt(candidate, stat);
       if (!MeansAbsent(error)) return LookupFailure(candidate, error, ErrnoContext::LookupLast);
     }
-    if (error == ENOTDIR) return FailedAt(candidate, DosPathNotFound, ErrnoText(ENOTDIR));
+    if (error == ENOTDIR) return FailedForErrno(candidate, DosPathNotFound, ENOTDIR);
     return InDirectory(parent, component);
   }
 
@@ -491,7 +497,7 @@ class Resolver {
     if (parent.stat.has_value() && parent.stat->isDirectory) {
       state = *parent.stat;
     } else if (int error = host_.Stat(JoinHost(parent.path, "."), &state); error != 0) {
-      if (MeansAbsent(error)) return FailedAt(parent.path, DosPathNotFound, ErrnoText(error));
+      if (MeansAbsent(error)) return FailedForErrno(parent.path, DosPathNotFound, error);
       return LookupFailure(parent.path, error, ErrnoContext::Reading);
     }
     // Entries known from before that have gone since mean the directory
@@ -500,7 +506,7 @@ class Resolver {
       std::vector<std::string> matches;
       int error = cache_.Matches(host_, parent.path, state, component, &matches);
       if (error != 0) {
-        if (MeansAbsent(error)) return FailedAt(parent.path, DosPathNotFound, ErrnoText(error));
+        if (MeansAbsent(error)) return FailedForErrno(parent.path, DosPathNotFound, error);
         return LookupFailure(parent.path, error, ErrnoContext::Reading);
       }
       if (matches.empty()) return MissingAt(candidate);
@@ -619,6 +625,37 @@ int DosFiles::Release(DosFile& file) {
   return host_.Close(handle);
 }
 
+namespace {
+
+// Why an open failed, in the words the operator is given: "no such file",
+// "no such directory", "permission denied", or the lookup's own account (a
+// drive that is not mapped, names that differ only in case).
+std::string OpenFailureReason(const Lookup& lookup) {
+  if (lookup.outcome == Lookup::Missing) return "no such file";
+  switch (lookup.error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "no such directory";
+    case EACCES:
+      return "permission denied";
+    default:
+      return lookup.reason;
+  }
+}
+
+std::string HostOpenFailureReason(int error) {
+  switch (error) {
+    case ENOENT:
+      return "no such file";
+    case EACCES:
+      return "permission denied";
+    default:
+      return ErrnoText(error);
+  }
+}
+
+}  // namespace
+
 int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint32_t recordSize,
                            bool forWriting, std::string* reason) {
   const std::string name(givenName);  // the view may be of file.name itself
@@ -634,28 +671,25 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
 
   const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
   file.hostPath = lookup.path;
-  if (lookup.outcome == Lookup::Missing) {
-    *reason = ErrnoText(ENOENT);
-    return DosFileNotFound;
-  }
-  if (lookup.outcome == Lookup::Failed) {
-    *reason = lookup.reason;
-    return lookup.code;
+  if (lookup.outcome != Lookup::Found) {
+    *reason = OpenFailureReason(lookup);
+    return lookup.outcome == Lookup::Missing ? DosFileNotFound : lookup.code;
   }
   int handle = -1;
   const int error = host_.Open(lookup.path, forWriting ? HostOpenMode::ReadWrite
                                                        : HostOpenMode::ReadOnly, &handle);
   if (error != 0) {
-    *reason = error == EACCES && forWriting ? ReadOnlyHint(error) : ErrnoText(error);
+    *reason = HostOpenFailureReason(error);
     return DosErrorCode(error, ErrnoContext::LookupLast);
   }
   Opened(file, handle, lookup.path, forWriting);
   return 0;
 }
 
-int DosFiles::TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize) {
-  std::string reason;
-  return OpenExisting(file, name, recordSize, true, &reason);
+int DosFiles::TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                                std::string* reason) {
+  std::string ignored;
+  return OpenExisting(file, name, recordSize, true, reason != nullptr ? reason : &ignored);
 }
 
 int DosFiles::TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize) {

@@ -68,8 +68,13 @@ class DosFiles {
   DosFiles& operator=(const DosFiles&) = delete;
 
   // Opens an existing file for reading and writing (DOS mode 2): a file with
-  // no write permission bit fails with 5, also for root. Returns the DOS code.
-  int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize);
+  // no write permission bit fails with 5, also for root. Returns the DOS code;
+  // on a failure `reason` (if given) says why in a few words ("no such file",
+  // "no such directory", "permission denied", "drive Q: is not mapped (set
+  // QUORVEL_DRIVE_Q)", ...) and file.hostPath holds the host path tried, or
+  // the name itself when it did not get that far.
+  int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        std::string* reason = nullptr);
   // Opens an existing file for reading only: for copy sources, whose backup
   // may be read-only. Returns the DOS code.
   int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize);

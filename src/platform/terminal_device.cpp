@@ -112,16 +112,13 @@ void TerminalDevice::SortKeys() {
   }
 }
 
-void TerminalDevice::CheckResize() {
-  // A new size repaints the last frame at once: the terminal has reflowed or
-  // cleared it. The program lays out its screen anew at its next redraw.
-  if (signals_.TakeResize() && lastScreen_ && !gone_) Present(*lastScreen_);
-}
-
-KeyPress TerminalDevice::ReadKey() {
+std::optional<KeyPress> TerminalDevice::ReadKey() {
   for (;;) {
-    CheckResize();
-    if (signals_.BreakPending() || signals_.Termination() != 0) return KeyPress{};
+    if (signals_.BreakPending() || signals_.Termination() != 0) return std::nullopt;
+    // A new size wakes the wait: the console lays out and shows its screen
+    // anew at once, before any key.
+    if (signals_.TakeResize()) sizeChanged_ = true;
+    if (sizeChanged_) return std::nullopt;
     if (!keys_.empty()) {
       const KeyPress key = keys_.front();
       keys_.pop_front();
@@ -134,6 +131,12 @@ KeyPress TerminalDevice::ReadKey() {
     }
     ReadInput(timeoutMs);
   }
+}
+
+bool TerminalDevice::TakeSizeChange() {
+  const bool changed = sizeChanged_ || signals_.TakeResize();
+  sizeChanged_ = false;
+  return changed;
 }
 
 bool TerminalDevice::KeyAvailable() {
@@ -198,7 +201,6 @@ bool TerminalDevice::Present(const ScreenBuffer& screen) {
   // After a hang-up the terminal is expected to be gone, and the program
   // ends because of the hang-up, not because the screen cannot be written.
   if (!gone_) {
-    lastScreen_ = screen;
     const std::string bytes = writer_.Render(screen, Rows(), Columns());
     if (bytes.empty() || WriteAll(bytes)) return true;
     gone_ = true;

@@ -46,7 +46,8 @@ class TerminalDevice : public ConsoleDevice {
   int Rows() override;
   int Columns() override;
 
-  KeyPress ReadKey() override;
+  std::optional<KeyPress> ReadKey() override;
+  bool TakeSizeChange() override;
   bool KeyAvailable() override;
   void DropWaitingKeys() override;
   bool BreakRequested() override;
@@ -62,7 +63,6 @@ class TerminalDevice : public ConsoleDevice {
   void ReadInput(int timeoutMs);
   // Moves decoded keys on, turning Ctrl-C into a break request.
   void SortKeys();
-  void CheckResize();
   bool WriteAll(std::string_view bytes);
   void RestoreModes();
 
@@ -73,7 +73,7 @@ class TerminalDevice : public ConsoleDevice {
   InterruptSignals signals_;
   std::deque<KeyPress> keys_;
   std::optional<termios> savedModes_;
-  std::optional<ScreenBuffer> lastScreen_;
+  bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
   bool restored_ = false;
   bool gone_ = false;
   std::chrono::steady_clock::time_point lastBreakCheck_{};

@@ -34,8 +34,8 @@ void TextConsole::CheckInterrupts() {
 
 void TextConsole::ActOnBreak() {
   device_.DropWaitingKeys();
-  // The caret line goes through the ordinary write path, so the screen and a
-  // plain-line device both show it; the break itself is not checked again.
+  // The caret line goes through the ordinary write path; the break itself is
+  // not checked again.
   ++uninterruptible_;
   WriteText("^C");
   WriteLineEnd();
@@ -84,28 +84,29 @@ void TextConsole::LineFeed() {
   }
 }
 
-void TextConsole::PutByte(std::uint8_t byte) {
-  device_.Written(screen_, byte);
-  switch (byte) {
-    case 7:
-      device_.Bell();
-      return;
-    case 8:
-      if (screen_.cursorColumn > 1) --screen_.cursorColumn;
-      return;
-    case 10:
-      LineFeed();
-      return;
-    case 13:
-      screen_.cursorColumn = 1;
-      return;
-    default:
-      screen_.at(screen_.cursorColumn, screen_.cursorRow) = Cell{byte, CurrentAttr};
-      if (++screen_.cursorColumn > ScreenBuffer::Columns) {
-        screen_.cursorColumn = 1;
+void TextConsole::PutByte(std::uint8_t byte, bool asGlyph) {
+  if (!asGlyph) {
+    switch (byte) {
+      case 7:
+        device_.Bell();
+        return;
+      case 8:
+        if (screen_.cursorColumn > 1) --screen_.cursorColumn;
+        return;
+      case 10:
         LineFeed();
-      }
-      return;
+        return;
+      case 13:
+        screen_.cursorColumn = 1;
+        return;
+      default:
+        break;
+    }
+  }
+  screen_.at(screen_.cursorColumn, screen_.cursorRow) = Cell{byte, CurrentAttr};
+  if (++screen_.cursorColumn > ScreenBuffer::Columns) {
+    screen_.cursorColumn = 1;
+    LineFeed();
   }
 }
 
@@ -118,7 +119,6 @@ void TextConsole::ClearScreen() {
   }
   screen_.cursorColumn = 1;
   screen_.cursorRow = 1;
-  device_.Written(screen_, 12);  // form feed: a new page for plain-line output
   AfterWrite();
 }
 
@@ -136,17 +136,21 @@ void TextConsole::ClearToLineEnd() {
   AfterWrite();
 }
 
-void TextConsole::WriteText(std::string_view text, int width) {
+void TextConsole::Write(std::string_view bytes, int width, bool asGlyphs) {
   CheckInterrupts();
-  auto put = [this](std::uint8_t byte) {
-    PutByte(byte);
+  auto put = [this](std::uint8_t byte, bool asGlyph) {
+    PutByte(byte, asGlyph);
     // The BIOS way shows every character as it is written.
     if (!FastScreen) Shown();
   };
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) put(' ');
-  for (char c : text) put(static_cast<std::uint8_t>(c));
+  for (int pad = width - static_cast<int>(bytes.size()); pad > 0; --pad) put(' ', false);
+  for (char c : bytes) put(static_cast<std::uint8_t>(c), asGlyphs);
   if (FastScreen) AfterWrite();
 }
+
+void TextConsole::WriteText(std::string_view text, int width) { Write(text, width, false); }
+
+void TextConsole::WriteData(std::string_view bytes, int width) { Write(bytes, width, true); }
 
 void TextConsole::WriteChar(std::uint8_t ch, int width) {
   WriteText(std::string_view(reinterpret_cast<const char*>(&ch), 1), width);
@@ -165,16 +169,27 @@ std::uint8_t TextConsole::ReadKeyCode() {
     return pendingScan_;
   }
   Shown();
-  KeyPress key = device_.ReadKey();
+  std::optional<KeyPress> key;
+  do {
+    key = device_.ReadKey();
+    CheckInterrupts();
+    if (device_.TakeSizeChange()) SizeChanged();
+  } while (!key);
   // The refresh interval counts from the key: the redraw that the key starts
   // is shown once it is complete, not half-drawn because the operator paused.
   lastShown_ = std::chrono::steady_clock::now();
-  CheckInterrupts();
-  if (key.code == 0) {
+  if (key->code == 0) {
     havePendingScan_ = true;
-    pendingScan_ = key.scan;
+    pendingScan_ = key->scan;
   }
-  return key.code;
+  return key->code;
+}
+
+void TextConsole::SizeChanged() {
+  // The refresh interval starts afresh, so the redraw is shown whole.
+  lastShown_ = std::chrono::steady_clock::now();
+  if (redrawOnSizeChange_) redrawOnSizeChange_();
+  Shown();
 }
 
 bool TextConsole::KeyWaiting() {
@@ -238,6 +253,15 @@ int TextConsole::LastRow() {
   int rows = ClampRows(device_.Rows());
   if (rows != screen_.rows()) screen_.Resize(rows);
   return rows - 1;
+}
+
+TextConsole::RedrawOnSizeChange::RedrawOnSizeChange(TextConsole& console, std::function<void()> redraw)
+    : console_(console), previous_(std::move(console.redrawOnSizeChange_)) {
+  console_.redrawOnSizeChange_ = std::move(redraw);
+}
+
+TextConsole::RedrawOnSizeChange::~RedrawOnSizeChange() {
+  console_.redrawOnSizeChange_ = std::move(previous_);
 }
 
 TextConsole::Uninterruptible::Uninterruptible(TextConsole& console) : console_(console) {

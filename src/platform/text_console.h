@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,14 @@ class TextConsole {
   int CursorRow() const { return screen_.cursorRow; }
 
   // Right-aligned in a field of `width`: blanks first when the width exceeds
-  // the length; width 0 adds none. Text is code-page-437 bytes.
+  // the length; width 0 adds none. Text is code-page-437 bytes; the
+  // program's own texts use 7, 8, 10 and 13 as bell, backspace, line feed
+  // and carriage return.
   void WriteText(std::string_view text, int width = 0);
+  // As WriteText, for bytes read from RA's files (names, paths): every byte
+  // shows its code-page-437 glyph, 7, 8, 10 and 13 included, so data never
+  // rings the bell or moves the cursor.
+  void WriteData(std::string_view bytes, int width = 0);
   void WriteChar(std::uint8_t ch, int width = 0);
   void WriteNumber(std::uint32_t value, int width = 0);
   void WriteLineEnd();
@@ -56,6 +63,22 @@ class TextConsole {
   // While a save runs it must reach its end: Ctrl-Break and termination
   // signals wait until it is over, and writes to a terminal that has gone
   // away are dropped instead of being fatal.
+  // While one exists, a change of the display's size during a key wait
+  // calls `redraw` to lay the screen out anew and shows the result at once;
+  // the wait for the key goes on. Without one the last screen is shown again
+  // as it was.
+  class RedrawOnSizeChange {
+   public:
+    RedrawOnSizeChange(TextConsole& console, std::function<void()> redraw);
+    ~RedrawOnSizeChange();
+    RedrawOnSizeChange(const RedrawOnSizeChange&) = delete;
+    RedrawOnSizeChange& operator=(const RedrawOnSizeChange&) = delete;
+
+   private:
+    TextConsole& console_;
+    std::function<void()> previous_;
+  };
+
   class Uninterruptible {
    public:
     explicit Uninterruptible(TextConsole& console);
@@ -74,7 +97,9 @@ class TextConsole {
 
  private:
   void CheckInterrupts();
-  void PutByte(std::uint8_t byte);
+  void Write(std::string_view bytes, int width, bool asGlyphs);
+  void PutByte(std::uint8_t byte, bool asGlyph);
+  void SizeChanged();
   void LineFeed();
   void Shown();
   void AfterWrite();
@@ -88,6 +113,7 @@ class TextConsole {
   int uninterruptible_ = 0;
   bool deviceGone_ = false;
   std::chrono::steady_clock::time_point lastShown_;
+  std::function<void()> redrawOnSizeChange_;
 };
 
 }  // namespace quorvel

@@ -70,5 +70,23 @@ inline std::uint16_t MoveArea(const AreaRecord& record) { return ReadWord(record
 inline std::uint16_t UploadArea(const AreaRecord& record) {
   return ReadWord(record, area_field::UploadArea);
 }
+inline std::uint8_t AreaAttrib(const AreaRecord& record) { return record[area_field::Attrib]; }
+inline std::uint16_t KillDaysDL(const AreaRecord& record) { return ReadWord(record, area_field::KillDaysDL); }
+inline std::uint16_t KillDaysFD(const AreaRecord& record) { return ReadWord(record, area_field::KillDaysFD); }
+// Whether the area has a password; its text is never needed.
+inline bool HasPassword(const AreaRecord& record) { return record[area_field::Password] != 0; }
+inline std::uint8_t AreaAge(const AreaRecord& record) { return record[area_field::Age]; }
+inline std::uint8_t ConvertExt(const AreaRecord& record) { return record[area_field::ConvertExt]; }
+inline std::uint16_t DefCost(const AreaRecord& record) { return ReadWord(record, area_field::DefCost); }
+inline std::uint8_t AreaDevice(const AreaRecord& record) { return record[area_field::Device]; }
+
+// A flag set: four bytes for the groups A to D, bit n - 1 of a byte for flag n.
+using FlagSet = std::array<std::uint8_t, 4>;
+// The Flags of a security word at `flagsOffset` (area_field::UploadFlags,
+// DownloadFlags or ListFlags), or its NotFlags, which follow them.
+inline FlagSet ReadFlagSet(const AreaRecord& record, std::size_t flagsOffset, bool notFlags = false) {
+  const std::size_t at = flagsOffset + (notFlags ? area_field::NotFlagsAfterFlags : 0);
+  return FlagSet{record[at], record[at + 1], record[at + 2], record[at + 3]};
+}
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #pragma once
-// The detail window of Tab: the data of the active pane's cursor entry,
-// drawn over the main screen until a key is pressed.
+// The detail window of Tab: the whole FILES.RA record of the active pane's
+// cursor entry, drawn over the main screen until a key is pressed.
 
 #include "lists/editor_state.h"
 #include "ra/ra_files.h"
@@ -8,7 +8,11 @@
 namespace quorvel {
 
 // With no entry under the active list's Cursor: one bell, no window, and no
-// key is read.
+// key is read. Otherwise draws the window, then waits for its key.
 void ShowDetailWindow(const EditorState& editor, RaFiles& ra);
+
+// The window alone, for a screen laid out anew while it is open. Returns
+// false, having drawn nothing, when there is no entry under the Cursor.
+bool DrawDetailWindow(const EditorState& editor, RaFiles& ra);
 
 }  // namespace quorvel

@@ -43,6 +43,11 @@ void WaitForKey(TextConsole& console) {
 }
 
 void ShowHelpWindow(TextConsole& console) {
+  DrawHelpWindow(console);
+  WaitForKey(console);
+}
+
+void DrawHelpWindow(TextConsole& console) {
   // The box has a fixed place; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
   // cursor happens to stand.
@@ -64,7 +69,6 @@ void ShowHelpWindow(TextConsole& console) {
     }
   }
   drawRow(BottomRow, BoxRow(LeftColumn, RightColumn, 192, line, 217));
-  WaitForKey(console);
 }
 
 }  // namespace quorvel

@@ -152,7 +152,7 @@ void DrawDetailLine(TextConsole& console, int lastRow, const AreaRecord& record)
   label("Path ");
   console.CurrentAttr = ValueAttr;
   // The path may fill the row up to column 79, never the border at 80.
-  console.WriteText(ShortenedPath(AreaPath(record), 80 - console.CursorColumn()));
+  console.WriteData(ShortenedPath(AreaPath(record), 80 - console.CursorColumn()));
 }
 
 void DrawPane(const EditorState& editor, RaFiles& ra, int lastRow, bool leftPane) {
@@ -177,7 +177,7 @@ void DrawPane(const EditorState& editor, RaFiles& ra, int lastRow, bool leftPane
     }
     const AreaRecord record = ReadAreaRecord(ra, slot);
     console.CurrentAttr = attrs.name;
-    console.WriteText(Fitted(ShownName(record, slot), leftPane ? LeftNameWidth : RightNameWidth));
+    console.WriteData(Fitted(ShownName(record, slot), leftPane ? LeftNameWidth : RightNameWidth));
 
     if (active && cursorRow) DrawDetailLine(console, lastRow, record);
   }

@@ -52,7 +52,7 @@ void ListArchivers(TextConsole& console, const RaFiles& ra) {
     const std::string extension = ArchiverExtension(ra.Config, e);
     if (extension.empty()) continue;
     console.WriteChar(' ');
-    console.WriteText(extension);
+    console.WriteData(extension);
   }
   console.WriteLineEnd();
 }

@@ -153,6 +153,54 @@ TEST(StartUp, OpenFailureReportsTheFullNameWithBellsAndExitsOne) {
   }
 }
 
+// The report on screen stays as it is; the line for standard error names
+// the host path tried and why it failed.
+TEST(StartUp, OpenFailureSaysWhyOnStandardError) {
+  struct Case {
+    const char* name;
+    std::string ra;           // "" is the fixture's directory
+    bool config, files, readOnlyFiles;
+    std::string line;         // the fixture's directory is written as {}
+  };
+  const Case cases[] = {
+      {"no CONFIG.RA", "", false, true, false, "quorvel: open {}/CONFIG.RA: no such file"},
+      {"no FILES.RA", "", true, false, false, "quorvel: open {}/FILES.RA: no such file"},
+      {"no directory", "{}\\MISSING\\RA", false, false, false,
+       "quorvel: open {}/MISSING: no such directory"},
+      {"an unmapped drive", "Q:\\RA", false, false, false,
+       "quorvel: open Q:\\RA\\CONFIG.RA: drive Q: is not mapped (set QUORVEL_DRIVE_Q)"},
+      {"a read-only FILES.RA", "", true, true, true, "quorvel: open {}/FILES.RA: permission denied"},
+  };
+  auto expand = [](std::string text, const std::string& home) {
+    for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, home);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.config) WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+    if (c.files) WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+    if (c.readOnlyFiles) {
+      std::filesystem::permissions(f.dir.path() / "FILES.RA", std::filesystem::perms::owner_read);
+    }
+    const std::string ra = c.ra.empty() ? f.home() : expand(c.ra, f.home());
+    InProcessProgram program(WithRa(ra));
+    EXPECT_EQ(program.Run(), 1);
+    EXPECT_EQ(program.TrimmedRow(7), " ------ ERROR ------");
+    EXPECT_EQ(program.lastErrorDetail, expand(c.line, f.home()));
+  }
+}
+
+TEST(StartUp, TheReportShowsControlBytesOfTheNameAsGlyphs) {
+  Fixture f;
+  const std::string ra = f.home() + "\\\x1b[2J\a\r";
+  InProcessProgram program(WithRa(ra));
+  EXPECT_EQ(program.Run(), 1);
+  EXPECT_EQ(program.TrimmedRow(8), "Trouble on opening " + ra + "\\CONFIG.RA.");
+  EXPECT_EQ(program.device.bells(), 3);  // the report's own
+  EXPECT_EQ(program.TrimmedRow(9), " ---- Solution: ----");
+}
+
 TEST(StartUp, ReadOnlyFilesRaCannotBeOpened) {
   Fixture f;
   WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());

@@ -14,15 +14,33 @@ void MemoryConsoleDevice::TypeExtended(std::uint8_t scan) {
 
 void MemoryConsoleDevice::TypeBreak() { keys_.push_back({KeyPress{}, true}); }
 
-KeyPress MemoryConsoleDevice::ReadKey() {
+void MemoryConsoleDevice::TypeResize(int rows) { keys_.push_back({KeyPress{}, false, rows}); }
+
+std::optional<KeyPress> MemoryConsoleDevice::ReadKey() {
   if (keys_.empty()) throw KeyScriptExhausted();
   Scripted next = keys_.front();
   keys_.pop_front();
-  if (next.isBreak) breakNow_ = true;
+  if (next.isBreak) {
+    breakNow_ = true;
+    return std::nullopt;
+  }
+  if (next.resizeTo != 0) {
+    rows_ = next.resizeTo;
+    sizeChanged_ = true;
+    return std::nullopt;
+  }
   return next.key;
 }
 
-bool MemoryConsoleDevice::KeyAvailable() { return !keys_.empty() && !keys_.front().isBreak; }
+bool MemoryConsoleDevice::TakeSizeChange() {
+  const bool changed = sizeChanged_;
+  sizeChanged_ = false;
+  return changed;
+}
+
+bool MemoryConsoleDevice::KeyAvailable() {
+  return !keys_.empty() && !keys_.front().isBreak && keys_.front().resizeTo == 0;
+}
 
 void MemoryConsoleDevice::DropWaitingKeys() { keys_.clear(); }
 

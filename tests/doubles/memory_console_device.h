@@ -21,11 +21,13 @@ class MemoryConsoleDevice : public ConsoleDevice {
  public:
   explicit MemoryConsoleDevice(int rows = 25) : rows_(rows) {}
 
-  // Script: plain key bytes, extended keys by scan code, and Ctrl-Break.
+  // Script: plain key bytes, extended keys by scan code, Ctrl-Break, and a
+  // new display height that wakes the key wait it is reached in.
   void Type(std::string_view bytes);
   void TypeByte(std::uint8_t code);
   void TypeExtended(std::uint8_t scan);
   void TypeBreak();
+  void TypeResize(int rows);
   std::size_t keysLeft() const { return keys_.size(); }
 
   void setRows(int rows) { rows_ = rows; }
@@ -39,7 +41,8 @@ class MemoryConsoleDevice : public ConsoleDevice {
 
   int Rows() override { return rows_; }
   int Columns() override { return columns_; }
-  KeyPress ReadKey() override;
+  std::optional<KeyPress> ReadKey() override;
+  bool TakeSizeChange() override;
   bool KeyAvailable() override;
   void DropWaitingKeys() override;
   bool BreakRequested() override;
@@ -53,12 +56,14 @@ class MemoryConsoleDevice : public ConsoleDevice {
   struct Scripted {
     KeyPress key;
     bool isBreak = false;
+    int resizeTo = 0;  // not 0: a new height instead of a key
   };
   std::deque<Scripted> keys_;
   int rows_;
   int columns_ = 80;
   int termination_ = 0;
   bool breakNow_ = false;
+  bool sizeChanged_ = false;
   bool gone_ = false;
   int bells_ = 0;
   int frames_ = 0;

@@ -112,9 +112,14 @@ TEST(CommandLineEndToEnd, OtherArgumentsAreIgnoredAndTheProgramStarts) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"--HELP"}, {"-help"}, {"-h"}, {"--version=1"}, {"-V", "BIOS"}}) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
-    const Finished finished = RunWithoutTerminal(arguments, empty.path(), "");
-    EXPECT_EQ(finished.code, 1);
-    EXPECT_NE(finished.out.find("Trouble on opening CONFIG.RA."), std::string::npos) << finished.out;
+    PtyOptions options;
+    options.arguments = arguments;
+    options.workingDirectory = empty.path();
+    PtyTerminal terminal;
+    terminal.Start(QuorvelBinary, options);
+    EXPECT_EQ(terminal.Wait(), 1);
+    EXPECT_NE(terminal.ScreenText().find("Trouble on opening CONFIG.RA."), std::string::npos)
+        << terminal.ScreenText();
   }
 }
 

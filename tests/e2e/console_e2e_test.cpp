@@ -274,32 +274,5 @@ TEST(ConsoleBell, BellGoesToTheTerminalAndNotOntoTheScreen) {
   EXPECT_EQ(terminal.RowText(6), "[98][113]");
 }
 
-// Without a terminal the console writes plain lines, and a key read ends
-// the program with a clear message.
-TEST(NoTerminal, PlainLinesAndAClearEndAtTheFirstKeyRead) {
-  TempDirectory directory;
-  const auto out = directory.path() / "out.txt";
-  const auto err = directory.path() / "err.txt";
-  const std::string command = std::string(ConsoleProbeBinary) + " < /dev/null > " + out.string() + " 2> " + err.string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 254);
-
-  std::string glyphs;
-  for (std::uint8_t byte : ProbeGlyphs) AppendUtf8(glyphs, Cp437ToUnicode(byte));
-  std::string colours;
-  for (int foreground = 0; foreground < 16; ++foreground) colours += static_cast<char>('A' + foreground);
-  colours += " *";
-  const std::string expected = std::string(ProbeTitle) + "\n" + glyphs + "\n" + colours + "\n\nkeys:\n";
-  std::ifstream outFile(out);
-  std::stringstream outText;
-  outText << outFile.rdbuf();
-  EXPECT_EQ(outText.str(), expected);
-  std::ifstream errFile(err);
-  std::stringstream errText;
-  errText << errFile.rdbuf();
-  EXPECT_EQ(errText.str(), "quorvel: no terminal to read keys from: run quorvel in a terminal\n");
-}
-
 }  // namespace
 }  // namespace quorvel::testing

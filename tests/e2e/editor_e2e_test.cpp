@@ -15,33 +15,22 @@
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/pty_text.h"
 #include "platform/cp437.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
 namespace {
 
+using testing::Cells;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::Shown;
 using testing::SnapshotTree;
 using testing::TempDirectory;
 namespace keys = testing::keys;
 
-
-// `length` cells from (column, row) in UTF-8.
-std::string Cells(const PtyTerminal& terminal, int column, int row, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) AppendUtf8(text, terminal.Glyph(column + i, row));
-  return text;
-}
-
-// A CP437 text as the terminal shows it.
-std::string Shown(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
-}
 
 std::string Fitted(std::string name, std::size_t width) {
   name.resize(width, ' ');
@@ -144,13 +133,13 @@ TEST_P(EditorSession, EditsAndQuitsWithoutTouchingAFile) {
 
   // Tab: the detail window of the right pane's cursor entry, record 3.
   terminal.Send(keys::Tab);
-  ASSERT_TRUE(terminal.WaitForText("---more to be implemented---"));
+  ASSERT_TRUE(terminal.WaitForText("NotFlags:"));
   EXPECT_EQ(Cells(terminal, 6, 3, 6), Shown(" N\xA7 3 "));
   EXPECT_EQ(Cells(terminal, 6, 4, 8 + static_cast<int>(name(3).size())), "Name  : " + name(3));
   EXPECT_EQ(terminal.PcAttribute(6, 4), 0x30);
   EXPECT_EQ(terminal.PcAttribute(14, 4), 0x3F);
   terminal.Send("x");
-  ASSERT_TRUE(waitUntil([&] { return terminal.ScreenText().find("---more") == std::string::npos; }));
+  ASSERT_TRUE(waitUntil([&] { return terminal.ScreenText().find("NotFlags:") == std::string::npos; }));
 
   // F1: the help box, closed by an extended key, which does nothing more.
   terminal.Send(keys::F1);

@@ -97,7 +97,9 @@ TEST(StartUpEndToEnd, OpenFailuresLeaveTheirReportOnScreenAndExitOne) {
       EXPECT_EQ(terminal.RowText(9), " ---- Solution: ----");
       EXPECT_EQ(terminal.RowText(10), "Please set the RA environment variable");
       EXPECT_EQ(terminal.RowText(11), "or start QUORVEL from the RA directory.");
-      EXPECT_EQ(terminal.CursorRow(), 13);
+      // Once the terminal is restored, standard error says why.
+      EXPECT_EQ(terminal.RowText(13), "quorvel: open " + (home.path() / c.missing).string() + ": no such file");
+      EXPECT_EQ(terminal.CursorRow(), 14);
       EXPECT_EQ(terminal.bells(), 3);
       EXPECT_EQ(terminal.PcAttribute(1, 5), 0x07);
       EXPECT_TRUE(terminal.CursorVisible());
@@ -167,48 +169,66 @@ TEST(StartUpEndToEnd, TooSmallTerminalGetsOneLineAndNoFileIsTouched) {
   for (auto [rows, columns] : {std::pair{25, 79}, std::pair{6, 80}}) {
     TempDirectory home;
     demo::WriteDemoRaSystem(home.path(), {});
+    const auto before = SnapshotTree(home.path());
     PtyOptions options = Options(home, Kinds[0]);
     options.rows = rows;
     options.columns = columns;
     PtyTerminal terminal;
     terminal.Start(QuorvelBinary, options);
     EXPECT_EQ(terminal.Wait(), 254);
-    EXPECT_NE(terminal.ScreenText().find("at least 80 columns"), std::string::npos)
-        << terminal.ScreenText();
+    const std::string line =
+        "quorvel: needs 80x7 or more; this terminal is " + std::to_string(columns) + "x" + std::to_string(rows);
+    EXPECT_LE(line.size(), 60u);
+    // The line fits the terminal: it stands alone on the first row.
+    EXPECT_EQ(terminal.RowText(1), line) << terminal.ScreenText();
+    EXPECT_EQ(terminal.RowText(2), "");
+    EXPECT_EQ(SnapshotTree(home.path()), before);
   }
 }
 
-// With no terminal (CI, a pipe) the console writes plain lines.
-std::string RunWithoutTerminal(const std::string& ra, int* status) {
-  const std::string command = "RA='" + ra + "' '" + QuorvelBinary + "' </dev/null 2>&1";
+// Without a terminal on standard input or standard output there are no keys
+// to read and no screen to show: one line on standard error, exit 254, and
+// nothing else, before the banner and before any file is opened. The RA home
+// does not exist, so an open would have ended with its report and exit 1.
+TEST(StartUpEndToEnd, WithoutTerminalOneLineBeforeAnythingElse) {
+  TempDirectory scratch;
+  const std::string missingHome = (scratch.path() / "no-such-home").string();
+  const std::string quorvel = std::string("'") + QuorvelBinary + "'";
+  const struct {
+    const char* name;
+    std::string redirection;
+    const char* line;
+  } cases[] = {
+      {"stdin", " </dev/null", "quorvel: needs a terminal; standard input is not one"},
+      {"stdout", " >'" + (scratch.path() / "out").string() + "'",
+       "quorvel: needs a terminal; standard output is not one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.environment["RA"] = missingHome;
+    options.arguments = {"-c", "exec " + quorvel + c.redirection};
+    PtyTerminal terminal;
+    terminal.Start("/bin/sh", options);
+    EXPECT_EQ(terminal.Wait(), 254);
+    std::string screen = terminal.ScreenText();
+    while (!screen.empty() && screen.back() == '\n') screen.pop_back();
+    EXPECT_EQ(screen, c.line);
+    EXPECT_EQ(terminal.Output().find('\x1b'), std::string::npos);
+  }
+  std::ifstream out(scratch.path() / "out", std::ios::binary);
+  EXPECT_EQ(out.peek(), std::ifstream::traits_type::eof()) << "nothing reached standard output";
+
+  // With neither (CI, a pipe): the line for standard input.
+  const std::string command = "RA='" + missingHome + "' " + quorvel + " </dev/null 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   std::array<char, 4096> buffer;
   while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  *status = ::pclose(pipe);
-  return output;
-}
-
-TEST(StartUpEndToEnd, WithoutTerminalTheTextComesAsPlainLines) {
-  TempDirectory missing;
-  int status = 0;
-  std::string output = RunWithoutTerminal(missing.path().string(), &status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(output.find("\nInitialisizing...aborted !!!\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("\nTrouble on opening " + missing.path().string() + "\\CONFIG.RA.\n"),
-            std::string::npos);
-  EXPECT_EQ(output.find('\x1b'), std::string::npos);
-  EXPECT_EQ(output.find('\a'), std::string::npos);
-
-  // A key read has no terminal to come from: a clear message, no file touched.
-  TempDirectory home;
-  demo::WriteDemoRaSystem(home.path(), {});
-  const auto before = SnapshotTree(home.path());
-  output = RunWithoutTerminal(home.path().string(), &status);
+  const int status = ::pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 254);
-  EXPECT_NE(output.find("Initialisizing...... done."), std::string::npos) << output;
-  EXPECT_NE(output.find("no terminal"), std::string::npos);
-  EXPECT_EQ(SnapshotTree(home.path()), before);
+  EXPECT_EQ(output, "quorvel: needs a terminal; standard input is not one\n");
+  EXPECT_FALSE(std::filesystem::exists(missingHome));
 }
 
 }  // namespace

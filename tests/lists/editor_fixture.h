@@ -29,6 +29,9 @@ struct AreaSpec {
   std::uint16_t uploadSecurity = 0;
   std::uint8_t flags = 0;
   std::uint16_t altGroups[3] = {0, 0, 0};
+  // Further bytes set at their offsets, last: the fields only the detail
+  // window shows.
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> bytes;
 };
 
 inline AreaRecord MakeRecord(const AreaSpec& spec) {
@@ -45,6 +48,7 @@ inline AreaRecord MakeRecord(const AreaSpec& spec) {
   WriteWord(record, area_field::DownloadSecurity, spec.downloadSecurity);
   WriteWord(record, area_field::ListSecurity, spec.listSecurity);
   for (int i = 0; i < 3; ++i) WriteWord(record, area_field::AltGroups + 2 * i, spec.altGroups[i]);
+  for (const auto& [offset, bytes] : spec.bytes) std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
   return record;
 }
 

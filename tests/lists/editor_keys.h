@@ -11,21 +11,25 @@ namespace quorvel::testing {
 struct Key {
   std::uint8_t code = 0;
   std::uint8_t scan = 0;
+  int resizeTo = 0;  // not 0: the display's new height instead of a key
 };
 
 inline constexpr Key Plain(std::uint8_t code) { return Key{code, 0}; }
 inline constexpr Key Extended(std::uint8_t scan) { return Key{0, scan}; }
+inline constexpr Key Resize(int rows) { return Key{0, 0, rows}; }
 
 inline constexpr Key F1 = Extended(59), F2 = Extended(60), F8 = Extended(66), F10 = Extended(68);
 inline constexpr Key Home = Extended(71), Up = Extended(72), PgUp = Extended(73);
 inline constexpr Key Left = Extended(75), Right = Extended(77), End = Extended(79);
 inline constexpr Key Down = Extended(80), PgDn = Extended(81), Ins = Extended(82), Del = Extended(83);
 inline constexpr Key Backspace = Plain(8), Tab = Plain(9), Enter = Plain(13), Esc = Plain(27),
-                     Space = Plain(32);
+                     Space = Plain(32), Plus = Plain('+');
 
 inline void TypeKeys(MemoryConsoleDevice& device, const std::vector<Key>& keys) {
   for (const Key& key : keys) {
-    if (key.code == 0) {
+    if (key.resizeTo != 0) {
+      device.TypeResize(key.resizeTo);
+    } else if (key.code == 0) {
       device.TypeExtended(key.scan);
     } else {
       device.TypeByte(key.code);

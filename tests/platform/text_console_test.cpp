@@ -6,6 +6,7 @@
 
 #include "doubles/memory_console_device.h"
 #include "platform/program_exit.h"
+#include "support/control_bytes.h"
 
 namespace quorvel {
 namespace {
@@ -48,6 +49,27 @@ TEST_F(TextConsoleTest, ControlBytesActOnTheCursor) {
     EXPECT_EQ(fresh.CursorColumn(), c.column);
     EXPECT_EQ(fresh.CursorRow(), c.row);
     EXPECT_EQ(device.bells() - bellsBefore, c.bells);
+  }
+}
+
+TEST_F(TextConsoleTest, DataShowsEveryByteAsItsGlyphAndNeverActs) {
+  for (const testing::ControlByteString& c : testing::ControlByteStrings()) {
+    SCOPED_TRACE(c.name);
+    TextConsole fresh(device);
+    const int bellsBefore = device.bells();
+    fresh.MoveTo(3, 2);
+    fresh.CurrentAttr = 0x3F;
+    fresh.WriteData(c.bytes, 30);
+    const int pad = 30 - static_cast<int>(c.bytes.size());
+    for (int i = 0; i < 30; ++i) {
+      const std::uint8_t want = i < pad ? ' ' : static_cast<std::uint8_t>(c.bytes[static_cast<std::size_t>(i - pad)]);
+      EXPECT_EQ(fresh.screen().at(3 + i, 2), (Cell{want, 0x3F})) << "column " << 3 + i;
+    }
+    EXPECT_EQ(fresh.screen().at(33, 2), (Cell{' ', 7}));
+    EXPECT_EQ(fresh.CursorColumn(), 33);
+    EXPECT_EQ(fresh.CursorRow(), 2);
+    EXPECT_EQ(device.bells(), bellsBefore);
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(fresh.screen().at(column, 1).ch, ' ');
   }
 }
 

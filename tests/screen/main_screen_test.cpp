@@ -10,6 +10,7 @@
 #include "lists/editor_fixture.h"
 #include "screen/main_screen.h"
 #include "screen/screen_checks.h"
+#include "support/control_bytes.h"
 
 namespace quorvel::testing {
 namespace {
@@ -167,6 +168,32 @@ TEST(MainScreen, NamesAreCutOrFilledToThePaneWidth) {
     EXPECT_EQ(p.Char(40, 3 + i), V);
     EXPECT_EQ(p.Text(47, 3 + i, 33), Padded(name.substr(0, 33), 33));
     EXPECT_EQ(p.Char(80, 3 + i), V);
+  }
+}
+
+TEST(MainScreen, NamesAndPathsAreShownByteForByteAndStayInTheirFields) {
+  for (const ControlByteString& c : ControlByteStrings()) {
+    SCOPED_TRACE(c.name);
+    std::vector<AreaSpec> areas = DefaultAreas();
+    areas[0].name = c.bytes;
+    areas[0].path = c.bytes;
+    EditorFixture f(areas);
+    f.SetNewList({1});
+    DrawMainScreen(f.state(), f.state());
+    const InProcessProgram& p = f.program;
+    // Left pane: the cursor row; right pane: its cursor row on record 1.
+    ExpectRuns(p, 3, 1, {{Cp(V), 27}, {"   1 ", 15}, {"   1 ", 7}, {Padded(c.bytes, 28), 11}, {Cp(V), 27}});
+    ExpectRuns(p, 3, 41, {{Cp(V), 27}, {"   1 ", 15}, {Padded(c.bytes, 33), 11}, {Cp(V), 27}});
+    // The detail line of record 1: group 2, securities 10, 21 and 31.
+    const int pathColumn =
+        ExpectRuns(p, 23, 1, {{Cp(V), 27}, {"Group ", 31}, {"2  ", 30}, {"Sec. List ", 31}, {"10", 30},
+                              {" D/L ", 31}, {"21", 30}, {" U/L ", 31}, {"31  ", 30}, {"Path ", 31}});
+    const int end = ExpectRuns(p, 23, pathColumn, {{c.bytes, 30}});
+    ExpectRuns(p, 23, end, {{std::string(static_cast<std::size_t>(80 - end), ' '), 27}, {Cp(V), 27}});
+    // Nothing moved: the rows around are intact, and no bell rang.
+    ExpectRuns(p, 4, 1, {{Cp(V), 27}, {"   2 ", 31}, {"   2 ", 23}, {Padded("Area 2", 28), 27}});
+    ExpectRuns(p, 24, 1, {{Cp(192) + std::string(78, static_cast<char>(H)) + Cp(217), 27}});
+    EXPECT_EQ(f.device().bells(), 0);
   }
 }
 

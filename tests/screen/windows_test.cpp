@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
 #include "screen/screen_checks.h"
+#include "support/control_bytes.h"
 
 namespace quorvel::testing {
 namespace {
@@ -117,6 +119,21 @@ std::vector<AreaSpec> AreasWith(const AreaSpec& fifth) {
   return areas;
 }
 
+// Runs placed at their columns on one row of the detail window's inside
+// (columns 5 to 76); every cell between them is a blank in attribute 48.
+void ExpectInside(const InProcessProgram& p, int row, const std::vector<std::pair<int, Run>>& placed) {
+  int column = 5;
+  for (const auto& [at, run] : placed) {
+    ASSERT_GE(at, column) << "row " << row;
+    ExpectRuns(p, row, column, {{std::string(static_cast<std::size_t>(at - column), ' '), 48}});
+    column = ExpectRuns(p, row, at, {run});
+  }
+  ASSERT_LE(column, 77) << "row " << row;
+  ExpectRuns(p, row, column, {{std::string(static_cast<std::size_t>(77 - column), ' '), 48}});
+}
+
+const std::string Check = Cp(251);
+
 // The frame and labels, the same for every entry.
 void ExpectDetailBox(const InProcessProgram& p, const std::string& heading) {
   ExpectRuns(p, 3, 4,
@@ -132,9 +149,56 @@ void ExpectDetailBox(const InProcessProgram& p, const std::string& heading) {
   ExpectRuns(p, 4, 5, {{" Name  : ", 48}});
   ExpectRuns(p, 5, 5, {{" Path  : ", 48}});
   ExpectRuns(p, 6, 5, {{" Groups: ", 48}});
-  ExpectRuns(p, 7, 5, {{" ---more to be implemented---" + std::string(43, ' '), 48}});
-  for (int row = 8; row <= 20; ++row) ExpectRuns(p, row, 5, {{std::string(72, ' '), 48}});
+  ExpectRuns(p, 7, 5, {{" Attrib: ", 48}});
+  ExpectRuns(p, 11, 5, {{" Attr 2: ", 48}});
 }
+
+// The rest of the record, rows 7 to 20, exactly.
+struct DetailValues {
+  std::uint8_t attrib;
+  bool allGroups;
+  const char* numbers[9];  // KillDaysDL, KillDaysFD, Password, MoveArea, Age, ConvertExt, DefCost, UploadArea, Device
+  const char* security[3];  // upload, download, list
+  const char* flags[6];     // Flags and NotFlags of each, in that order
+};
+
+void ExpectRecordDetails(const InProcessProgram& p, const DetailValues& v) {
+  const char* names[8] = {"new-files scan",     "upload dupe scan", "long descriptions",
+                          "CD-ROM area",        "all files free",   "downloads not in the file database",
+                          "passworded uploads", "scan uploads"};
+  auto mark = [&](bool set, const std::string& name) {
+    return Run{(set ? Check : std::string("-")) + " " + name, static_cast<std::uint8_t>(set ? 63 : 48)};
+  };
+  for (int i = 0; i < 4; ++i) {
+    const int row = 7 + i;
+    std::vector<std::pair<int, Run>> placed;
+    if (i == 0) placed.push_back({6, {"Attrib:", 48}});
+    placed.push_back({14, mark((v.attrib >> (2 * i) & 1) != 0, names[2 * i])});
+    placed.push_back({41, mark((v.attrib >> (2 * i + 1) & 1) != 0, names[2 * i + 1])});
+    ExpectInside(p, row, placed);
+  }
+  ExpectInside(p, 11, {{6, {"Attr 2:", 48}}, {14, mark(v.allGroups, "all groups")}});
+  const char* labels[9] = {"KillDaysDL:", "KillDaysFD:", "Password  :", "MoveArea  :", "Age       :",
+                           "ConvertExt:", "DefCost   :", "UploadArea:", "Device    :"};
+  const int columns[3] = {6, 26, 51};
+  for (int r = 0; r < 3; ++r) {
+    std::vector<std::pair<int, Run>> placed;
+    for (int c = 0; c < 3; ++c) {
+      placed.push_back({columns[c], {labels[3 * r + c], 48}});
+      placed.push_back({columns[c] + 12, {v.numbers[3 * r + c], 63}});
+    }
+    ExpectInside(p, 12 + r, placed);
+  }
+  const char* securityLabels[3] = {"Sec. U/L  :", "Sec. D/L  :", "Sec. List :"};
+  for (int s = 0; s < 3; ++s) {
+    ExpectInside(p, 15 + 2 * s,
+                 {{6, {securityLabels[s], 48}}, {18, {v.security[s], 63}}, {26, {"Flags   :", 48}},
+                  {36, {v.flags[2 * s], 63}}});
+    ExpectInside(p, 16 + 2 * s, {{26, {"NotFlags:", 48}}, {36, {v.flags[2 * s + 1], 63}}});
+  }
+}
+
+constexpr const char* NoFlags = "A-------- B-------- C-------- D--------";
 
 TEST(DetailWindow, ShowsTheCursorAreaOfTheLeftPane) {
   EditorFixture f(AreasWith(DetailArea()));
@@ -149,6 +213,100 @@ TEST(DetailWindow, ShowsTheCursorAreaOfTheLeftPane) {
   EXPECT_EQ(p.Text(1, 1, 10), "  Quorvel ");
   EXPECT_EQ(p.Char(1, 10), V);
   EXPECT_EQ(p.Attr(1, 10), 27);
+}
+
+std::vector<std::uint8_t> Word(std::uint16_t value) {
+  return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+}
+
+std::vector<std::uint8_t> PascalString(const std::string& text) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+// Every field the window interprets, set at its offset.
+struct RecordFields {
+  std::uint8_t attrib, attrib2;
+  std::uint16_t killDaysDL, killDaysFD;
+  std::string password;
+  std::uint16_t moveArea;
+  std::uint8_t age, convertExt;
+  std::uint16_t defCost, uploadArea;
+  std::uint16_t security[3];  // upload, download, list
+  std::array<std::uint8_t, 8> flags[3];  // Flags then NotFlags of each
+  std::uint8_t device;
+};
+
+AreaSpec WithFields(AreaSpec spec, const RecordFields& r) {
+  namespace f = area_field;
+  spec.flags = r.attrib2;
+  spec.uploadSecurity = r.security[0];
+  spec.downloadSecurity = r.security[1];
+  spec.listSecurity = r.security[2];
+  std::vector<std::uint8_t> password = PascalString(r.password);
+  password.resize(f::PasswordField, 0);
+  spec.bytes = {{f::Attrib, {r.attrib}},
+                {f::KillDaysDL, Word(r.killDaysDL)},
+                {f::KillDaysFD, Word(r.killDaysFD)},
+                {f::Password, password},
+                {f::MoveArea, Word(r.moveArea)},
+                {f::Age, {r.age}},
+                {f::ConvertExt, {r.convertExt}},
+                {f::DefCost, Word(r.defCost)},
+                {f::UploadArea, Word(r.uploadArea)},
+                {f::UploadFlags, {r.flags[0].begin(), r.flags[0].end()}},
+                {f::DownloadFlags, {r.flags[1].begin(), r.flags[1].end()}},
+                {f::ListFlags, {r.flags[2].begin(), r.flags[2].end()}},
+                {f::Device, {r.device}}};
+  return spec;
+}
+
+TEST(DetailWindow, ShowsTheWholeRecord) {
+  constexpr const char* AllFlags = "A12345678 B12345678 C12345678 D12345678";
+  const std::array<std::uint8_t, 8> full{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::array<std::uint8_t, 8> none{};
+  const struct {
+    const char* name;
+    RecordFields fields;
+    DetailValues shown;
+  } cases[] = {
+      {"every flag and the largest numbers",
+       {0xFF, 0xFF, 65535, 65535, "ABCDEFGHIJKLMNO", 65535, 255, 255, 65535, 65535, {65535, 65535, 65535},
+        {full, full, full}, 255},
+       {0xFF, true, {"65535", "65535", "set", "65535", "255", "255", "65535", "65535", "255"},
+        {"65535", "65535", "65535"}, {AllFlags, AllFlags, AllFlags, AllFlags, AllFlags, AllFlags}}},
+      {"no flags, all zero",
+       {0, 0, 0, 0, "", 0, 0, 0, 0, 0, {0, 0, 0}, {none, none, none}, 0},
+       {0, false, {"0", "0", "none", "0", "0", "0", "0", "0", "0"}, {"0", "0", "0"},
+        {NoFlags, NoFlags, NoFlags, NoFlags, NoFlags, NoFlags}}},
+      {"a password and some flags",
+       {0x29, 0xFE, 30, 365, "SECRET", 7, 18, 2, 15, 9, {100, 20, 10},
+        {{0x05, 0x80, 0x00, 0xFF, 0x02, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0x08, 0}, {0x40, 0, 0, 0, 0, 0, 0, 0}},
+        1},
+       {0x29, false, {"30", "365", "set", "7", "18", "2", "15", "9", "1"}, {"100", "20", "10"},
+        {"A1-3----- B-------8 C-------- D12345678", "A-2------ B-------- C-------- D--------", NoFlags,
+         "A-------- B-------- C---4---- D--------", "A------7- B-------- C-------- D--------", NoFlags}}},
+  };
+  for (const auto& c : cases) {
+    for (int rows : {25, 50}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");
+      EditorFixture f(AreasWith(WithFields(DetailArea(), c.fields)), rows);
+      f.state().OldList.Cursor = 3;  // record 5
+      RunUntilKeysRunOut(f, {Tab});
+      const InProcessProgram& p = f.program;
+      ExpectDetailBox(p, "5 ");
+      ExpectRecordDetails(p, c.shown);
+      // The password is never shown, only whether there is one.
+      for (int row = 1; row <= rows; ++row) EXPECT_EQ(p.Row(row).find("SECRET"), std::string::npos);
+      if (rows == 50) {
+        // Below the window the main screen goes on.
+        EXPECT_EQ(p.Char(1, 22), V);
+        EXPECT_EQ(p.Attr(1, 22), 27);
+        EXPECT_EQ(p.Text(12, 22, 8), "Area 22 ");
+      }
+    }
+  }
 }
 
 TEST(DetailWindow, EmptyEntryAndDummyShowZeroRecords) {
@@ -166,6 +324,8 @@ TEST(DetailWindow, EmptyEntryAndDummyShowZeroRecords) {
     ExpectRuns(f.program, 4, 14, {{std::string(63, ' '), 48}});
     ExpectRuns(f.program, 5, 14, {{std::string(63, ' '), 48}});
     ExpectRuns(f.program, 6, 14, {{"0 0 0 0", 63}, {" ", 48}});
+    ExpectRecordDetails(f.program, {0, false, {"0", "0", "none", "0", "0", "0", "0", "0", "0"},
+                                    {"0", "0", "0"}, {NoFlags, NoFlags, NoFlags, NoFlags, NoFlags, NoFlags}});
   }
 }
 
@@ -184,7 +344,7 @@ TEST(DetailWindow, AllGroupsShowsAllWhateverTheGroupWords) {
   ExpectRuns(g.program, 6, 14, {{"3 7 0 65535", 63}});
 }
 
-TEST(DetailWindow, LongNameAndPathAreNeverCut) {
+TEST(DetailWindow, LongNameAndPathStayInsideTheWindow) {
   AreaSpec spec = DetailArea();
   spec.name = std::string(40, 'N');
   spec.path = std::string(64, 'P');
@@ -192,9 +352,26 @@ TEST(DetailWindow, LongNameAndPathAreNeverCut) {
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
   ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}});
-  // The path runs over the right border up to column 77.
-  ExpectRuns(f.program, 5, 14, {{std::string(64, 'P'), 63}});
-  EXPECT_EQ(f.program.Char(78, 5), ' ');
+  // A path of 64 characters would reach the right border: it ends at
+  // column 76, the border stays.
+  ExpectRuns(f.program, 5, 14, {{std::string(63, 'P'), 63}, {Cp(V), 48}});
+}
+
+TEST(DetailWindow, NameAndPathAreShownByteForByte) {
+  for (const ControlByteString& c : ControlByteStrings()) {
+    SCOPED_TRACE(c.name);
+    AreaSpec spec = DetailArea();
+    spec.name = c.bytes;
+    spec.path = c.bytes;
+    EditorFixture f(AreasWith(spec));
+    f.state().OldList.Cursor = 3;
+    RunUntilKeysRunOut(f, {Tab});
+    const std::string rest(63 - c.bytes.size(), ' ');
+    ExpectRuns(f.program, 4, 4, {{Cp(V) + " Name  : ", 48}, {c.bytes, 63}, {rest, 48}, {Cp(V), 48}});
+    ExpectRuns(f.program, 5, 4, {{Cp(V) + " Path  : ", 48}, {c.bytes, 63}, {rest, 48}, {Cp(V), 48}});
+    ExpectRuns(f.program, 6, 4, {{Cp(V) + " Groups: ", 48}, {"3 7 0 65535", 63}});
+    EXPECT_EQ(f.device().bells(), 0);
+  }
 }
 
 TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
@@ -222,7 +399,8 @@ TEST(Windows, OnATerminalTooShortForThemOnlyTheRowsThatFitAreDrawn) {
       EXPECT_EQ(f.program.Text(22, 12, 5), Cp(V) + " Ins");
       EXPECT_EQ(f.program.Text(64, 12, 5), "F10: ");
     } else {
-      EXPECT_EQ(f.program.Text(4, 7, 5), Cp(V) + " ---");
+      EXPECT_EQ(f.program.Text(4, 7, 9), Cp(V) + " Attrib:");
+      EXPECT_EQ(f.program.Text(6, 12, 11), "KillDaysDL:");
       EXPECT_EQ(f.program.Char(4, 12), V);
       EXPECT_EQ(f.program.Char(77, 12), V);
     }

@@ -13,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "lists/slot_record.h"
 #include "ra/little_endian.h"
+#include "support/control_bytes.h"
 #include "writeback/save_harness.h"
 
 namespace quorvel::writeback_test {
@@ -141,6 +142,20 @@ TEST(SaveSequence, ScreenShowsEveryStepInAttribute15) {
   EXPECT_EQ(p.CursorColumn(), 23);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(p.Attr(column, row), 15) << column << "," << row;
+  }
+}
+
+TEST(SaveSequence, ArchiverNamesAreShownByteForByte) {
+  for (const testing::ControlByteString& c : testing::ControlByteStrings()) {
+    SCOPED_TRACE(c.name);
+    demo::DemoOptions options = SmallDemo();
+    options.archivers = {"ZIP", c.bytes};
+    SaveFixture f(options);
+    ASSERT_EQ(f.Save({}), 0);
+    auto& p = *f.program;
+    EXPECT_EQ(p.Text(1, 4, 13 + static_cast<int>(c.bytes.size())), "  Found: ZIP " + c.bytes);
+    EXPECT_EQ(p.TrimmedRow(5), "Renaming all Index-Files to *.BAK");
+    EXPECT_EQ(p.device.bells(), 0);
   }
 }
 

@@ -1,0 +1,49 @@
+#include "app/editor_screen.h"
+
+#include "lists/list_editing.h"
+#include "screen/detail_window.h"
+#include "screen/help_window.h"
+#include "screen/main_screen.h"
+
+namespace quorvel {
+
+void EditorScreen::Draw() {
+  const int lastRow = state_.Console.LastRow();
+  if (drawnLastRow_ != 0 && lastRow != drawnLastRow_) {
+    KeepCursorInView(state_.OldList, lastRow);
+    KeepCursorInView(state_.NewList, lastRow);
+  }
+  drawnLastRow_ = lastRow;
+  DrawMainScreen(state_, state_);
+}
+
+void EditorScreen::Redraw() {
+  Draw();
+  if (open_ == Window::Help) DrawHelpWindow(state_.Console);
+  if (open_ == Window::Detail) DrawDetailWindow(state_, state_);
+}
+
+std::uint8_t EditorScreen::ReadKeyCode() {
+  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { Redraw(); });
+  return state_.Console.ReadKeyCode();
+}
+
+void EditorScreen::ShowWindow(Window window) {
+  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { Redraw(); });
+  struct Closed {
+    Window& open;
+    ~Closed() { open = Window::None; }
+  } closed{open_};
+  open_ = window;
+  if (window == Window::Help) {
+    ShowHelpWindow(state_.Console);
+  } else {
+    ShowDetailWindow(state_, state_);
+  }
+}
+
+void EditorScreen::ShowHelp() { ShowWindow(Window::Help); }
+
+void EditorScreen::ShowDetail() { ShowWindow(Window::Detail); }
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+#pragma once
+// What the command loop shows: the main screen and, over it, the window that
+// is open. When the terminal's size changes while the loop or a window waits
+// for a key, all of it is drawn again at once at the new size, and each
+// list's view first follows so that its cursor entry stays in sight.
+
+#include <cstdint>
+
+#include "app/program_state.h"
+
+namespace quorvel {
+
+class EditorScreen {
+ public:
+  explicit EditorScreen(ProgramState& state) : state_(state) {}
+
+  // The main screen. After a change of the screen's height both lists' Top
+  // move only as far as needed to keep their Cursor on a row now shown.
+  void Draw();
+  // The loop's next key code.
+  std::uint8_t ReadKeyCode();
+  // F1 and Tab: the window, until its key.
+  void ShowHelp();
+  void ShowDetail();
+
+ private:
+  enum class Window { None, Help, Detail };
+  void ShowWindow(Window window);
+  void Redraw();
+
+  ProgramState& state_;
+  Window open_ = Window::None;
+  int drawnLastRow_ = 0;  // 0: nothing drawn yet
+};
+
+}  // namespace quorvel
