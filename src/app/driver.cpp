@@ -86,7 +86,9 @@ std::int16_t StartUp(ProgramState& state) {
 
   const std::string configName = state.RaHome + "CONFIG.RA";
   DosFile configFile;
-  if (state.Files.TryOpenRecordFile(configFile, configName, ConfigRecordSize) != 0) {
+  // CONFIG.RA is only read: sysops protect it on purpose, and a file
+  // without write permission opens all the same.
+  if (state.Files.TryOpenForReading(configFile, configName, ConfigRecordSize) != 0) {
     ReportOpenFailure(state, configName);
   }
   state.Files.ReadRecord(configFile, state.Config);

@@ -119,6 +119,10 @@ TEST(SaveEndToEnd, ASessionReordersInsertsEmptiesAndSavesWithF10) {
   terminal.Send(keys::Enter);
   ASSERT_TRUE(terminal.WaitForText("   8 [LAST (DUMMY)]"));
   terminal.Send(keys::F10);
+  const std::string dropped = std::to_string(AreasInUse(options).size() - 4) +
+                              " area(s) not in the new list will be dropped. Save ? (y/N)";
+  ASSERT_TRUE(terminal.WaitForText(dropped)) << terminal.ScreenText();
+  terminal.Send("y");
   EXPECT_EQ(terminal.Wait(), 0);
 
   const std::vector<std::string> rows = {

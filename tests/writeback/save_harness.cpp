@@ -9,6 +9,8 @@
 
 #include "platform/program_exit.h"
 #include "app/driver.h"
+#include "writeback/save_checks.h"
+#include "writeback/save_plan.h"
 #include "writeback/save_sequence.h"
 
 namespace quorvel::writeback_test {
@@ -88,9 +90,18 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   if (beforeSave) beforeSave(*program);
   if (arm) arm(faulty);
   lastDetail.clear();
+  refusal.reset();
   int code = 0;
   try {
-    SaveNewOrder(program->state.Console, program->state, program->state.NewList);
+    ProgramState& state = program->state;
+    const SavePlan plan = PlanSave(state, state.NewList);
+    refusal = CheckSave(state, plan);
+    if (refusal) {
+      lastDetail = refusal->name + " " + refusal->reason;
+      code = refusal->code;
+    } else {
+      SaveNewOrder(state.Console, state, plan);
+    }
   } catch (const FatalError& error) {
     code = error.code();
     lastDetail = error.detail();

@@ -415,7 +415,11 @@ TEST(SaveSequence, ASearchThatFailsMidwayStopsWithItsOwnCode) {
     EXPECT_EQ(f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(2, c.error); }), c.code);
     const Tree now = ReadTree(f.home);
     EXPECT_EQ(CheckStoppedSave(before, final, now), "");
-    EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.BAK"));
+    EXPECT_FALSE(f.refusal.has_value());
+    // The pass lists its entries before it moves the first: the HDR pass is
+    // done, the IDX pass has moved nothing.
+    EXPECT_TRUE(now.contains("FILEBASE/HDR/FDB1.BAK"));
+    EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
     EXPECT_TRUE(now.at("FILEBASE/IDX/FDB2.IDX") == before.at("FILEBASE/IDX/FDB2.IDX"));
     EXPECT_TRUE(now.contains("FILEBASE/TXT/FDB1.TXT") && !now.contains("FILEBASE/TXT/FDB1.BAK"));
   }
@@ -561,6 +565,7 @@ TEST(SaveSequence, AWholeSessionReordersInsertsEmptiesAndSaves) {
   keys.Type(" \r");     // select area 6, add it
   keys.Type("\b2\r");   // two empty entries more
   keys.TypeExtended(F10);
+  keys.Type("y");  // areas 2 and 5 are dropped
   ASSERT_EQ(p.Run(), 0) << p.lastErrorDetail;
   EXPECT_EQ(keys.keysLeft(), 0u);
   ExpectSaved(f, before, {3, 1, E, 6, E, E});
