@@ -19,7 +19,10 @@ constexpr std::uint32_t AnyWriteBit = 0222;
 std::string HostNameOf(DosFiles& files, const std::string& name) {
   std::string host;
   files.ResolveExisting(name, &host);
-  return host.empty() ? name : host;
+  if (host.empty()) host = name;
+  // A directory's DOS name is given with its closing backslash.
+  if (host.size() > 3 && host.back() == '\\') host.pop_back();
+  return host;
 }
 
 std::string InHostDirectory(const std::string& hostDirectory, const std::string& name) {

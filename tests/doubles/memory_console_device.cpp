@@ -6,15 +6,26 @@ void MemoryConsoleDevice::Type(std::string_view bytes) {
   for (char c : bytes) TypeByte(static_cast<std::uint8_t>(c));
 }
 
-void MemoryConsoleDevice::TypeByte(std::uint8_t code) { keys_.push_back({KeyPress{code, 0}, false}); }
-
-void MemoryConsoleDevice::TypeExtended(std::uint8_t scan) {
-  keys_.push_back({KeyPress{0, scan}, false});
+void MemoryConsoleDevice::TypeByte(std::uint8_t code) {
+  keys_.push_back({KeyPress{code, 0}, false, {}});
 }
 
-void MemoryConsoleDevice::TypeBreak() { keys_.push_back({KeyPress{}, true}); }
+void MemoryConsoleDevice::TypeExtended(std::uint8_t scan) {
+  keys_.push_back({KeyPress{0, scan}, false, {}});
+}
+
+void MemoryConsoleDevice::TypeBreak() { keys_.push_back({KeyPress{}, true, {}}); }
+
+void MemoryConsoleDevice::Pause(std::function<void()> look) {
+  keys_.push_back({KeyPress{}, false, std::move(look)});
+}
 
 KeyPress MemoryConsoleDevice::ReadKey() {
+  while (!keys_.empty() && keys_.front().pause) {
+    const std::function<void()> look = std::move(keys_.front().pause);
+    keys_.pop_front();
+    look();
+  }
   if (keys_.empty()) throw KeyScriptExhausted();
   Scripted next = keys_.front();
   keys_.pop_front();
@@ -22,7 +33,9 @@ KeyPress MemoryConsoleDevice::ReadKey() {
   return next.key;
 }
 
-bool MemoryConsoleDevice::KeyAvailable() { return !keys_.empty() && !keys_.front().isBreak; }
+bool MemoryConsoleDevice::KeyAvailable() {
+  return !keys_.empty() && !keys_.front().isBreak && !keys_.front().pause;
+}
 
 void MemoryConsoleDevice::DropWaitingKeys() { keys_.clear(); }
 

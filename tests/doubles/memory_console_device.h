@@ -3,6 +3,7 @@
 // the bells and the frames shown come out.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,6 +27,10 @@ class MemoryConsoleDevice : public ConsoleDevice {
   void TypeByte(std::uint8_t code);
   void TypeExtended(std::uint8_t scan);
   void TypeBreak();
+  // A pause in the typing: when the program next waits for a key here,
+  // `look` runs first (to read the screen as the program left it), then the
+  // next scripted key is delivered. No key counts as typed ahead across it.
+  void Pause(std::function<void()> look);
   std::size_t keysLeft() const { return keys_.size(); }
 
   void setRows(int rows) { rows_ = rows; }
@@ -53,6 +58,7 @@ class MemoryConsoleDevice : public ConsoleDevice {
   struct Scripted {
     KeyPress key;
     bool isBreak = false;
+    std::function<void()> pause;
   };
   std::deque<Scripted> keys_;
   int rows_;

@@ -28,6 +28,8 @@ std::vector<int> ErrorsFor(HostOperation op) {
     case HostOperation::Rename:
     case HostOperation::Unlink:
       return {EIO, EACCES};
+    case HostOperation::MayWriteAndEnter:
+      return {EACCES, EROFS, EPERM};
     default:
       return {EIO};
   }

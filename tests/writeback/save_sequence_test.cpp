@@ -353,44 +353,41 @@ TEST(SaveSequence, TwoSavesInARowSwapBackAndKeepTheFirstSavesFilesAsBackups) {
 // ---------------------------------------------------------------------------
 // Saves that stop: before anything changes, or midway with every file whole.
 
-TEST(SaveSequence, AMissingDirectoryStopsWithError3BeforeAnythingChanges) {
+// Saves that the checks refuse: the save never begins, and the refusal
+// names what is at fault. The checks of every kind of entry are in
+// save_checks_test.cpp.
+TEST(SaveSequence, AMissingDirectoryIsRefusedWithError3BeforeAnythingChanges) {
   for (const char* kind : Kinds) {
     SaveFixture f;
     fs::remove_all(f.fileBase / kind);
     const Tree before = ReadTree(f.home);
     EXPECT_EQ(f.Save({E, 1}), 3) << kind;
+    ASSERT_TRUE(f.refusal.has_value()) << kind;
+    EXPECT_EQ(f.refusal->name, (f.fileBase / kind).string());
+    EXPECT_EQ(f.refusal->reason, "does not exist (DOS error 3)");
     EXPECT_TRUE(ReadTree(f.home) == before) << kind;
-    EXPECT_NE(f.lastDetail.find(kind), std::string::npos) << f.lastDetail;
   }
 }
 
-TEST(SaveSequence, AFileBaseOnAnUnmappedDriveStopsWithError3BeforeAnythingChanges) {
+TEST(SaveSequence, AFileBaseOnAnUnmappedDriveIsRefusedWithError3BeforeAnythingChanges) {
   SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; });
   const Tree before = ReadTree(f.home);
   EXPECT_EQ(f.Save({1}), 3);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, "Q:\\FILEBASE\\HDR");
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
-TEST(SaveSequence, AnUnreadableDirectoryStopsBeforeAnythingChanges) {
+TEST(SaveSequence, AnUnreadableDirectoryIsRefusedBeforeAnythingChanges) {
   SaveFixture f;
   const Tree before = ReadTree(f.home);
   f.countOnly = [](HostOperation op, const std::string& path) {
     return op == HostOperation::ListDirectory && path.ends_with("/IDX");
   };
   EXPECT_EQ(f.Save({1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EIO); }), 100);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->reason, "cannot be read (DOS error 100)");
   EXPECT_TRUE(ReadTree(f.home) == before);
-}
-
-// An old backup that cannot be erased would stop the rename pass midway,
-// after FILES.RA had been rewritten: it stops the save before anything
-// changes instead, and is not erased.
-TEST(SaveSequence, AReadOnlyOldBackupStopsTheSaveBeforeAnythingChanges) {
-  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {2}; });
-  Chmod(f.fileBase / "HDR" / "FDB2.BAK", 0444);
-  const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({1}), 5);
-  EXPECT_TRUE(ReadTree(f.home) == before);
-  EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), "stale backup 2 HDR");
 }
 
 // A search that fails at its second entry: fatal with the failure's own
@@ -455,16 +452,6 @@ TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
   const Tree now = ReadTree(f.home);
   EXPECT_EQ(CheckStoppedSave(before, final, now), "");
   EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
-}
-
-// Two host files whose names differ only in case would both become
-// FDB2.BAK: the save stops before anything changes, and both stay whole.
-TEST(SaveSequence, LiveFilesDifferingOnlyInCaseStopTheSaveBeforeAnythingChanges) {
-  SaveFixture f;
-  WriteBytesTo(f.fileBase / "HDR" / "fdb2.hdr", "the other case");
-  const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({2, 1}), 5);
-  EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
 // A backup this save made that then does not open is fatal with its code,
