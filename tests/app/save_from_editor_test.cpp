@@ -14,6 +14,7 @@
 #include "lists/editor_keys.h"
 #include "support/file_protection.h"
 #include "support/in_process_program.h"
+#include "support/small_demo.h"
 
 namespace quorvel::testing {
 namespace {
@@ -23,21 +24,46 @@ namespace fs = std::filesystem;
 constexpr int PromptRow = 23;  // the detail line of a 25-row screen
 constexpr int HintRow = 25;
 
-// Records 1 to 6, record 4 not in use: OldList holds 1, 2, 3, 5, 6.
-demo::DemoOptions SmallSystem() {
-  demo::DemoOptions options;
-  options.records = 6;
-  options.useDefaultUnused = false;
-  options.unusedRecords = {4};
-  options.hdrBytes = 50;
-  options.idxBytes = 20;
-  options.txtBytes = 100;
-  return options;
+// The editor's state that a declined or refused F10 leaves as it was: both
+// lists with their marks, tops and cursors, and the active pane.
+struct EditorView {
+  std::vector<std::uint16_t> slots[2];
+  std::vector<std::uint8_t> marks[2];
+  std::uint16_t tops[2], cursors[2];
+  std::uint8_t pane;
+  bool operator==(const EditorView&) const = default;
+};
+
+EditorView ViewOf(const ProgramState& state) {
+  EditorView view{};
+  const AreaList* lists[2] = {&state.OldList, &state.NewList};
+  for (int i = 0; i < 2; ++i) {
+    const AreaList& list = *lists[i];
+    view.slots[i].assign(list.Slots.begin() + 1, list.Slots.begin() + list.Count + 1);
+    view.marks[i].assign(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1);
+    view.tops[i] = list.Top;
+    view.cursors[i] = list.Cursor;
+  }
+  view.pane = state.ActivePane;
+  return view;
+}
+
+// Types `keys` with a look at the editor before and after them: the two
+// looks must agree, and the main screen must be back.
+void ExpectTheEditorUnchangedBy(InProcessProgram& p, const std::vector<Key>& keys, bool* checked) {
+  auto before = std::make_shared<EditorView>();
+  p.device.Pause([&p, before] { *before = ViewOf(p.state); });
+  TypeKeys(p.device, keys);
+  p.device.Pause([&p, before, checked] {
+    *checked = true;
+    EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
+    EXPECT_TRUE(ViewOf(p.state) == *before);
+  });
 }
 
 struct Session {
   explicit Session(const std::function<void(demo::DemoOptions&, const fs::path&)>& configure = {}) {
-    demo::DemoOptions options = SmallSystem();
+    demo::DemoOptions options = SmallDemo();
     if (configure) configure(options, home());
     demo::WriteDemoRaSystem(home(), options);
   }
@@ -93,20 +119,12 @@ TEST(SaveQuestion, EveryAnswerButYesGoesBackWithNothingChanged) {
     Session s;
     const auto before = SnapshotTree(s.dir.path());
     InProcessProgram& p = s.Start();
-    TypeKeys(p.device, {Down, Space, Enter, Right, F10, a.answer});
-    p.device.Pause([&] {
-      // Back in the editor: the main screen, both lists as they were.
-      EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
-      const ProgramState& state = p.state;
-      EXPECT_EQ(state.NewList.Count, 2);
-      EXPECT_EQ(state.NewList.Slots[1], 2);
-      EXPECT_EQ(state.NewList.Cursor, 2);
-      EXPECT_EQ(state.OldList.Cursor, 3);
-      EXPECT_EQ(state.OldList.Marks[2], MarkTaken);
-      EXPECT_EQ(state.ActivePane, 2);
-    });
+    TypeKeys(p.device, {Down, Space, Enter, Right, Down, Space});
+    bool back = false;
+    ExpectTheEditorUnchangedBy(p, {F10, a.answer}, &back);
     TypeKeys(p.device, {Esc, Plain('y')});
     EXPECT_EQ(p.Run(), 0);
+    EXPECT_TRUE(back);
     EXPECT_EQ(p.device.keysLeft(), 0u);
     EXPECT_EQ(SnapshotTree(s.dir.path()), before);
   }
@@ -196,8 +214,11 @@ TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
   const auto before = SnapshotTree(s.dir.path());
   InProcessProgram& p = s.Start();
   TypeKeys(p.device, AllAreas);
-  TypeKeys(p.device, {Right, Up, F10});
+  TypeKeys(p.device, {Right, Up, Space});
   bool shown = false, back = false;
+  auto editor = std::make_shared<EditorView>();
+  p.device.Pause([&p, editor] { *editor = ViewOf(p.state); });
+  TypeKeys(p.device, {F10});
   p.device.Pause([&] {
     shown = true;
     std::string text = p.Text(2, PromptRow, 78);  // between the side bars
@@ -210,16 +231,10 @@ TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
     EXPECT_EQ(p.device.bells(), 1);
   });
   TypeKeys(p.device, {Down});  // any key, taken whole
-  p.device.Pause([&] {
+  p.device.Pause([&p, editor, &back] {
     back = true;
     EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
-    const ProgramState& state = p.state;
-    EXPECT_EQ(state.NewList.Count, 6);
-    EXPECT_EQ(state.NewList.Slots[5], 6);
-    EXPECT_EQ(state.NewList.Cursor, 5);
-    EXPECT_EQ(state.OldList.Cursor, 5);
-    EXPECT_EQ(state.OldList.Marks[5], MarkTaken);
-    EXPECT_EQ(state.ActivePane, 2);
+    EXPECT_TRUE(ViewOf(p.state) == *editor);
   });
   TypeKeys(p.device, {Esc, Plain('y')});
   EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;

@@ -34,18 +34,6 @@ void WriteBytesTo(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-demo::DemoOptions SmallDemo() {
-  demo::DemoOptions options;
-  options.records = 6;
-  options.useDefaultUnused = false;
-  options.unusedRecords = {4};
-  options.hdrBytes = 300;
-  options.idxBytes = 90;
-  options.txtBytes = 2 * 8192 + 100;
-  options.createAreaDirectories = true;
-  return options;
-}
-
 int TestHost::CurrentDirectory(std::string* path) {
   if (currentDirectory.empty()) return RealHostFiles::CurrentDirectory(path);
   *path = currentDirectory;

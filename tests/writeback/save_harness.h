@@ -17,6 +17,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/small_demo.h"
 #include "writeback/save_checks.h"
 
 namespace quorvel::writeback_test {
@@ -35,9 +36,7 @@ struct LoggedOperation {
   std::string path;
 };
 
-// A handful of areas: records 1 to 6, record 4 not in use; small files, the
-// text files three copy blocks long.
-demo::DemoOptions SmallDemo();
+using testing::SmallDemo;
 
 // The real host files, with a current directory of the test's choosing.
 class TestHost : public RealHostFiles {
