@@ -13,6 +13,7 @@ namespace {
 // Attribute mask of the searches: every entry is found, directories too.
 constexpr std::uint8_t AllEntries = 63;
 constexpr std::uint32_t AnyWriteBit = 0222;
+constexpr std::uint32_t ExistenceTestRecord = 128;
 
 // The host path a DOS name stands for, for a message the sysop can act on;
 // the DOS name itself where it does not resolve (an unmapped drive).
@@ -174,6 +175,13 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
       std::string why = WhyItCannotMove(backup.stat, false);
       if (why.empty() && (backup.stat.mode & AnyWriteBit) == 0) why = "is read-only";
       if (!why.empty()) return Refuse(DosAccessDenied, backupName, why);
+      // The pass erases an old backup only when it opens as an existing
+      // file; one that does not would stay, and the rename onto it fail.
+      // It is a plain file by now, so the open cannot block.
+      DosFile oldBackup;
+      const int code = files.TryOpenRecordFile(oldBackup, name + backup.name, ExistenceTestRecord);
+      if (code != 0) return Refuse(code, backupName, "cannot be replaced");
+      files.CloseFile(oldBackup);
     }
     if (renames || copies) {
       if (int code = files.MayWriteAndEnter(name); code != 0) {

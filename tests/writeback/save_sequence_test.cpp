@@ -390,6 +390,21 @@ TEST(SaveSequence, AnUnreadableDirectoryIsRefusedBeforeAnythingChanges) {
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
+// An old backup in the way that does not open as an existing file (another
+// user's, say) would not be erased, and the rename onto it would fail.
+TEST(SaveSequence, AnOldBackupThatDoesNotOpenIsRefusedBeforeAnythingChanges) {
+  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {2}; });
+  const Tree before = ReadTree(f.home);
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Open && path.ends_with("/HDR/FDB2.BAK");
+  };
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EACCES); }), 5);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, (f.fileBase / "HDR" / "FDB2.BAK").string());
+  EXPECT_EQ(f.refusal->reason, "cannot be replaced (DOS error 5)");
+  EXPECT_TRUE(ReadTree(f.home) == before);
+}
+
 // A search that fails at its second entry: fatal with the failure's own
 // code, never the quiet end of the entries. Every file stays whole.
 TEST(SaveSequence, ASearchThatFailsMidwayStopsWithItsOwnCode) {
