@@ -1,6 +1,7 @@
 #include "writeback/save_checks.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -152,7 +153,7 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
     const std::string hostDirectory = HostNameOf(files, name);
     const std::string liveExtension = "." + std::string(FdbKindName(kind));
     bool renames = false;
-    std::map<std::string, const FoundEntry*> liveByBackup;
+    std::set<std::string> backupsTaken;  // upper-cased, one for each live entry
     for (const auto& [upper, group] : entries) {
       const std::string extension = DosFiles::SplitPath(upper).extension;
       if (extension == ".BAK") {
@@ -165,9 +166,9 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
       const FoundEntry& live = group.front();
       const std::string why = WhyItCannotMove(live.stat, true);
       if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
-      liveByBackup[DosFiles::SplitPath(upper).name + ".BAK"] = &live;
+      backupsTaken.insert(DosFiles::SplitPath(upper).name + ".BAK");
     }
-    for (const auto& [backupUpper, live] : liveByBackup) {
+    for (const std::string& backupUpper : backupsTaken) {
       const auto inTheWay = entries.find(backupUpper);
       if (inTheWay == entries.end()) continue;
       const FoundEntry& backup = inTheWay->second.front();
@@ -181,7 +182,12 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
       DosFile oldBackup;
       const int code = files.TryOpenRecordFile(oldBackup, name + backup.name, ExistenceTestRecord);
       if (code != 0) return Refuse(code, backupName, "cannot be replaced");
-      files.CloseFile(oldBackup);
+      try {
+        files.CloseFile(oldBackup);
+      } catch (const FatalError& failed) {
+        // Nothing has changed yet: a check refuses, it never stops the program.
+        return Refuse(failed.code(), backupName, "cannot be replaced");
+      }
     }
     if (renames || copies) {
       if (int code = files.MayWriteAndEnter(name); code != 0) {

@@ -79,11 +79,13 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   if (arm) arm(faulty);
   lastDetail.clear();
   refusal.reset();
+  checkOperations = 0;
   int code = 0;
   try {
     ProgramState& state = program->state;
     const SavePlan plan = PlanSave(state, state.NewList);
     refusal = CheckSave(state, plan);
+    checkOperations = faulty.operations();
     if (refusal) {
       lastDetail = refusal->name + " " + refusal->reason;
       code = refusal->code;

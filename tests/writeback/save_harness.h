@@ -63,6 +63,8 @@ class SaveFixture {
   std::string lastDetail;            // of the last fatal error or refusal
   // The refusal of the checks before the last save, which then did not begin.
   std::optional<SaveRefusal> refusal;
+  // How many operations the plan and the checks of the last save took.
+  long checkOperations = 0;
   // When set, only the operations it accepts are counted (and may fail).
   std::function<bool(HostOperation, const std::string&)> countOnly;
   // Runs after start-up, just before the save.
