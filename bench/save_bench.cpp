@@ -36,6 +36,8 @@
 #include "platform/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
+#include "writeback/save_checks.h"
+#include "writeback/save_plan.h"
 #include "writeback/save_sequence.h"
 
 namespace {
@@ -123,7 +125,7 @@ struct BenchSystem {
 };
 
 // One save in-process, as F10 runs it: the areas in reverse order with an
-// empty entry after every hundredth. Timed from the first progress line to
+// empty entry after every hundredth. Timed from the plan and the checks to
 // the return, which follows the flush to disk.
 double TimedSave(const BenchSystem& system) {
   quorvel::MemoryConsoleDevice device;
@@ -143,7 +145,9 @@ double TimedSave(const BenchSystem& system) {
   list.Count = position;
 
   const auto start = Clock::now();
-  quorvel::SaveNewOrder(state.Console, state, state.NewList);
+  const quorvel::SavePlan plan = quorvel::PlanSave(state, state.NewList);
+  if (quorvel::CheckSave(state, plan)) throw std::runtime_error("the save was refused");
+  quorvel::SaveNewOrder(state.Console, state, plan);
   const auto end = Clock::now();
   files.CloseFile(state.FilesFile);
   return std::chrono::duration<double>(end - start).count();

@@ -1,8 +1,13 @@
 #include "app/command_loop.h"
 
+#include <optional>
+
 #include "app/editor_screen.h"
 #include "lists/list_editing.h"
 #include "lists/prompts.h"
+#include "screen/cannot_save_message.h"
+#include "writeback/save_checks.h"
+#include "writeback/save_plan.h"
 #include "writeback/save_sequence.h"
 #include "writeback/semaphores.h"
 
@@ -22,14 +27,34 @@ namespace key {
 constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32, Plus = '+';
 }  // namespace key
 
-LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode) {
+// F10: a save that drops areas is asked about first; then the plan is made
+// and checked while the editor is still on the screen. A save that cannot
+// begin changes nothing and is shown as refused, and the editor goes on.
+// Returns the plan of a save that may run.
+std::optional<SavePlan> PrepareSave(ProgramState& state) {
+  if (const std::uint32_t dropped = CountAreasLeftOut(state); dropped > 0) {
+    if (!AskSaveDropping(state, dropped)) return std::nullopt;
+  }
+  SavePlan plan = PlanSave(state, state.NewList);
+  if (const std::optional<SaveRefusal> refusal = CheckSave(state, plan)) {
+    ShowCannotSave(state.Console, refusal->name, refusal->reason);
+    return std::nullopt;
+  }
+  return plan;
+}
+
+LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode,
+                         std::optional<SavePlan>& plan) {
   switch (scanCode) {
     case scan::F1: screen.ShowHelp(); break;
     case scan::F2:
       if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
       break;
     case scan::F8: ClearMarks(state); break;
-    case scan::F10: return LoopEnd::Saved;
+    case scan::F10:
+      plan = PrepareSave(state);
+      if (plan) return LoopEnd::Saved;
+      break;
     case scan::Home: MoveCursorHome(state); break;
     case scan::Up: MoveCursorUp(state); break;
     case scan::PgUp: MoveCursorPageUp(state); break;
@@ -69,10 +94,11 @@ void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
   EditorScreen screen(state);
   LoopEnd end = LoopEnd::None;
+  std::optional<SavePlan> plan;
   while (end == LoopEnd::None) {
     screen.Draw();
     const std::uint8_t code = screen.ReadKeyCode();
-    end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode())
+    end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode(), plan)
                     : DispatchPlain(state, screen, code);
   }
 
@@ -81,7 +107,7 @@ void CommandLoop(ProgramState& state) {
   console.CurrentAttr = 7;
   console.ClearToLineEnd();
 
-  if (end == LoopEnd::Saved) SaveNewOrder(console, state, state.NewList);
+  if (end == LoopEnd::Saved) SaveNewOrder(console, state, *plan);
 }
 
 }  // namespace quorvel

@@ -6,7 +6,8 @@
 namespace quorvel {
 
 // Returns when the operator has quit without saving, or after SaveNewOrder
-// when F10 ended the loop.
+// when F10 ended the loop: asked first when areas would be dropped, and only
+// once the checks before the save have passed.
 void CommandLoop(ProgramState& state);
 
 }  // namespace quorvel

@@ -95,7 +95,9 @@ std::int16_t StartUp(ProgramState& state) {
   const std::string configName = state.RaHome + "CONFIG.RA";
   DosFile configFile;
   std::string reason;
-  if (state.Files.TryOpenRecordFile(configFile, configName, ConfigRecordSize, &reason) != 0) {
+  // CONFIG.RA is only read: sysops protect it on purpose, and a file
+  // without write permission opens all the same.
+  if (state.Files.TryOpenForReading(configFile, configName, ConfigRecordSize, &reason) != 0) {
     ReportOpenFailure(state, configName, OpenFailureLine(configFile, reason));
   }
   state.Files.ReadRecord(configFile, state.Config);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
@@ -16,16 +17,6 @@ constexpr std::uint8_t VerticalBar = 179;
 // Far above any free room, so that a held value is always refused.
 constexpr std::int64_t CountLimit = 1'000'000'000'000;
 
-// The detail line emptied between the frame's two side bars.
-void DrawPromptRow(TextConsole& console, int row) {
-  console.MoveTo(1, row);
-  console.CurrentAttr = PromptRowAttr;
-  console.WriteChar(VerticalBar);
-  console.WriteChar(VerticalBar, 79);
-  console.MoveTo(2, row);
-  console.CurrentAttr = PromptTextAttr;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,6 +25,15 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+void DrawPromptRow(TextConsole& console, int row) {
+  console.MoveTo(1, row);
+  console.CurrentAttr = PromptRowAttr;
+  console.WriteChar(VerticalBar);
+  console.WriteChar(VerticalBar, 79);
+  console.MoveTo(2, row);
+  console.CurrentAttr = PromptTextAttr;
+}
 
 std::optional<std::int64_t> ParseCount(std::string_view text) {
   std::size_t at = 0;
@@ -71,6 +71,43 @@ bool AskAbort(EditorState& state) {
   console.CurrentAttr = PromptTextAttr;
   console.WriteChar(answer);
   return answer == 'Y';
+}
+
+std::uint32_t CountAreasLeftOut(const EditorState& state) {
+  std::vector<bool> inNewList(SlotEmpty, false);
+  for (std::uint32_t i = 1; i <= state.NewList.Count; ++i) {
+    const std::uint16_t slot = state.NewList.Slots[i];
+    if (slot < SlotEmpty) inNewList[slot] = true;
+  }
+  std::uint32_t dropped = 0;
+  for (std::uint32_t i = 1; i <= state.OldList.Count; ++i) {
+    if (!inNewList[state.OldList.Slots[i]]) ++dropped;
+  }
+  return dropped;
+}
+
+bool AskSaveDropping(EditorState& state, std::uint32_t dropped) {
+  constexpr std::uint8_t Enter = 13, Esc = 27;
+  TextConsole& console = state.Console;
+  DrawPromptRow(console, console.LastRow() - 1);
+  console.WriteText(std::to_string(dropped) + " area(s) not in the new list will be dropped. Save ? (y/N)  ");
+  console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+  bool save = false;
+  for (;;) {
+    const std::uint8_t code = console.ReadKeyCode();
+    if (code == 0) {
+      console.ReadKeyCode();  // an extended key's scan code is no answer
+      continue;
+    }
+    if (code == 'y' || code == 'Y') {
+      save = true;
+      break;
+    }
+    if (code == 'n' || code == 'N' || code == Esc || code == Enter) break;
+  }
+  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+  return save;
 }
 
 void AskInsertCount(EditorState& state) {

@@ -692,9 +692,10 @@ int DosFiles::TryOpenRecordFile(DosFile& file, std::string_view name, std::uint3
   return OpenExisting(file, name, recordSize, true, reason != nullptr ? reason : &ignored);
 }
 
-int DosFiles::TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize) {
-  std::string reason;
-  return OpenExisting(file, name, recordSize, false, &reason);
+int DosFiles::TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                                std::string* reason) {
+  std::string ignored;
+  return OpenExisting(file, name, recordSize, false, reason != nullptr ? reason : &ignored);
 }
 
 void DosFiles::OpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
@@ -1036,14 +1037,41 @@ void DosFiles::SearchNext(SearchRecord& search) {
     }
     search.SearchError = 0;
     search.name = std::move(name);
+    search.entry = stat;
     search.attributes = attributes;
     search.size = stat.isDirectory ? 0 : stat.size;
     return;
   }
   search.SearchError = DosNoMoreFiles;
+  search.entry = HostStat{};
   search.name.clear();
   search.attributes = 0;
   search.size = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Directories as a whole
+
+int DosFiles::LookAtDirectory(std::string_view name, HostStat* stat) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) return DosPathNotFound;
+  if (lookup.outcome == Lookup::Failed) return lookup.code;
+  // Through "/." the directory itself is looked at, also where the name is
+  // a link to one; a file that is no directory fails with ENOTDIR.
+  if (int error = host_.Stat(JoinHost(lookup.path, "."), stat); error != 0) {
+    return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Reading);
+  }
+  return 0;
+}
+
+int DosFiles::MayWriteAndEnter(std::string_view name) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) return DosPathNotFound;
+  if (lookup.outcome == Lookup::Failed) return lookup.code;
+  if (int error = host_.MayWriteAndEnter(lookup.path); error != 0) {
+    return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

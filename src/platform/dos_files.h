@@ -43,6 +43,9 @@ struct SearchRecord {
   std::string name;              // the entry's host name, as listed
   std::uint8_t attributes = 0;
   std::uint64_t size = 0;
+  // The entry as the host saw it, a link not followed: its type and flags,
+  // for callers that must know what they are about to rename or erase.
+  HostStat entry;
   // Internal: the remaining matches of the search, in sorted order from the
   // back (the next one is pending.back()).
   std::vector<std::string> pending;
@@ -76,8 +79,10 @@ class DosFiles {
   int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                         std::string* reason = nullptr);
   // Opens an existing file for reading only: for copy sources, whose backup
-  // may be read-only. Returns the DOS code.
-  int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize);
+  // may be read-only, and for CONFIG.RA, which is never written. Returns the
+  // DOS code, with `reason` as for TryOpenRecordFile.
+  int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        std::string* reason = nullptr);
   void OpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                       Where where = Where::current());
   // Creates the file, or empties an existing one (found without regard to case).
@@ -111,6 +116,17 @@ class DosFiles {
   // directory, or the code of any other failure.
   void SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& search);
   void SearchNext(SearchRecord& search);
+
+  // What the directory `name` is on the host, links followed: 0 with its
+  // stat (device and inode tell one directory from another, whatever names
+  // lead to it), 3 when there is no directory by that name, else the DOS
+  // code of the failure.
+  int LookAtDirectory(std::string_view name, HostStat* stat);
+  // Whether this program may make, rename and erase entries in the
+  // directory `name`, as the kernel answers it: 0, 3 when there is no such
+  // directory, else the DOS code (5 for a directory without write access,
+  // on a read-only mount, or immutable, for root too).
+  int MayWriteAndEnter(std::string_view name);
 
   // Flushes to the disk every file system that this object has written to
   // since the last call: files created or written, directories whose entries

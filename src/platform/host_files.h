@@ -10,9 +10,17 @@
 
 namespace quorvel {
 
+// What kind of entry a name is, a link not followed.
+enum class HostEntryType { Regular, Directory, SymbolicLink, Fifo, Device, Socket, Other };
+
 struct HostStat {
+  HostEntryType type = HostEntryType::Other;
   bool isDirectory = false;
   bool isRegular = false;
+  // The file's own flags: such an entry cannot be renamed or removed, not
+  // even by root.
+  bool immutable = false;
+  bool appendOnly = false;
   std::uint32_t mode = 0;  // permission bits
   std::uint64_t size = 0;
   std::uint64_t device = 0;
@@ -50,6 +58,10 @@ class HostFiles {
 
   // Like lstat: a link is not followed.
   virtual int Stat(const std::string& path, HostStat* stat) = 0;
+  // The kernel's answer to "may this program make, rename and remove
+  // entries in the directory `path`": 0, or the errno (EACCES, and for root
+  // too EROFS on a read-only mount and EPERM for an immutable directory).
+  virtual int MayWriteAndEnter(const std::string& path) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // Never replaces an existing file: a rename onto an existing name fails with EEXIST.

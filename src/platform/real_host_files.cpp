@@ -8,6 +8,7 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -156,18 +157,50 @@ int RealHostFiles::FileSize(int fd, std::uint64_t* size) {
   return 0;
 }
 
+namespace {
+
+HostEntryType EntryType(std::uint32_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return HostEntryType::Regular;
+    case S_IFDIR: return HostEntryType::Directory;
+    case S_IFLNK: return HostEntryType::SymbolicLink;
+    case S_IFIFO: return HostEntryType::Fifo;
+    case S_IFCHR:
+    case S_IFBLK: return HostEntryType::Device;
+    case S_IFSOCK: return HostEntryType::Socket;
+    default: return HostEntryType::Other;
+  }
+}
+
+std::int64_t Nanoseconds(const struct statx_timestamp& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
 int RealHostFiles::Stat(const std::string& path, HostStat* stat) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return errno;
-  stat->isDirectory = S_ISDIR(info.st_mode);
-  stat->isRegular = S_ISREG(info.st_mode);
-  stat->mode = static_cast<std::uint32_t>(info.st_mode & 07777);
-  stat->size = static_cast<std::uint64_t>(info.st_size);
-  stat->device = static_cast<std::uint64_t>(info.st_dev);
-  stat->inode = static_cast<std::uint64_t>(info.st_ino);
-  stat->modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  stat->changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  // statx gives the file's flags (immutable, append-only) without opening
+  // it: a FIFO or a device is looked at, never opened.
+  struct statx info;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0) {
+    return errno;
+  }
+  stat->type = EntryType(info.stx_mode);
+  stat->isDirectory = stat->type == HostEntryType::Directory;
+  stat->isRegular = stat->type == HostEntryType::Regular;
+  stat->immutable = (info.stx_attributes & info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+  stat->appendOnly = (info.stx_attributes & info.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+  stat->mode = static_cast<std::uint32_t>(info.stx_mode & 07777);
+  stat->size = static_cast<std::uint64_t>(info.stx_size);
+  stat->device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
+  stat->inode = static_cast<std::uint64_t>(info.stx_ino);
+  stat->modifiedNs = Nanoseconds(info.stx_mtime);
+  stat->changedNs = Nanoseconds(info.stx_ctime);
   return 0;
+}
+
+int RealHostFiles::MayWriteAndEnter(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int RealHostFiles::ListDirectory(const std::string& path, std::vector<std::string>* names) {

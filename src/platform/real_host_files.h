@@ -1,8 +1,10 @@
 #pragma once
 // The host file system through POSIX calls. Descriptors are opened with
 // O_CLOEXEC, and without waiting (O_NONBLOCK, cleared again once the open
-// has found a regular file); Stat is lstat; Rename never replaces (renameat2 with
-// RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`.
+// has found a regular file); Stat is statx without following a link, the
+// file's flags included; MayWriteAndEnter is faccessat(W_OK | X_OK) with the
+// effective ids; Rename never replaces (renameat2 with RENAME_NOREPLACE);
+// SyncFileSystem is syncfs on the file system of `path`.
 
 #include "platform/host_files.h"
 
@@ -17,6 +19,7 @@ class RealHostFiles : public HostFiles {
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
   int Stat(const std::string& path, HostStat* stat) override;
+  int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;

@@ -1,53 +1,65 @@
 #pragma once
 // The file-database files follow their areas to their new numbers in two
 // passes: every FDB*.HDR, FDB*.IDX and FDB*.TXT is moved aside to .BAK, then
-// each area of the New Area Listing gets the backups of its old number copied
-// to the three names of its new number.
+// each area of the plan gets the backups of its old number copied to the
+// three names of its new number.
 
 #include <array>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
-#include "lists/area_list.h"
 #include "platform/dos_files.h"
-#include "platform/text_console.h"
 #include "ra/fdb_files.h"
-#include "ra/ra_files.h"
+#include "writeback/save_plan.h"
+#include "writeback/save_progress.h"
 
 namespace quorvel {
 
-// The backups that this save's rename pass made, per kind: the upper-cased
-// name within its directory ("FDB12.BAK"). Only these are copy sources, so a
-// .BAK left by an earlier save never becomes another area's file database.
-struct BackupsMade {
-  std::array<std::set<std::string>, FdbKindCount> names;
-  bool Contains(FdbKind kind, std::string_view upperName) const;
+// The backups that this save's rename passes made. Only the backups of files
+// are copy sources, so a .BAK left by an earlier save never becomes another
+// area's file database. All of them together, by the directory that holds
+// them, are what no pass may erase: were two kinds' directories one, the
+// second pass would otherwise erase what the first had just moved aside.
+class BackupsMade {
+ public:
+  // `upperName` is the name within its directory, upper-cased ("FDB12.BAK").
+  void Add(FdbKind kind, const PlannedDirectory& directory, const std::string& upperName,
+           bool isFile);
+  bool IsCopySource(FdbKind kind, std::string_view upperName) const;
+  bool MadeIn(const PlannedDirectory& directory, const std::string& upperName) const;
+
+ private:
+  std::array<std::set<std::string>, FdbKindCount> sources_;
+  std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> all_;
 };
 
-// Which of the HDR, IDX and TXT directories were there when the save began.
-using DirectoriesFound = std::array<bool, FdbKindCount>;
+// An entry of a kind's directory that its rename pass moves.
+struct LiveEntry {
+  std::string name;  // as the search found it, within the directory
+  bool isDirectory = false;
+};
 
-// Before the save touches any file: when NewList holds an area to copy, the
-// HDR, IDX and TXT directories must exist, else fatal error 3; a directory
-// that cannot be read is fatal with its code in any case.
-DirectoriesFound CheckIndexDirectories(RaFiles& ra, const AreaList& newList);
+// The live entries of `kind` (FDB*.HDR and so on) in the kind's directory,
+// as one search finds them now. A missing directory gives none when the
+// plan found none either; every other failure of the search is fatal.
+std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, FdbKind kind);
 
-// The header, index and text passes, each with its progress line.
-BackupsMade RenameIndexFilesToBak(TextConsole& console, RaFiles& ra, const DirectoriesFound& found);
-// One rename pass over `pattern` (a full name with wildcards). A missing
-// directory ends it quietly only when the directory was not there at the
-// start of the save. Backups it makes are added to `made`.
-void RenamePatternToBak(DosFiles& files, std::string_view pattern, bool directoryFound,
-                        std::set<std::string>& made);
+// One rename pass: every live entry of `kind` to its .BAK name, an old
+// backup of that name erased just before, unless this save made it. Runs
+// again safely: an entry already moved is no longer live.
+void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made);
 
-// The copy pass: for every area of NewList, its three files under its new
-// number, with the progress line rewritten in place.
-void CopyIndexFilesBack(TextConsole& console, RaFiles& ra, const AreaList& newList,
+// The copy pass: for every area of the plan, its three files under its new
+// number, with the progress line rewritten for each. Runs again safely: each
+// copy is made afresh from its backup.
+void CopyIndexFilesBack(SaveProgress& progress, DosFiles& files, const SavePlan& plan,
                         const BackupsMade& made);
 // Copies `source` to `destination` through one 8192-byte buffer. An empty
-// source makes an empty destination. A source that does not open, or a
+// source name makes an empty destination. A source that does not open, or a
 // destination that takes fewer bytes than were read, is fatal.
 void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination);
 

@@ -1,9 +1,9 @@
 #include "writeback/save_sequence.h"
 
-#include <string_view>
+#include <array>
+#include <string>
 
 #include "lists/slot_record.h"
-#include "writeback/fdb_renumbering.h"
 
 namespace quorvel {
 
@@ -12,54 +12,96 @@ namespace {
 constexpr std::uint8_t SaveAttr = 15;  // bright white on black
 constexpr std::uint32_t ExistenceTestRecord = 128;
 
-void WriteLine(TextConsole& console, std::string_view text) {
-  console.WriteText(text);
-  console.WriteLineEnd();
+constexpr std::array<SaveStep, 8> Steps = {{
+    {SaveStepKind::KeepFilesRaAsBak},
+    {SaveStepKind::WriteFilesRa},
+    {SaveStepKind::ListArchivers},
+    {SaveStepKind::RenamePass, FdbKind::Header},
+    {SaveStepKind::RenamePass, FdbKind::Index},
+    {SaveStepKind::RenamePass, FdbKind::Text},
+    {SaveStepKind::CopyBack},
+    {SaveStepKind::Flush},
+}};
+
+void WriteLine(SaveProgress& progress, std::string_view text) {
+  progress.Write(text);
+  progress.EndLine();
 }
 
 // FILES.RA becomes FILES.BAK, moved rather than copied; FilesFile is left
 // open on it, so every later read of an old record comes from there.
-void KeepFilesRaAsBak(RaFiles& ra) {
-  DosFiles& files = ra.Files;
-  const std::string bakName = ra.RaHome + "FILES.BAK";
-  files.CloseFile(ra.FilesFile);
+void KeepFilesRaAsBak(SaveRun& run) {
+  run.progress.Write("Renaming: files.ra -> files.bak ... ");
+  DosFiles& files = run.ra.Files;
+  const std::string bakName = run.plan.raHome + "FILES.BAK";
+  files.CloseFile(run.ra.FilesFile);
   DosFile oldBak;
   if (files.TryOpenRecordFile(oldBak, bakName, ExistenceTestRecord) == 0) {
     files.CloseFile(oldBak);
     files.EraseFile(oldBak);
   }
-  files.RenameFile(ra.FilesFile, bakName);
-  files.OpenRecordFile(ra.FilesFile, bakName, AreaRecordSize);
+  files.RenameFile(run.ra.FilesFile, bakName);
+  files.OpenRecordFile(run.ra.FilesFile, bakName, AreaRecordSize);
+  WriteLine(run.progress, "o.k.");
 }
 
-// Record k of the new FILES.RA is NewList entry k: the old record of its
-// area, byte for byte, or 168 zero bytes for an empty entry.
-void WriteNewFilesRa(RaFiles& ra, const AreaList& list) {
-  DosFiles& files = ra.Files;
+// Record k of the new FILES.RA is the area at new position k: its old
+// record, byte for byte, or 168 zero bytes for an empty entry.
+void WriteFilesRa(SaveRun& run) {
+  run.progress.Write("Creating: FILES.RA ... ");
+  DosFiles& files = run.ra.Files;
   DosFile newFile;
-  files.CreateRecordFile(newFile, ra.RaHome + "FILES.RA", AreaRecordSize);
-  for (std::uint32_t k = 1; k < list.Count; ++k) {
-    const AreaRecord record = ReadAreaRecord(ra, list.Slots[k]);
+  files.CreateRecordFile(newFile, run.plan.raHome + "FILES.RA", AreaRecordSize);
+  for (const PlannedPosition& position : run.plan.positions) {
+    const AreaRecord record = ReadAreaRecord(run.ra, position ? position->oldRecord : SlotEmpty);
     files.WriteRecord(newFile, record);
   }
   files.CloseFile(newFile);
+  WriteLine(run.progress, "o.k.");
 }
 
-void ListArchivers(TextConsole& console, const RaFiles& ra) {
-  WriteLine(console, "Searching in config.ra for archivers ...");
-  console.WriteText("  Found:");
+void ListArchivers(SaveRun& run) {
+  WriteLine(run.progress, "Searching in config.ra for archivers ...");
+  run.progress.Write("  Found:");
   for (int e = 1; e <= config_field::ArchiverCount; ++e) {
-    const std::string extension = ArchiverExtension(ra.Config, e);
+    const std::string extension = ArchiverExtension(run.ra.Config, e);
     if (extension.empty()) continue;
-    console.WriteChar(' ');
-    console.WriteData(extension);
+    run.progress.Write(" ");
+    run.progress.WriteData(extension);
   }
-  console.WriteLineEnd();
+  run.progress.EndLine();
+}
+
+void RenamePass(SaveRun& run, FdbKind kind) {
+  // The three passes stand under one heading, written before the first.
+  if (kind == FdbKinds.front()) WriteLine(run.progress, "Renaming all Index-Files to *.BAK");
+  run.progress.Write("  Renaming *." + std::string(FdbKindName(kind)) + " ...");
+  RenamePassToBak(run.ra.Files, run.plan, kind, run.made);
+  WriteLine(run.progress, " done.");
+}
+
+void CopyBack(SaveRun& run) {
+  WriteLine(run.progress, "Copying all needed Index-Files back.");
+  CopyIndexFilesBack(run.progress, run.ra.Files, run.plan, run.made);
 }
 
 }  // namespace
 
-void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList) {
+std::span<const SaveStep> SaveSteps() { return Steps; }
+
+void RunSaveStep(SaveRun& run, const SaveStep& step) {
+  switch (step.kind) {
+    case SaveStepKind::KeepFilesRaAsBak: KeepFilesRaAsBak(run); break;
+    case SaveStepKind::WriteFilesRa: WriteFilesRa(run); break;
+    case SaveStepKind::ListArchivers: ListArchivers(run); break;
+    case SaveStepKind::RenamePass: RenamePass(run, step.fdbKind); break;
+    case SaveStepKind::CopyBack: CopyBack(run); break;
+    // The closing banner says the save is done: by then it is on the disk.
+    case SaveStepKind::Flush: run.ra.Files.FlushWrittenToDisk(); break;
+  }
+}
+
+void SaveNewOrder(TextConsole& console, RaFiles& ra, const SavePlan& plan) {
   // Once begun, the save runs to its end: a hang-up or a termination signal
   // is acted on afterwards, and progress lines for a terminal that has gone
   // are dropped. A file base left half renumbered is the worst outcome.
@@ -67,25 +109,9 @@ void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList) {
 
   console.CurrentAttr = SaveAttr;
   console.ClearScreen();
-  const DirectoriesFound found = CheckIndexDirectories(ra, newList);
-
-  console.WriteText("Renaming: files.ra -> files.bak ... ");
-  KeepFilesRaAsBak(ra);
-  WriteLine(console, "o.k.");
-
-  console.WriteText("Creating: FILES.RA ... ");
-  WriteNewFilesRa(ra, newList);
-  WriteLine(console, "o.k.");
-
-  ListArchivers(console, ra);
-
-  WriteLine(console, "Renaming all Index-Files to *.BAK");
-  const BackupsMade made = RenameIndexFilesToBak(console, ra, found);
-  WriteLine(console, "Copying all needed Index-Files back.");
-  CopyIndexFilesBack(console, ra, newList, made);
-
-  // The closing banner says the save is done: by then it is on the disk.
-  ra.Files.FlushWrittenToDisk();
+  ConsoleSaveProgress progress(console);
+  SaveRun run{ra, plan, progress, {}};
+  for (const SaveStep& step : SaveSteps()) RunSaveStep(run, step);
   wholeSave.End();
 }
 

@@ -1,14 +1,52 @@
 #pragma once
 // F10: FILES.RA becomes FILES.BAK, a new FILES.RA is written in the order of
-// the New Area Listing, and every area's file-database files follow it to its
-// new number.
+// the plan, and every area's file-database files follow it to its new
+// number. The save is a table of steps over the plan; each step writes its
+// own progress lines and can run again, so a save taken up after a stop runs
+// the same steps from where it stood.
 
-#include "lists/area_list.h"
+#include <span>
+
 #include "platform/text_console.h"
+#include "ra/fdb_files.h"
 #include "ra/ra_files.h"
+#include "writeback/fdb_renumbering.h"
+#include "writeback/save_plan.h"
+#include "writeback/save_progress.h"
 
 namespace quorvel {
 
-void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList);
+enum class SaveStepKind {
+  KeepFilesRaAsBak,  // FILES.RA moved to FILES.BAK; FilesFile reopened on it
+  WriteFilesRa,      // the new FILES.RA from FILES.BAK, in the plan's order
+  ListArchivers,     // CONFIG.RA's archivers on the screen; changes nothing
+  RenamePass,        // one kind's live files to .BAK
+  CopyBack,          // every area's files under its new number
+  Flush              // everything written, on the disk
+};
+
+struct SaveStep {
+  SaveStepKind kind;
+  FdbKind fdbKind = FdbKind::Header;  // for a rename pass
+};
+
+// The steps of a save, in order.
+std::span<const SaveStep> SaveSteps();
+
+// What the steps of one save share. `made` grows in the rename passes and is
+// read by the copy pass.
+struct SaveRun {
+  RaFiles& ra;
+  const SavePlan& plan;
+  SaveProgress& progress;
+  BackupsMade made;
+};
+
+void RunSaveStep(SaveRun& run, const SaveStep& step);
+
+// The whole save of a plan that CheckSave has passed, on a cleared screen in
+// attribute 15. Expects FilesFile open on FILES.RA; leaves it open on
+// FILES.BAK. A failure from here on is fatal.
+void SaveNewOrder(TextConsole& console, RaFiles& ra, const SavePlan& plan);
 
 }  // namespace quorvel

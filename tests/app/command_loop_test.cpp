@@ -65,8 +65,9 @@ TEST(Session, F10EndsTheLoopAndSavesTheNewOrder) {
   DemoSession demo;
   const std::string oldFiles = Contents(demo.dir.path() / "FILES.RA");
   InProcessProgram program(demo.Options());
-  // Add the left pane's first entry (record 1), then an empty area.
-  TypeKeys(program.device, {Enter, Ins, F10});
+  // Add the left pane's first entry (record 1), then an empty area; the
+  // other areas are dropped, which F10 asks about.
+  TypeKeys(program.device, {Enter, Ins, F10, Plain('y')});
 
   EXPECT_EQ(program.Run(), 0);
   EXPECT_EQ(program.device.keysLeft(), 0u);

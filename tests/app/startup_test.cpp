@@ -201,6 +201,22 @@ TEST(StartUp, TheReportShowsControlBytesOfTheNameAsGlyphs) {
   EXPECT_EQ(program.TrimmedRow(9), " ---- Solution: ----");
 }
 
+// CONFIG.RA is only read, and a sysop may protect it: without write
+// permission it opens all the same. FILES.RA, which a save replaces, does
+// not.
+TEST(StartUp, ReadOnlyConfigRaStarts) {
+  Fixture f;
+  WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+  std::filesystem::permissions(f.dir.path() / "CONFIG.RA", std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read);
+  InProcessProgram program(WithRa(f.home()));
+  ASSERT_EQ(StartUp(program.state), 0);
+  EXPECT_EQ(program.TrimmedRow(5), "Initialisizing...... done.");
+  EXPECT_EQ(program.state.OldList.Count, 1);
+  ShutDown(program.state);
+}
+
 TEST(StartUp, ReadOnlyFilesRaCannotBeOpened) {
   Fixture f;
   WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());

@@ -113,6 +113,11 @@ int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
   return inner_.Stat(path, stat);
 }
 
+int FaultyHostFiles::MayWriteAndEnter(const std::string& path) {
+  if (int error = Next(HostOperation::MayWriteAndEnter, path); error != 0) return error;
+  return inner_.MayWriteAndEnter(path);
+}
+
 int FaultyHostFiles::ListDirectory(const std::string& path, std::vector<std::string>* names) {
   if (int error = Next(HostOperation::ListDirectory, path); error != 0) {
     names->clear();

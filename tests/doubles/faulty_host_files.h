@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -43,6 +43,7 @@ class FaultyHostFiles : public HostFiles {
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
   int Stat(const std::string& path, HostStat* stat) override;
+  int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;

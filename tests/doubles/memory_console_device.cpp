@@ -6,17 +6,42 @@ void MemoryConsoleDevice::Type(std::string_view bytes) {
   for (char c : bytes) TypeByte(static_cast<std::uint8_t>(c));
 }
 
-void MemoryConsoleDevice::TypeByte(std::uint8_t code) { keys_.push_back({KeyPress{code, 0}, false}); }
-
-void MemoryConsoleDevice::TypeExtended(std::uint8_t scan) {
-  keys_.push_back({KeyPress{0, scan}, false});
+void MemoryConsoleDevice::TypeByte(std::uint8_t code) {
+  Scripted next;
+  next.key = KeyPress{code, 0};
+  keys_.push_back(next);
 }
 
-void MemoryConsoleDevice::TypeBreak() { keys_.push_back({KeyPress{}, true}); }
+void MemoryConsoleDevice::TypeExtended(std::uint8_t scan) {
+  Scripted next;
+  next.key = KeyPress{0, scan};
+  keys_.push_back(next);
+}
 
-void MemoryConsoleDevice::TypeResize(int rows) { keys_.push_back({KeyPress{}, false, rows}); }
+void MemoryConsoleDevice::TypeBreak() {
+  Scripted next;
+  next.isBreak = true;
+  keys_.push_back(next);
+}
+
+void MemoryConsoleDevice::TypeResize(int rows) {
+  Scripted next;
+  next.resizeTo = rows;
+  keys_.push_back(next);
+}
+
+void MemoryConsoleDevice::Pause(std::function<void()> look) {
+  Scripted next;
+  next.pause = std::move(look);
+  keys_.push_back(std::move(next));
+}
 
 std::optional<KeyPress> MemoryConsoleDevice::ReadKey() {
+  while (!keys_.empty() && keys_.front().pause) {
+    const std::function<void()> look = std::move(keys_.front().pause);
+    keys_.pop_front();
+    look();
+  }
   if (keys_.empty()) throw KeyScriptExhausted();
   Scripted next = keys_.front();
   keys_.pop_front();
@@ -39,7 +64,8 @@ bool MemoryConsoleDevice::TakeSizeChange() {
 }
 
 bool MemoryConsoleDevice::KeyAvailable() {
-  return !keys_.empty() && !keys_.front().isBreak && keys_.front().resizeTo == 0;
+  return !keys_.empty() && !keys_.front().isBreak && keys_.front().resizeTo == 0 &&
+         !keys_.front().pause;
 }
 
 void MemoryConsoleDevice::DropWaitingKeys() { keys_.clear(); }

@@ -3,6 +3,7 @@
 // the bells and the frames shown come out.
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class MemoryConsoleDevice : public ConsoleDevice {
   void TypeExtended(std::uint8_t scan);
   void TypeBreak();
   void TypeResize(int rows);
+  // A pause in the typing: when the program next waits for a key here,
+  // `look` runs first (to read the screen as the program left it), then the
+  // next scripted key is delivered. No key counts as typed ahead across it.
+  void Pause(std::function<void()> look);
   std::size_t keysLeft() const { return keys_.size(); }
 
   void setRows(int rows) { rows_ = rows; }
@@ -57,6 +62,7 @@ class MemoryConsoleDevice : public ConsoleDevice {
     KeyPress key;
     bool isBreak = false;
     int resizeTo = 0;  // not 0: a new height instead of a key
+    std::function<void()> pause;  // set: a pause instead of a key
   };
   std::deque<Scripted> keys_;
   int rows_;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "support/in_process_program.h"
@@ -119,6 +121,10 @@ TEST(SaveEndToEnd, ASessionReordersInsertsEmptiesAndSavesWithF10) {
   terminal.Send(keys::Enter);
   ASSERT_TRUE(terminal.WaitForText("   8 [LAST (DUMMY)]"));
   terminal.Send(keys::F10);
+  const std::string dropped = std::to_string(AreasInUse(options).size() - 4) +
+                              " area(s) not in the new list will be dropped. Save ? (y/N)";
+  ASSERT_TRUE(terminal.WaitForText(dropped)) << terminal.ScreenText();
+  terminal.Send("y");
   EXPECT_EQ(terminal.Wait(), 0);
 
   const std::vector<std::string> rows = {
@@ -168,6 +174,40 @@ TEST(SaveEndToEnd, F2MakesTheSemaphoresOfTheSelectedAreas) {
   const std::map<std::string, std::uintmax_t> expected = {
       {"AREAS/1/!.1", 0}, {"AREAS/2/!.2", 0}, {"AREAS/5/!.5", 0}};
   EXPECT_EQ(made, expected);
+}
+
+// A FIFO among the live files once hung the save after FILES.RA had been
+// rewritten. The check before the save refuses it: the message, a key, and
+// the editor is back; Esc y then quits with every file as it was.
+TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
+  TempDirectory home;
+  demo::DemoOptions options;
+  demo::WriteDemoRaSystem(home.path(), options);
+  const fs::path fifo = home.path() / "FILEBASE" / "HDR" / "FDB5.HDR";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto before = testing::SnapshotTree(home.path());
+
+  PtyOptions pty;
+  pty.environment["RA"] = home.path().string();
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, pty);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  terminal.Send(keys::F10);
+  ASSERT_TRUE(terminal.WaitForText(" area(s) not in the new list will be dropped. Save ? (y/N)"));
+  terminal.Send("y");
+  ASSERT_TRUE(terminal.WaitForText("Nothing has been changed.  Press any key...")) << terminal.ScreenText();
+  EXPECT_NE(terminal.ScreenText().find("Cannot save: "), std::string::npos);
+  EXPECT_NE(terminal.ScreenText().find("/FDB5.HDR is a FIFO (DOS error 5)"), std::string::npos)
+      << terminal.ScreenText();
+  EXPECT_EQ(terminal.bells(), 1);
+  terminal.Send("x");
+  ASSERT_TRUE(terminal.WaitForText("F1: Long Help"));
+  terminal.Send(keys::Esc);
+  ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+  terminal.Send("y");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(testing::SnapshotTree(home.path()), before);
 }
 
 // SIGHUP, as a dropped ssh connection sends it, while a large save copies:

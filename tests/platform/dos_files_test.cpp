@@ -523,6 +523,35 @@ TEST_F(DosFilesTest, FlushSyncsEachWrittenFileSystemOnceAndThenForgets) {
   EXPECT_EQ(stop.detail(), "quorvel: sync " + At("FB/HDR") + ": Input/output error");
 }
 
+// A directory by any name that leads to it, links followed: one device and
+// inode; what is no directory is path not found.
+TEST_F(DosFilesTest, LookAtDirectoryTellsOneDirectoryByItsIdentity) {
+  fs::create_directories(At("BASE/IDX"));
+  fs::create_directory_symlink("IDX", At("BASE/HDR"));
+  WriteFile(At("BASE/TXT"), {1});
+  HostStat idx, hdr, stat;
+  ASSERT_EQ(files.LookAtDirectory(root + "\\base\\idx\\", &idx), 0);
+  ASSERT_EQ(files.LookAtDirectory(root + "/BASE/HDR", &hdr), 0);
+  EXPECT_TRUE(idx.isDirectory);
+  EXPECT_EQ(hdr.device, idx.device);
+  EXPECT_EQ(hdr.inode, idx.inode);
+  EXPECT_EQ(files.LookAtDirectory(root + "/BASE/TXT", &stat), 3);
+  EXPECT_EQ(files.LookAtDirectory(root + "/BASE/NONE", &stat), 3);
+  EXPECT_EQ(files.LookAtDirectory("Q:\\BASE", &stat), 3);  // an unmapped drive
+}
+
+TEST_F(DosFilesTest, MayWriteAndEnterAnswersWithADosCode) {
+  fs::create_directories(At("BASE/HDR"));
+  EXPECT_EQ(files.MayWriteAndEnter(root + "\\base\\hdr\\"), 0);
+  EXPECT_EQ(files.MayWriteAndEnter(root + "/BASE/NONE"), 3);
+  host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::MayWriteAndEnter; });
+  for (int error : {EACCES, EROFS, EPERM}) {
+    host.Reset();
+    host.FailAt(1, error);
+    EXPECT_EQ(files.MayWriteAndEnter(root + "/BASE/HDR"), 5) << error;
+  }
+}
+
 TEST_F(DosFilesTest, FilesLeftOpenAreReleasedWithTheServices) {
   WriteFile(At("FILES.RA"), Pattern(168, 12));
   long closes = 0;

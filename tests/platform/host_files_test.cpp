@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 
 #include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
+#include "support/file_protection.h"
 #include "support/in_process_program.h"
 #include "support/special_files.h"
 
@@ -230,6 +233,54 @@ TEST_F(RealHostFilesTest, StatListAndUnlink) {
   std::string current;
   ASSERT_EQ(host.CurrentDirectory(&current), 0);
   EXPECT_EQ(current, fs::current_path().string());
+}
+
+// Stat tells every kind of entry without following a link or opening
+// anything, and the file's own flags.
+TEST_F(RealHostFilesTest, StatTellsTheKindOfEntryAndItsFlags) {
+  WriteText(At("FILE"), "f");
+  fs::create_directory(At("DIR"));
+  fs::create_symlink("FILE", At("LINK"));
+  fs::create_symlink("LOOP", At("LOOP"));
+  ASSERT_EQ(::mkfifo(At("FIFO").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    HostEntryType type;
+  } cases[] = {{"FILE", HostEntryType::Regular},
+               {"DIR", HostEntryType::Directory},
+               {"LINK", HostEntryType::SymbolicLink},
+               {"LOOP", HostEntryType::SymbolicLink},
+               {"FIFO", HostEntryType::Fifo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostStat stat;
+    ASSERT_EQ(host.Stat(At(c.name), &stat), 0);
+    EXPECT_EQ(stat.type, c.type);
+    EXPECT_EQ(stat.isRegular, c.type == HostEntryType::Regular);
+    EXPECT_EQ(stat.isDirectory, c.type == HostEntryType::Directory);
+    EXPECT_FALSE(stat.immutable);
+  }
+  for (int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    testing::FileFlag set(At("FILE"), flag);
+    if (!set.made()) GTEST_SKIP() << set.why();
+    HostStat stat;
+    ASSERT_EQ(host.Stat(At("FILE"), &stat), 0);
+    EXPECT_EQ(stat.immutable, flag == FS_IMMUTABLE_FL);
+    EXPECT_EQ(stat.appendOnly, flag == FS_APPEND_FL);
+  }
+}
+
+// The kernel's answer, which holds for root too: an immutable directory is
+// refused (EPERM), as a directory without write permission is for others.
+TEST_F(RealHostFilesTest, MayWriteAndEnterAsksTheKernel) {
+  fs::create_directory(At("DIR"));
+  WriteText(At("FILE"), "f");
+  EXPECT_EQ(host.MayWriteAndEnter(At("DIR")), 0);
+  EXPECT_EQ(host.MayWriteAndEnter(At("NONE")), ENOENT);
+  EXPECT_EQ(host.MayWriteAndEnter(At("FILE")), EACCES);  // no search permission
+  testing::UnwritableDirectory unwritable(At("DIR"));
+  if (!unwritable.made()) GTEST_SKIP() << unwritable.why();
+  EXPECT_EQ(host.MayWriteAndEnter(At("DIR")), ::geteuid() == 0 ? EPERM : EACCES);
 }
 
 TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk) {

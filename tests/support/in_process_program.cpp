@@ -35,14 +35,27 @@ TempDirectory::~TempDirectory() {
 }
 
 std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
   std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string contents = "<directory>";
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    // Nothing is followed or opened but a regular file: a FIFO would block,
+    // a link may lead nowhere or round in a loop.
+    std::string contents;
+    switch (entry.symlink_status().type()) {
+      case fs::file_type::regular: {
+        std::ifstream in(entry.path(), std::ios::binary);
+        contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        break;
+      }
+      case fs::file_type::directory: contents = "<directory>"; break;
+      case fs::file_type::symlink: contents = "<link to " + fs::read_symlink(entry.path()).string() + ">"; break;
+      case fs::file_type::fifo: contents = "<fifo>"; break;
+      case fs::file_type::socket: contents = "<socket>"; break;
+      case fs::file_type::block:
+      case fs::file_type::character: contents = "<device>"; break;
+      default: contents = "<other>"; break;
     }
-    tree[std::filesystem::relative(entry.path(), root).generic_string()] = contents;
+    tree[entry.path().lexically_relative(root).generic_string()] = contents;
   }
   return tree;
 }

@@ -40,7 +40,8 @@ struct InProcessOptions {
 };
 
 // Every entry under `root`, by its path relative to `root`, with a file's
-// bytes or "<directory>": two snapshots are equal when nothing was touched.
+// bytes, "<directory>", a link's target ("<link to x>") or the kind of a
+// special file ("<fifo>"): two snapshots are equal when nothing was touched.
 std::map<std::string, std::string> SnapshotTree(const std::filesystem::path& root);
 
 class InProcessProgram {

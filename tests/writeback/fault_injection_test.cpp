@@ -1,7 +1,8 @@
 // A save stopped at every one of its file operations, once by a single
 // failure and once by every operation failing from there on: the disk must
 // hold what the tables of a stopped save say, and no byte of FILES.RA or of
-// any file-database file may be lost.
+// any file-database file may be lost. A failure while the save is checked is
+// a refusal that leaves everything as it was.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ std::vector<int> ErrorsFor(HostOperation op) {
     case HostOperation::Rename:
     case HostOperation::Unlink:
       return {EIO, EACCES};
+    case HostOperation::MayWriteAndEnter:
+      return {EACCES, EROFS, EPERM};
     default:
       return {EIO};
   }
@@ -51,7 +54,9 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
   ASSERT_EQ(f.Save(entries), 0) << f.lastDetail;
   const Tree final = ReadTree(f.home);
   const std::vector<LoggedOperation> clean = f.log;
+  const long checks = f.checkOperations;
   ASSERT_GT(clean.size(), 50u);
+  ASSERT_GT(checks, 10);
 
   int runs = 0;
   std::vector<std::string> problems;
@@ -65,6 +70,10 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
         std::string wrong = CheckStoppedSave(before, final, now);
         if (code == 0 && now != final) wrong += "the save reported success but the disk differs; ";
         if (code == 0 && fromThenOn) wrong += "a save whose every later operation failed reported success; ";
+        // A failure while the save is planned and checked is its refusal:
+        // the editor goes on, nothing has changed.
+        if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
+        if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
         if (!wrong.empty()) {
           problems.push_back("operation " + std::to_string(n) + " (" + clean[static_cast<std::size_t>(n - 1)].path +
                              ") failing with " + std::strerror(error) + (fromThenOn ? " from then on" : " once") +

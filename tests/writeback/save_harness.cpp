@@ -9,6 +9,8 @@
 
 #include "platform/program_exit.h"
 #include "app/driver.h"
+#include "writeback/save_checks.h"
+#include "writeback/save_plan.h"
 #include "writeback/save_sequence.h"
 
 namespace quorvel::writeback_test {
@@ -30,18 +32,6 @@ std::string ReadBytesOf(const fs::path& path) {
 void WriteBytesTo(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-demo::DemoOptions SmallDemo() {
-  demo::DemoOptions options;
-  options.records = 6;
-  options.useDefaultUnused = false;
-  options.unusedRecords = {4};
-  options.hdrBytes = 300;
-  options.idxBytes = 90;
-  options.txtBytes = 2 * 8192 + 100;
-  options.createAreaDirectories = true;
-  return options;
 }
 
 int TestHost::CurrentDirectory(std::string* path) {
@@ -88,9 +78,20 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   if (beforeSave) beforeSave(*program);
   if (arm) arm(faulty);
   lastDetail.clear();
+  refusal.reset();
+  checkOperations = 0;
   int code = 0;
   try {
-    SaveNewOrder(program->state.Console, program->state, program->state.NewList);
+    ProgramState& state = program->state;
+    const SavePlan plan = PlanSave(state, state.NewList);
+    refusal = CheckSave(state, plan);
+    checkOperations = faulty.operations();
+    if (refusal) {
+      lastDetail = refusal->name + " " + refusal->reason;
+      code = refusal->code;
+    } else {
+      SaveNewOrder(state.Console, state, plan);
+    }
   } catch (const FatalError& error) {
     code = error.code();
     lastDetail = error.detail();

@@ -17,6 +17,8 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/in_process_program.h"
+#include "support/small_demo.h"
+#include "writeback/save_checks.h"
 
 namespace quorvel::writeback_test {
 
@@ -34,9 +36,7 @@ struct LoggedOperation {
   std::string path;
 };
 
-// A handful of areas: records 1 to 6, record 4 not in use; small files, the
-// text files three copy blocks long.
-demo::DemoOptions SmallDemo();
+using testing::SmallDemo;
 
 // The real host files, with a current directory of the test's choosing.
 class TestHost : public RealHostFiles {
@@ -60,16 +60,22 @@ class SaveFixture {
   std::map<std::string, std::string> variables;  // besides RA
   std::unique_ptr<testing::InProcessProgram> program;
   std::vector<LoggedOperation> log;  // of the last save
-  std::string lastDetail;            // of the last fatal error
+  std::string lastDetail;            // of the last fatal error or refusal
+  // The refusal of the checks before the last save, which then did not begin.
+  std::optional<SaveRefusal> refusal;
+  // How many operations the plan and the checks of the last save took.
+  long checkOperations = 0;
   // When set, only the operations it accepts are counted (and may fail).
   std::function<bool(HostOperation, const std::string&)> countOnly;
   // Runs after start-up, just before the save.
   std::function<void(testing::InProcessProgram&)> beforeSave;
 
   // Runs start-up on the RA home, sets NewList to `entries` and the dummy,
-  // then runs SaveNewOrder. `arm` is called once the fault layer counts from
-  // 0, to plan a failure. Returns 0, the fatal error's code, or the code of
-  // a deliberate end (a termination signal acted on after the save).
+  // then plans and checks the save as F10 does, and runs SaveNewOrder when
+  // the checks pass. `arm` is called once the fault layer counts from 0, to
+  // plan a failure. Returns 0, the refusal's code (with `refusal` set), the
+  // fatal error's code, or the code of a deliberate end (a termination
+  // signal acted on after the save).
   int Save(const std::vector<std::uint16_t>& entries,
            const std::function<void(FaultyHostFiles&)>& arm = {});
   // A copy of the RA home to go back to; Restore puts it back in place.

@@ -368,44 +368,56 @@ TEST(SaveSequence, TwoSavesInARowSwapBackAndKeepTheFirstSavesFilesAsBackups) {
 // ---------------------------------------------------------------------------
 // Saves that stop: before anything changes, or midway with every file whole.
 
-TEST(SaveSequence, AMissingDirectoryStopsWithError3BeforeAnythingChanges) {
+// Saves that the checks refuse: the save never begins, and the refusal
+// names what is at fault. The checks of every kind of entry are in
+// save_checks_test.cpp.
+TEST(SaveSequence, AMissingDirectoryIsRefusedWithError3BeforeAnythingChanges) {
   for (const char* kind : Kinds) {
     SaveFixture f;
     fs::remove_all(f.fileBase / kind);
     const Tree before = ReadTree(f.home);
     EXPECT_EQ(f.Save({E, 1}), 3) << kind;
+    ASSERT_TRUE(f.refusal.has_value()) << kind;
+    EXPECT_EQ(f.refusal->name, (f.fileBase / kind).string());
+    EXPECT_EQ(f.refusal->reason, "does not exist (DOS error 3)");
     EXPECT_TRUE(ReadTree(f.home) == before) << kind;
-    EXPECT_NE(f.lastDetail.find(kind), std::string::npos) << f.lastDetail;
   }
 }
 
-TEST(SaveSequence, AFileBaseOnAnUnmappedDriveStopsWithError3BeforeAnythingChanges) {
+TEST(SaveSequence, AFileBaseOnAnUnmappedDriveIsRefusedWithError3BeforeAnythingChanges) {
   SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; });
   const Tree before = ReadTree(f.home);
   EXPECT_EQ(f.Save({1}), 3);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, "Q:\\FILEBASE\\HDR");
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
-TEST(SaveSequence, AnUnreadableDirectoryStopsBeforeAnythingChanges) {
+TEST(SaveSequence, AnUnreadableDirectoryIsRefusedBeforeAnythingChanges) {
   SaveFixture f;
   const Tree before = ReadTree(f.home);
   f.countOnly = [](HostOperation op, const std::string& path) {
     return op == HostOperation::ListDirectory && path.ends_with("/IDX");
   };
   EXPECT_EQ(f.Save({1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EIO); }), 100);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->reason, "cannot be read (DOS error 100)");
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
-// An old backup that cannot be erased would stop the rename pass midway,
-// after FILES.RA had been rewritten: it stops the save before anything
-// changes instead, and is not erased.
-TEST(SaveSequence, AReadOnlyOldBackupStopsTheSaveBeforeAnythingChanges) {
+// An old backup in the way that does not open as an existing file (another
+// user's, say) would not be erased, and the rename onto it would fail.
+TEST(SaveSequence, AnOldBackupThatDoesNotOpenIsRefusedBeforeAnythingChanges) {
   SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.staleBakNumbers = {2}; });
-  Chmod(f.fileBase / "HDR" / "FDB2.BAK", 0444);
   const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({1}), 5);
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Open && path.ends_with("/HDR/FDB2.BAK");
+  };
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EACCES); }), 5);
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, (f.fileBase / "HDR" / "FDB2.BAK").string());
+  EXPECT_EQ(f.refusal->reason, "cannot be replaced (DOS error 5)");
   EXPECT_TRUE(ReadTree(f.home) == before);
-  EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), "stale backup 2 HDR");
 }
 
 // A search that fails at its second entry: fatal with the failure's own
@@ -430,7 +442,11 @@ TEST(SaveSequence, ASearchThatFailsMidwayStopsWithItsOwnCode) {
     EXPECT_EQ(f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(2, c.error); }), c.code);
     const Tree now = ReadTree(f.home);
     EXPECT_EQ(CheckStoppedSave(before, final, now), "");
-    EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.BAK"));
+    EXPECT_FALSE(f.refusal.has_value());
+    // The pass lists its entries before it moves the first: the HDR pass is
+    // done, the IDX pass has moved nothing.
+    EXPECT_TRUE(now.contains("FILEBASE/HDR/FDB1.BAK"));
+    EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
     EXPECT_TRUE(now.at("FILEBASE/IDX/FDB2.IDX") == before.at("FILEBASE/IDX/FDB2.IDX"));
     EXPECT_TRUE(now.contains("FILEBASE/TXT/FDB1.TXT") && !now.contains("FILEBASE/TXT/FDB1.BAK"));
   }
@@ -466,16 +482,6 @@ TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
   const Tree now = ReadTree(f.home);
   EXPECT_EQ(CheckStoppedSave(before, final, now), "");
   EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
-}
-
-// Two host files whose names differ only in case would both become
-// FDB2.BAK: the save stops before anything changes, and both stay whole.
-TEST(SaveSequence, LiveFilesDifferingOnlyInCaseStopTheSaveBeforeAnythingChanges) {
-  SaveFixture f;
-  WriteBytesTo(f.fileBase / "HDR" / "fdb2.hdr", "the other case");
-  const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({2, 1}), 5);
-  EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
 // A backup this save made that then does not open is fatal with its code,
@@ -576,6 +582,7 @@ TEST(SaveSequence, AWholeSessionReordersInsertsEmptiesAndSaves) {
   keys.Type(" \r");     // select area 6, add it
   keys.Type("\b2\r");   // two empty entries more
   keys.TypeExtended(F10);
+  keys.Type("y");  // areas 2 and 5 are dropped
   ASSERT_EQ(p.Run(), 0) << p.lastErrorDetail;
   EXPECT_EQ(keys.keysLeft(), 0u);
   ExpectSaved(f, before, {3, 1, E, 6, E, E});

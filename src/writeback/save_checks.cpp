@@ -1,0 +1,221 @@
+#include "writeback/save_checks.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/ascii_case.h"
+#include "platform/program_exit.h"
+
+namespace quorvel {
+
+namespace {
+
+// Attribute mask of the searches: every entry is found, directories too.
+constexpr std::uint8_t AllEntries = 63;
+constexpr std::uint32_t AnyWriteBit = 0222;
+constexpr std::uint32_t ExistenceTestRecord = 128;
+
+// The host path a DOS name stands for, for a message the sysop can act on;
+// the DOS name itself where it does not resolve (an unmapped drive).
+std::string HostNameOf(DosFiles& files, const std::string& name) {
+  std::string host;
+  files.ResolveExisting(name, &host);
+  if (host.empty()) host = name;
+  // A directory's DOS name is given with its closing backslash.
+  if (host.size() > 3 && host.back() == '\\') host.pop_back();
+  return host;
+}
+
+std::string InHostDirectory(const std::string& hostDirectory, const std::string& name) {
+  if (hostDirectory.empty() || hostDirectory.back() == '/') return hostDirectory + name;
+  return hostDirectory + "/" + name;
+}
+
+SaveRefusal Refuse(int code, std::string name, const std::string& what) {
+  return SaveRefusal{code, std::move(name), what + " (DOS error " + std::to_string(code) + ")"};
+}
+
+// A directory that a look at it or a search in it could not read.
+SaveRefusal Unreadable(int code, std::string name) {
+  return Refuse(code, std::move(name), code == DosPathNotFound ? "does not exist" : "cannot be read");
+}
+
+// Why an entry that the save renames or erases cannot be, judged by what the
+// host says of it without opening it; empty when it can be.
+std::string WhyItCannotMove(const HostStat& entry, bool directoryAllowed) {
+  switch (entry.type) {
+    case HostEntryType::Regular: break;
+    case HostEntryType::Directory:
+      if (!directoryAllowed) return "is a directory";
+      break;
+    case HostEntryType::SymbolicLink: return "is a symbolic link";
+    case HostEntryType::Fifo: return "is a FIFO";
+    case HostEntryType::Device: return "is a device";
+    case HostEntryType::Socket: return "is a socket";
+    case HostEntryType::Other: return "is not a regular file";
+  }
+  if (entry.immutable) return "is immutable";
+  if (entry.appendOnly) return "is append-only";
+  return {};
+}
+
+// The entries of one directory that match a pattern, by their names
+// upper-cased: two names in one group differ only in case.
+struct FoundEntry {
+  std::string name;
+  HostStat stat;
+};
+using EntriesByName = std::map<std::string, std::vector<FoundEntry>>;
+
+// Lists the matches of `pattern`; returns the search's end code (18 when
+// every entry was read).
+int ListMatches(DosFiles& files, const std::string& pattern, EntriesByName* entries) {
+  SearchRecord search;
+  for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
+       files.SearchNext(search)) {
+    (*entries)[AsciiUpperCased(search.name)].push_back({search.name, search.entry});
+  }
+  return search.SearchError;
+}
+
+std::optional<SaveRefusal> TwinInAnotherCase(const std::vector<FoundEntry>& group,
+                                             const std::string& hostDirectory) {
+  if (group.size() < 2) return std::nullopt;
+  return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, group[1].name),
+                "differs only in case from " + group[0].name);
+}
+
+// The RA home: the save renames FILES.RA there, creates the new one and
+// writes FILES.RDX, so it must take new entries. FILES.RA, FILES.BAK and
+// FILES.RDX may each have one name only: a second one in another case would
+// be the file the save creates or replaces, and another file's contents
+// would be lost.
+std::optional<SaveRefusal> CheckRaHome(RaFiles& ra, const SavePlan& plan) {
+  DosFiles& files = ra.Files;
+  const std::string& home = plan.raHome;
+  if (int code = files.MayWriteAndEnter(home); code != 0) {
+    return Refuse(code, HostNameOf(files, home),
+                  code == DosPathNotFound ? "does not exist" : "cannot be written");
+  }
+  EntriesByName entries;
+  if (int code = ListMatches(files, home + "FILES.*", &entries); code != DosNoMoreFiles) {
+    return Unreadable(code, HostNameOf(files, home));
+  }
+  for (const char* name : {"FILES.RA", "FILES.BAK", "FILES.RDX"}) {
+    const auto group = entries.find(name);
+    if (group == entries.end()) continue;
+    if (auto twin = TwinInAnotherCase(group->second, HostNameOf(files, home))) return twin;
+  }
+  return std::nullopt;
+}
+
+// HDR, IDX and TXT, and every entry their rename passes move or erase:
+// - a directory the copy pass writes into must exist;
+// - the three must be three directories, whatever names lead to them;
+// - every live entry must be a file or a directory that can be renamed, and
+//   no two may take one backup name;
+// - an old backup in the way must be a file the save can erase, and no two
+//   backups may differ only in case;
+// - a directory the save renames in or copies into must take new entries.
+// Each of these would otherwise stop a pass midway, after FILES.RA has been
+// rewritten, or lose a file's contents.
+std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
+  DosFiles& files = ra.Files;
+  const bool copies = plan.CopiesAnyArea();
+  for (std::size_t k = 0; k < FdbKindCount; ++k) {
+    const FdbKind kind = FdbKinds[k];
+    const PlannedDirectory& directory = plan.Directory(kind);
+    const std::string name = plan.DirectoryOf(kind);
+    if (!directory.found()) {
+      // Without areas to copy a missing directory only makes its rename
+      // pass find nothing; with them, the first copy would stop the save.
+      if (directory.code == DosPathNotFound && !copies) continue;
+      return Unreadable(directory.code, HostNameOf(files, name));
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      const PlannedDirectory& other = plan.directories[j];
+      if (other.found() && other.device == directory.device && other.inode == directory.inode) {
+        return Refuse(DosAccessDenied, HostNameOf(files, name),
+                      "is the same directory as " + std::string(FdbKindName(FdbKinds[j])));
+      }
+    }
+  }
+
+  for (FdbKind kind : FdbKinds) {
+    if (!plan.Directory(kind).found()) continue;
+    const std::string name = plan.DirectoryOf(kind);
+    // One search over FDB*.* finds the live files and the backups alike.
+    EntriesByName entries;
+    if (int code = ListMatches(files, name + "FDB*.*", &entries); code != DosNoMoreFiles) {
+      return Unreadable(code, HostNameOf(files, name));
+    }
+    const std::string hostDirectory = HostNameOf(files, name);
+    const std::string liveExtension = "." + std::string(FdbKindName(kind));
+    bool renames = false;
+    std::set<std::string> backupsTaken;  // upper-cased, one for each live entry
+    for (const auto& [upper, group] : entries) {
+      const std::string extension = DosFiles::SplitPath(upper).extension;
+      if (extension == ".BAK") {
+        if (auto twin = TwinInAnotherCase(group, hostDirectory)) return twin;
+        continue;
+      }
+      if (extension != liveExtension) continue;
+      renames = true;
+      if (auto twin = TwinInAnotherCase(group, hostDirectory)) return twin;
+      const FoundEntry& live = group.front();
+      const std::string why = WhyItCannotMove(live.stat, true);
+      if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
+      backupsTaken.insert(DosFiles::SplitPath(upper).name + ".BAK");
+    }
+    for (const std::string& backupUpper : backupsTaken) {
+      const auto inTheWay = entries.find(backupUpper);
+      if (inTheWay == entries.end()) continue;
+      const FoundEntry& backup = inTheWay->second.front();
+      const std::string backupName = InHostDirectory(hostDirectory, backup.name);
+      std::string why = WhyItCannotMove(backup.stat, false);
+      if (why.empty() && (backup.stat.mode & AnyWriteBit) == 0) why = "is read-only";
+      if (!why.empty()) return Refuse(DosAccessDenied, backupName, why);
+      // The pass erases an old backup only when it opens as an existing
+      // file; one that does not would stay, and the rename onto it fail.
+      // It is a plain file by now, so the open cannot block.
+      DosFile oldBackup;
+      const int code = files.TryOpenRecordFile(oldBackup, name + backup.name, ExistenceTestRecord);
+      if (code != 0) return Refuse(code, backupName, "cannot be replaced");
+      try {
+        files.CloseFile(oldBackup);
+      } catch (const FatalError& failed) {
+        // Nothing has changed yet: a check refuses, it never stops the program.
+        return Refuse(failed.code(), backupName, "cannot be replaced");
+      }
+    }
+    if (renames || copies) {
+      if (int code = files.MayWriteAndEnter(name); code != 0) {
+        return Refuse(code, hostDirectory,
+                      code == DosPathNotFound ? "does not exist" : "cannot be written");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
+
+// In this order; the first refusal is the answer. A check of what the
+// records themselves say (an area that names another one the new order
+// leaves out) belongs in this table as well, before the disk is read.
+constexpr SaveCheck SaveChecks[] = {
+    CheckRaHome,
+    CheckFileBase,
+};
+
+}  // namespace
+
+std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan) {
+  for (SaveCheck check : SaveChecks) {
+    if (std::optional<SaveRefusal> refusal = check(ra, plan)) return refusal;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#include "writeback/save_plan.h"
+
+namespace quorvel {
+
+std::string SavePlan::DirectoryOf(FdbKind kind) const {
+  std::string directory = fileBase;
+  directory += FdbKindName(kind);
+  directory.push_back('\\');
+  return directory;
+}
+
+bool SavePlan::CopiesAnyArea() const {
+  for (const PlannedPosition& position : positions) {
+    if (position.has_value()) return true;
+  }
+  return false;
+}
+
+std::uint16_t OldAreaNumber(const RaFiles&, std::uint16_t record) {
+  // An area's number is its record's position in FILES.RA.
+  return record;
+}
+
+SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
+  SavePlan plan;
+  plan.raHome = ra.RaHome;
+  plan.fileBase = FdbBaseDir(ra.Config);
+  for (FdbKind kind : FdbKinds) {
+    PlannedDirectory& directory = plan.directories[static_cast<std::size_t>(kind)];
+    HostStat stat;
+    directory.code = ra.Files.LookAtDirectory(plan.DirectoryOf(kind), &stat);
+    if (directory.found()) {
+      directory.device = stat.device;
+      directory.inode = stat.inode;
+    }
+  }
+  plan.positions.reserve(newList.Count > 0 ? newList.Count - 1u : 0u);
+  for (std::uint32_t k = 1; k < newList.Count; ++k) {
+    const std::uint16_t slot = newList.Slots[k];
+    if (slot >= SlotEmpty) {
+      plan.positions.emplace_back();
+    } else {
+      plan.positions.push_back(MovedArea{slot, OldAreaNumber(ra, slot)});
+    }
+  }
+  return plan;
+}
+
+}  // namespace quorvel

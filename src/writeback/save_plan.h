@@ -1,0 +1,70 @@
+#pragma once
+// What one save will do, decided once from the program's state before
+// anything is checked or changed: the checks look at it, the save's steps run
+// from it, and it holds nothing that a plain text could not write down.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lists/area_list.h"
+#include "ra/fdb_files.h"
+#include "ra/ra_files.h"
+
+namespace quorvel {
+
+// The area that moves to a new position: its record in the FILES.RA the save
+// starts from, and the number its file-database files bear there.
+struct MovedArea {
+  std::uint16_t oldRecord = 0;
+  std::uint16_t oldAreaNumber = 0;
+};
+
+// One new position: an empty entry (no value), or the area that moves there.
+using PlannedPosition = std::optional<MovedArea>;
+
+// How the HDR, IDX or TXT directory stood when the plan was made: `code` is 0
+// when it was there, 3 when it was not, else the DOS code of the failure to
+// look. Device and inode tell one directory from another, whatever names
+// lead to it; they are facts of this disk, looked up again, never written
+// down.
+struct PlannedDirectory {
+  int code = 3;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool found() const { return code == 0; }
+};
+
+struct SavePlan {
+  std::string raHome;    // RaHome: empty, or ending in a backslash
+  std::string fileBase;  // FdbBaseDir of CONFIG.RA: ends in a backslash
+  // Whether FILES.RA numbers its areas by a field of their records rather
+  // than by their positions; false while the program reads no such field.
+  bool numbersAreas = false;
+  std::array<PlannedDirectory, FdbKindCount> directories{};
+  // positions[k - 1] is new position k, 1 to NewList Count - 1; the
+  // concluding dummy is not among them.
+  std::vector<PlannedPosition> positions;
+
+  // The file base's directory of `kind` as a DOS name, ending in a
+  // backslash ("C:\RA\FILEBASE\HDR\").
+  std::string DirectoryOf(FdbKind kind) const;
+  const PlannedDirectory& Directory(FdbKind kind) const {
+    return directories[static_cast<std::size_t>(kind)];
+  }
+  // Whether some position holds an area, so the copy pass writes into every
+  // one of HDR, IDX and TXT.
+  bool CopiesAnyArea() const;
+};
+
+// The number a record's area bears in the FILES.RA the save starts from: the
+// one place that decides it.
+std::uint16_t OldAreaNumber(const RaFiles& ra, std::uint16_t record);
+
+// The plan of a save of `newList`. Looks at the three directories of the
+// file base; changes nothing.
+SavePlan PlanSave(RaFiles& ra, const AreaList& newList);
+
+}  // namespace quorvel

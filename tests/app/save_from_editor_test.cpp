@@ -1,0 +1,270 @@
+// F10 from the editor, in-process on a small demo RA system: the question
+// before areas are dropped, and the saves that cannot begin, which leave
+// every file as it was and return to the editor with its lists intact.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo_ra_system.h"
+#include "lists/editor_keys.h"
+#include "support/file_protection.h"
+#include "support/in_process_program.h"
+#include "support/small_demo.h"
+
+namespace quorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int PromptRow = 23;  // the detail line of a 25-row screen
+constexpr int HintRow = 25;
+
+// The editor's state that a declined or refused F10 leaves as it was: both
+// lists with their marks, tops and cursors, and the active pane.
+struct EditorView {
+  std::vector<std::uint16_t> slots[2];
+  std::vector<std::uint8_t> marks[2];
+  std::uint16_t tops[2], cursors[2];
+  std::uint8_t pane;
+  bool operator==(const EditorView&) const = default;
+};
+
+EditorView ViewOf(const ProgramState& state) {
+  EditorView view{};
+  const AreaList* lists[2] = {&state.OldList, &state.NewList};
+  for (int i = 0; i < 2; ++i) {
+    const AreaList& list = *lists[i];
+    view.slots[i].assign(list.Slots.begin() + 1, list.Slots.begin() + list.Count + 1);
+    view.marks[i].assign(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1);
+    view.tops[i] = list.Top;
+    view.cursors[i] = list.Cursor;
+  }
+  view.pane = state.ActivePane;
+  return view;
+}
+
+// Types `keys` with a look at the editor before and after them: the two
+// looks must agree, and the main screen must be back.
+void ExpectTheEditorUnchangedBy(InProcessProgram& p, const std::vector<Key>& keys, bool* checked) {
+  auto before = std::make_shared<EditorView>();
+  p.device.Pause([&p, before] { *before = ViewOf(p.state); });
+  TypeKeys(p.device, keys);
+  p.device.Pause([&p, before, checked] {
+    *checked = true;
+    EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
+    EXPECT_TRUE(ViewOf(p.state) == *before);
+  });
+}
+
+struct Session {
+  explicit Session(const std::function<void(demo::DemoOptions&, const fs::path&)>& configure = {}) {
+    demo::DemoOptions options = SmallDemo();
+    if (configure) configure(options, home());
+    demo::WriteDemoRaSystem(home(), options);
+  }
+  fs::path home() const { return dir.path() / "RA"; }
+  fs::path fileBase() const { return home() / "FILEBASE"; }
+  InProcessProgram& Start() {
+    InProcessOptions options;
+    options.variables = variables;
+    options.variables["RA"] = home().string();
+    program = std::make_unique<InProcessProgram>(options);
+    return *program;
+  }
+  std::string FilesRa() const { return SnapshotTree(home()).at("FILES.RA"); }
+
+  TempDirectory dir;
+  std::map<std::string, std::string> variables;
+  std::unique_ptr<InProcessProgram> program;
+};
+
+// Every area of the old list, in order, added to the new one.
+const std::vector<Key> AllAreas = {Space, Space, Space, Space, Space, Enter};
+
+TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
+  Session s;
+  InProcessProgram& p = s.Start();
+  // Area 1 and an empty entry: four of the five areas would be dropped.
+  TypeKeys(p.device, {Enter, Ins, F10});
+  bool asked = false;
+  p.device.Pause([&] {
+    asked = true;
+    const std::string text = "4 area(s) not in the new list will be dropped. Save ? (y/N)";
+    EXPECT_EQ(p.Text(2, PromptRow, static_cast<int>(text.size())), text);
+    EXPECT_EQ(p.Char(1, PromptRow), 179);
+    EXPECT_EQ(p.Char(80, PromptRow), 179);
+    EXPECT_EQ(p.Attr(1, PromptRow), 0x1B);
+    EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+    EXPECT_EQ(p.CursorColumn(), 2 + static_cast<int>(text.size()) + 1);
+    EXPECT_EQ(p.CursorRow(), PromptRow);
+    EXPECT_EQ(p.console.screen().cursorShape, NormalCursor);
+  });
+  TypeKeys(p.device, {Esc, Esc, Plain('y')});
+  EXPECT_EQ(p.Run(), 0);
+  EXPECT_TRUE(asked);
+}
+
+TEST(SaveQuestion, EveryAnswerButYesGoesBackWithNothingChanged) {
+  const struct {
+    const char* name;
+    Key answer;
+  } answers[] = {{"Enter", Enter}, {"n", Plain('n')}, {"N", Plain('N')}, {"Esc", Esc}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.name);
+    Session s;
+    const auto before = SnapshotTree(s.dir.path());
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, {Down, Space, Enter, Right, Down, Space});
+    bool back = false;
+    ExpectTheEditorUnchangedBy(p, {F10, a.answer}, &back);
+    TypeKeys(p.device, {Esc, Plain('y')});
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(p.device.keysLeft(), 0u);
+    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+  }
+}
+
+// Keys that are no answer do nothing, an extended key whole: the scan code
+// 78 (keypad +) would read as N if it were taken as a key of its own.
+TEST(SaveQuestion, OtherKeysAreIgnoredAndYSaves) {
+  for (Key yes : {Plain('y'), Plain('Y')}) {
+    Session s;
+    const std::string oldFilesRa = s.FilesRa();
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, {Enter, F10, Plain('x'), Space, Extended(78), F1, Plain('j'), yes});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    EXPECT_EQ(p.device.keysLeft(), 0u);
+    EXPECT_EQ(p.TrimmedRow(1), "Renaming: files.ra -> files.bak ... o.k.");
+    EXPECT_EQ(SnapshotTree(s.home()).at("FILES.BAK"), oldFilesRa);
+    EXPECT_EQ(s.FilesRa(), oldFilesRa.substr(0, 168));
+  }
+}
+
+TEST(SaveQuestion, WithEveryAreaInTheNewListF10SavesAtOnce) {
+  Session s;
+  const std::string oldFilesRa = s.FilesRa();
+  InProcessProgram& p = s.Start();
+  TypeKeys(p.device, AllAreas);
+  TypeKeys(p.device, {F10});
+  EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  EXPECT_EQ(p.device.keysLeft(), 0u);
+  EXPECT_EQ(p.TrimmedRow(10), "6.BAK -> 5.hdr,idx,txt");
+  EXPECT_EQ(s.FilesRa().size(), 5u * 168);
+}
+
+// ---------------------------------------------------------------------------
+// Saves that cannot begin.
+
+struct Refused {
+  const char* name;
+  std::function<void(demo::DemoOptions&, const fs::path& home)> configure;
+  // Makes the fault; returns why it cannot be made here, or "".
+  std::function<std::string(Session&, std::vector<std::shared_ptr<void>>& undo)> prepare;
+  const char* shownName;  // how the message's name ends
+  const char* reason;
+};
+
+template <typename Guard>
+std::string Hold(std::vector<std::shared_ptr<void>>& undo, std::shared_ptr<Guard> guard) {
+  undo.push_back(guard);
+  return guard->why();
+}
+
+const Refused RefusedCases[] = {
+    {"TheRaHomeCannotBeWritten", {},
+     [](Session& s, auto& undo) { return Hold(undo, std::make_shared<UnwritableDirectory>(s.home())); },
+     "/RA", "cannot be written (DOS error 5)"},
+    {"HdrCannotBeWritten", {},
+     [](Session& s, auto& undo) {
+       return Hold(undo, std::make_shared<UnwritableDirectory>(s.fileBase() / "HDR"));
+     },
+     "/FILEBASE/HDR", "cannot be written (DOS error 5)"},
+    {"IdxIsOnAReadOnlyMount", {},
+     [](Session& s, auto& undo) {
+       return Hold(undo, std::make_shared<ReadOnlyBindMount>(s.fileBase() / "IDX"));
+     },
+     "/FILEBASE/IDX", "cannot be written (DOS error 5)"},
+    {"TxtIsMissing", {},
+     [](Session& s, auto&) {
+       fs::remove_all(s.fileBase() / "TXT");
+       return std::string();
+     },
+     "/FILEBASE/TXT", "does not exist (DOS error 3)"},
+    {"TheFileBaseIsOnAnUnmappedDrive",
+     [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; },
+     [](Session&, auto&) { return std::string(); }, "Q:\\FILEBASE\\HDR", "does not exist (DOS error 3)"},
+};
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
+class RefusedSave : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
+  const Refused& c = GetParam();
+  Session s(c.configure);
+  std::vector<std::shared_ptr<void>> undo;
+  const std::string why = c.prepare(s, undo);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const auto before = SnapshotTree(s.dir.path());
+  InProcessProgram& p = s.Start();
+  TypeKeys(p.device, AllAreas);
+  TypeKeys(p.device, {Right, Up, Space});
+  bool shown = false, back = false;
+  auto editor = std::make_shared<EditorView>();
+  p.device.Pause([&p, editor] { *editor = ViewOf(p.state); });
+  TypeKeys(p.device, {F10});
+  p.device.Pause([&] {
+    shown = true;
+    std::string text = p.Text(2, PromptRow, 78);  // between the side bars
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text.rfind("Cannot save: ", 0), 0u) << text;
+    const std::string tail = std::string(c.shownName) + " " + c.reason;
+    EXPECT_TRUE(text.ends_with(tail)) << text;
+    EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+    EXPECT_EQ(p.TrimmedRow(HintRow), " Nothing has been changed.  Press any key...");
+    EXPECT_EQ(p.device.bells(), 1);
+  });
+  TypeKeys(p.device, {Down});  // any key, taken whole
+  p.device.Pause([&p, editor, &back] {
+    back = true;
+    EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
+    EXPECT_TRUE(ViewOf(p.state) == *editor);
+  });
+  TypeKeys(p.device, {Esc, Plain('y')});
+  EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(back);
+  EXPECT_EQ(p.device.keysLeft(), 0u);
+  EXPECT_EQ(p.TrimmedRow(22), "Interactive Quorvel 1.3");
+  EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, RefusedSave, ::testing::ValuesIn(RefusedCases),
+                         [](const ::testing::TestParamInfo<Refused>& param) { return param.param.name; });
+
+// A directory with nothing to copy into it and nothing to rename in it is
+// not written at all, so it needs no write access.
+TEST(RefusedSave, AnUnwritableDirectoryTheSaveDoesNotWriteIsNoObstacle) {
+  for (const char* kind : {"IDX", "TXT"}) {
+    SCOPED_TRACE(kind);
+    Session s;
+    for (const auto& entry : fs::directory_iterator(s.fileBase() / kind)) fs::remove(entry.path());
+    UnwritableDirectory unwritable(s.fileBase() / kind);
+    if (!unwritable.made()) GTEST_SKIP() << unwritable.why();
+    InProcessProgram& p = s.Start();
+    // Only an empty entry: every area is dropped, none is copied.
+    TypeKeys(p.device, {Ins, F10, Plain('y')});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    EXPECT_EQ(s.FilesRa(), std::string(168, '\0'));
+    EXPECT_TRUE(fs::is_empty(s.fileBase() / kind));
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::testing
