@@ -24,6 +24,9 @@ constexpr std::size_t ReadAheadSize = 64 * 1024;
 // never through the read-ahead: a copy block is moved once, not twice.
 constexpr std::size_t DirectReadSize = 4096;
 
+// A host position no file ever has: the next read or write seeks first.
+constexpr std::uint64_t UnknownHostPosition = ~std::uint64_t{0};
+
 constexpr std::uint32_t AnyWriteBit = 0222;
 constexpr std::uint8_t AttributeReadOnly = 1;
 constexpr std::uint8_t AttributeDirectory = 16;
@@ -843,6 +846,52 @@ std::size_t DosFiles::WriteBytes(DosFile& file, std::span<const std::uint8_t> bu
                      Detail("write", file.hostPath, ErrnoText(error)), where);
   }
   return moved;
+}
+
+std::uint64_t DosFiles::CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
+                                      Where where) {
+  *sourceSize = 0;
+  if (!from.isOpen()) ThrowNotOpen(from, "copy", where);
+  if (!to.isOpen()) ThrowNotOpen(to, "copy", where);
+  if (!to.writable) {
+    throw FatalError(DosAccessDenied,
+                     Detail("write", to.hostPath, "the file is open for reading only"), where);
+  }
+  const std::string both = from.hostPath + " to " + to.hostPath;
+  if (int error = host_.FileSize(from.handle, sourceSize); error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Reading),
+                     Detail("size of", from.hostPath, ErrnoText(error)), where);
+  }
+  // The host copies from where both descriptors stand: the source's at its
+  // start, the destination's at the DOS position. What was read ahead is
+  // of no use afterwards.
+  ForgetReadAhead(from);
+  ForgetReadAhead(to);
+  from.position = 0;
+  for (DosFile* file : {&from, &to}) {
+    if (file->hostPosition == file->position) continue;
+    if (int error = host_.Seek(file->handle, file->position); error != 0) {
+      throw FatalError(DosErrorCode(error, file == &from ? ErrnoContext::Reading
+                                                         : ErrnoContext::Writing),
+                       Detail("copy", both, ErrnoText(error)), where);
+    }
+    file->hostPosition = file->position;
+  }
+  RememberWritten(to.hostPath);
+  std::uint64_t copied = 0;
+  const int error = host_.CopyContents(from.handle, to.handle, &copied);
+  // The destination moved on by what it took. Where the source stands after
+  // a short copy is the host's to know: it is sought again before its next
+  // use.
+  to.position += copied;
+  to.hostPosition = to.position;
+  from.position = copied;
+  from.hostPosition = UnknownHostPosition;
+  if (error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                     Detail("copy", both, ErrnoText(error)), where);
+  }
+  return copied;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,11 @@
 // The host file system through POSIX calls. Descriptors are opened with
 // O_CLOEXEC; Stat is lstat; Rename never replaces (renameat2 with
 // RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`.
+// CopyContents copies in the kernel: a clone (FICLONE) where the file system
+// shares extents, else copy_file_range, else a read/write loop.
+
+#include <utility>
+#include <vector>
 
 #include "platform/host_files.h"
 
@@ -15,6 +20,7 @@ class RealHostFiles : public HostFiles {
   int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) override;
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
+  int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
   int Stat(const std::string& path, HostStat* stat) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -27,6 +33,19 @@ class RealHostFiles : public HostFiles {
   // where links are refused too, a rename after a check that the name is
   // free. Public for its tests.
   static int RenameWithoutReplaceFlag(const std::string& from, const std::string& to);
+
+ protected:
+  // The two kernel calls that CopyContents tries before its read/write
+  // loop, one call each, retried on EINTR: a seam for tests that make the
+  // kernel refuse them. Each returns 0 or the errno.
+  virtual int CloneCall(int fromFd, int toFd);
+  virtual int CopyRangeCall(int fromFd, int toFd, std::size_t count, std::size_t* moved);
+
+ private:
+  // Pairs of file systems (source device, destination device) on which a
+  // clone was refused: a save copies thousands of files between the same
+  // two, and asks once.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> cloneRefused_;
 };
 
 }  // namespace quorvel

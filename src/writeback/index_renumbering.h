@@ -49,7 +49,8 @@ void RenamePatternToBak(ProgramState& state, std::string_view pattern, bool dire
 // The copy pass: for every area of NewList, its three files under its new
 // number, with the progress line rewritten in place.
 void CopyIndexFilesBack(ProgramState& state, const BackupsMade& made);
-// Copies `source` to `destination` through one 8192-byte buffer. An empty
+// Copies `source` to `destination` in the host's fastest way (a clone, a
+// copy in the kernel, or an 8192-byte read/write loop). An empty
 // source makes an empty destination. A source that does not open, or a
 // destination that takes fewer bytes than were read, is fatal.
 void CopyFileContents(ProgramState& state, std::string_view source, std::string_view destination);
