@@ -201,36 +201,41 @@ int RealHostFiles::CopyRangeCall(int fromFd, int toFd, std::size_t count, std::s
 
 int RealHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
   *copied = 0;
-  struct stat source, destination;
-  if (::fstat(fromFd, &source) != 0 || ::fstat(toFd, &destination) != 0) return errno;
+  struct stat source;
+  if (::fstat(fromFd, &source) != 0) return errno;
   const off_t start = PositionOf(fromFd);
-  const off_t at = PositionOf(toFd);
-  if (start < 0 || at < 0) return errno;
+  if (start < 0) return errno;
   const std::uint64_t held =
       source.st_size > start ? static_cast<std::uint64_t>(source.st_size - start) : 0;
   if (held == 0) return 0;
 
   // A clone shares the source's extents with the destination: no data is
   // moved at all. It replaces the whole destination, so it is used only for
-  // a whole source onto an empty destination.
-  const std::pair<std::uint64_t, std::uint64_t> devices{source.st_dev, destination.st_dev};
+  // a whole source onto an empty destination. A file system that cannot
+  // share extents is asked once, not for every file of a save.
+  const std::uint64_t device = static_cast<std::uint64_t>(source.st_dev);
   const bool cloneRefused =
-      std::find(cloneRefused_.begin(), cloneRefused_.end(), devices) != cloneRefused_.end();
-  if (!cloneRefused && start == 0 && at == 0 && destination.st_size == 0) {
-    const int error = CloneCall(fromFd, toFd);
-    if (error == 0) {
-      if (::lseek(fromFd, source.st_size, SEEK_SET) < 0 ||
-          ::lseek(toFd, source.st_size, SEEK_SET) < 0) {
-        return errno;
+      std::find(cloneRefused_.begin(), cloneRefused_.end(), device) != cloneRefused_.end();
+  if (!cloneRefused && start == 0) {
+    struct stat destination;
+    if (::fstat(toFd, &destination) != 0) return errno;
+    const off_t at = PositionOf(toFd);
+    if (at < 0) return errno;
+    if (at == 0 && destination.st_size == 0) {
+      const int error = CloneCall(fromFd, toFd);
+      if (error == 0) {
+        if (::lseek(fromFd, source.st_size, SEEK_SET) < 0 ||
+            ::lseek(toFd, source.st_size, SEEK_SET) < 0) {
+          return errno;
+        }
+        *copied = held;
+        return 0;
       }
-      *copied = held;
-      return 0;
-    }
-    // A failed clone changes nothing; where the file systems cannot share
-    // extents at all, it is not tried again.
-    if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOTTY || error == ENOSYS ||
-        error == EXDEV || error == EINVAL) {
-      cloneRefused_.push_back(devices);
+      // A failed clone changes nothing. EXDEV and EINVAL speak of these two
+      // files only; the others of the file system.
+      if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOTTY || error == ENOSYS) {
+        cloneRefused_.push_back(device);
+      }
     }
   }
 

@@ -5,7 +5,6 @@
 // CopyContents copies in the kernel: a clone (FICLONE) where the file system
 // shares extents, else copy_file_range, else a read/write loop.
 
-#include <utility>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -42,10 +41,8 @@ class RealHostFiles : public HostFiles {
   virtual int CopyRangeCall(int fromFd, int toFd, std::size_t count, std::size_t* moved);
 
  private:
-  // Pairs of file systems (source device, destination device) on which a
-  // clone was refused: a save copies thousands of files between the same
-  // two, and asks once.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> cloneRefused_;
+  // The file systems (by device) that refused to clone a file.
+  std::vector<std::uint64_t> cloneRefused_;
 };
 
 }  // namespace quorvel

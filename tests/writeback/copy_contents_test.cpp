@@ -145,6 +145,21 @@ TEST(CopyContents, EachWayTheKernelAnswersGivesTheWholeFile) {
   }
 }
 
+// A file system that cannot clone is asked once; a refusal that speaks of
+// two files only (EXDEV) is asked again for the next two.
+TEST(CopyContents, AFileSystemThatRefusesClonesIsAskedOnce) {
+  for (const auto& [refusal, calls] : {std::pair{EOPNOTSUPP, 1}, std::pair{EXDEV, 2}}) {
+    CopyFixture f;
+    f.kernel.cloneError = refusal;
+    WriteBytesTo(f.source, SourceBytes());
+    ASSERT_EQ(f.Copy(), 0);
+    f.destination = (f.directory / "FDB4.HDR").string();
+    ASSERT_EQ(f.Copy(), 0);
+    EXPECT_EQ(f.kernel.cloneCalls, calls) << std::strerror(refusal);
+    EXPECT_TRUE(ReadBytesOf(f.destination) == SourceBytes());
+  }
+}
+
 TEST(CopyContents, AFileSystemThatSharesExtentsGetsAClone) {
   CopyFixture f;
   f.kernel.cloneError = 0;
