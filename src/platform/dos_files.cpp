@@ -295,6 +295,19 @@ class Resolver {
     return Walk(base, components, components.size());
   }
 
+  // The host path of `name` with every component spelt as given: where a
+  // lookup looks first. False for a name that has none (a NUL byte, an
+  // unmapped drive, no components); Resolve then says what is wrong.
+  bool ExactPath(std::string_view name, std::string* path) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    std::string base;
+    if (Lookup failure; !Base(name, &base, &failure)) return false;
+    const std::vector<std::string> components = Components(name);
+    if (components.empty()) return false;
+    *path = Exact(base, components, components.size());
+    return true;
+  }
+
   // A name where an entry is about to be made (the destination of a create
   // or a rename): Found when an entry of that name exists in any case, else
   // Missing at the path to make. In a directory whose entries are known the
@@ -606,8 +619,28 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
     }
   }
   StartAfresh(file, name, recordSize);
+  const HostOpenMode mode = forWriting ? HostOpenMode::ReadWrite : HostOpenMode::ReadOnly;
+  Resolver resolver(host_, drives_, *directoryCache_);
 
-  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  // A name spelt as on the disk is opened straight away: the open finds the
+  // entry as a lookup would, and an exact match is what a lookup takes
+  // first. Only a name the open does not find is looked up without regard
+  // to case.
+  if (std::string exact; resolver.ExactPath(name, &exact)) {
+    int handle = -1;
+    const int error = host_.Open(exact, mode, &handle);
+    if (error == 0) {
+      Opened(file, handle, std::move(exact), forWriting);
+      return 0;
+    }
+    if (!MeansAbsent(error)) {
+      file.hostPath = exact;
+      *reason = error == EACCES && forWriting ? ReadOnlyHint(error) : ErrnoText(error);
+      return DosErrorCode(error, ErrnoContext::LookupLast);
+    }
+  }
+
+  const Lookup lookup = resolver.Resolve(name);
   file.hostPath = lookup.path;
   if (lookup.outcome == Lookup::Missing) {
     *reason = ErrnoText(ENOENT);
@@ -618,8 +651,7 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
     return lookup.code;
   }
   int handle = -1;
-  const int error = host_.Open(lookup.path, forWriting ? HostOpenMode::ReadWrite
-                                                       : HostOpenMode::ReadOnly, &handle);
+  const int error = host_.Open(lookup.path, mode, &handle);
   if (error != 0) {
     *reason = error == EACCES && forWriting ? ReadOnlyHint(error) : ErrnoText(error);
     return DosErrorCode(error, ErrnoContext::LookupLast);
