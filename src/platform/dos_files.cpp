@@ -965,7 +965,45 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
                   const std::string& reason) {
     throw FatalError(code, "quorvel: rename " + from + " to " + to + ": " + reason, where);
   };
+  auto moved = [&](const std::string& fromPath, const std::string& toPath) {
+    RememberWritten(fromPath);
+    RememberWritten(toPath);
+    directoryCache_->Removed(HostDirectoryOf(fromPath), NameOf(fromPath));
+    directoryCache_->Added(HostDirectoryOf(toPath), NameOf(toPath));
+    file.name = newName;
+    file.hostPath = toPath;
+  };
+  // A failed rename; returns false where a taken name is no failure.
+  auto refused = [&](int error, const std::string& fromPath, const std::string& toPath) {
+    if (error == EEXIST) {
+      // The name was taken after all, by an entry that the directory's
+      // known entries lacked: they are read afresh next time. The host
+      // changed nothing.
+      directoryCache_->Drop(HostDirectoryOf(toPath));
+      if (!takenIsFatal) return false;
+    }
+    const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
+    fail(code, fromPath, toPath, ErrnoText(error));
+    return false;
+  };
   Resolver resolver(host_, drives_, *directoryCache_);
+
+  // A name spelt as on the disk, going to a free name, is renamed straight
+  // away: the rename finds the entry as a lookup would, and an exact match
+  // is what a lookup takes first. A rename that does not find it, and every
+  // other case, looks the name up first.
+  if (std::string exact; resolver.ExactPath(file.name, &exact)) {
+    const Lookup to = resolver.ResolveNew(newName);
+    if (to.outcome == Lookup::Missing) {
+      const int error = host_.Rename(exact, to.path);
+      if (error == 0) {
+        moved(exact, to.path);
+        return true;
+      }
+      if (!MeansAbsent(error)) return refused(error, exact, to.path);
+    }
+  }
+
   const Lookup from = resolver.Resolve(file.name);
   if (from.outcome == Lookup::Missing) {
     fail(DosFileNotFound, from.path, newName, ErrnoText(ENOENT));
@@ -979,22 +1017,9 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
   }
   if (to.outcome == Lookup::Failed) fail(to.code, from.path, to.path, to.reason);
   if (int error = host_.Rename(from.path, to.path); error != 0) {
-    if (error == EEXIST) {
-      // The name was taken after all, by an entry that the directory's
-      // known entries lacked: they are read afresh next time. The host
-      // changed nothing.
-      directoryCache_->Drop(HostDirectoryOf(to.path));
-      if (!takenIsFatal) return false;
-    }
-    const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
-    fail(code, from.path, to.path, ErrnoText(error));
+    return refused(error, from.path, to.path);
   }
-  RememberWritten(from.path);
-  RememberWritten(to.path);
-  directoryCache_->Removed(HostDirectoryOf(from.path), NameOf(from.path));
-  directoryCache_->Added(HostDirectoryOf(to.path), NameOf(to.path));
-  file.name = newName;
-  file.hostPath = to.path;
+  moved(from.path, to.path);
   return true;
 }
 
