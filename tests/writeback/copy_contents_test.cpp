@@ -112,19 +112,20 @@ TEST(CopyContents, EachWayTheKernelAnswersGivesTheWholeFile) {
     int rangeFailsFrom;
     bool rangeCopiesNothing;
     std::size_t rangeLimit;
-    std::uint64_t rangeBytes;  // what copy_file_range should have moved
+    // What copy_file_range should have moved: nothing, all, or a first part
+    // (whose size is the file system's choice: XFS moves whole blocks).
+    enum { None, All, Part } rangeMoved;
   };
-  const std::size_t size = SourceBytes().size();
   const Case cases[] = {
-      {"no clone: copy_file_range", EOPNOTSUPP, 0, 1, false, 0, size},
-      {"clone across file systems: copy_file_range", EXDEV, 0, 1, false, 0, size},
-      {"copy_file_range in several calls", EOPNOTSUPP, 0, 1, false, 5000, size},
-      {"copy_file_range refused with EXDEV", EOPNOTSUPP, EXDEV, 1, false, 0, 0},
-      {"copy_file_range refused with ENOSYS", EOPNOTSUPP, ENOSYS, 1, false, 0, 0},
-      {"copy_file_range refused with EOPNOTSUPP", EOPNOTSUPP, EOPNOTSUPP, 1, false, 0, 0},
-      {"copy_file_range refused with EINVAL", EOPNOTSUPP, EINVAL, 1, false, 0, 0},
-      {"copy_file_range copies nothing", EOPNOTSUPP, 0, 1, true, 0, 0},
-      {"copy_file_range refused after 5000 bytes", EOPNOTSUPP, EXDEV, 2, false, 5000, 5000},
+      {"no clone: copy_file_range", EOPNOTSUPP, 0, 1, false, 0, Case::All},
+      {"clone across file systems: copy_file_range", EXDEV, 0, 1, false, 0, Case::All},
+      {"copy_file_range in several calls", EOPNOTSUPP, 0, 1, false, 5000, Case::All},
+      {"copy_file_range refused with EXDEV", EOPNOTSUPP, EXDEV, 1, false, 0, Case::None},
+      {"copy_file_range refused with ENOSYS", EOPNOTSUPP, ENOSYS, 1, false, 0, Case::None},
+      {"copy_file_range refused with EOPNOTSUPP", EOPNOTSUPP, EOPNOTSUPP, 1, false, 0, Case::None},
+      {"copy_file_range refused with EINVAL", EOPNOTSUPP, EINVAL, 1, false, 0, Case::None},
+      {"copy_file_range copies nothing", EOPNOTSUPP, 0, 1, true, 0, Case::None},
+      {"copy_file_range refused after a first part", EOPNOTSUPP, EXDEV, 2, false, 5000, Case::Part},
   };
   for (const Case& c : cases) {
     CopyFixture f;
@@ -139,7 +140,19 @@ TEST(CopyContents, EachWayTheKernelAnswersGivesTheWholeFile) {
     EXPECT_EQ(f.Copy(), 0) << c.name;
     EXPECT_EQ(f.copies, 1) << c.name;
     EXPECT_EQ(f.kernel.cloneCalls, 1) << c.name;
-    EXPECT_EQ(f.kernel.rangeBytes, c.rangeBytes) << c.name;
+    const std::uint64_t size = SourceBytes().size();
+    switch (c.rangeMoved) {
+      case Case::None:
+        EXPECT_EQ(f.kernel.rangeBytes, 0u) << c.name;
+        break;
+      case Case::All:
+        EXPECT_EQ(f.kernel.rangeBytes, size) << c.name;
+        break;
+      case Case::Part:
+        EXPECT_GT(f.kernel.rangeBytes, 0u) << c.name;
+        EXPECT_LT(f.kernel.rangeBytes, size) << c.name;
+        break;
+    }
     EXPECT_TRUE(ReadBytesOf(f.destination) == SourceBytes()) << c.name;
     EXPECT_TRUE(ReadBytesOf(f.source) == SourceBytes()) << c.name;
   }
