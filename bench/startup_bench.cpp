@@ -52,19 +52,27 @@ const fs::path& LargeRaHome() {
   return home;
 }
 
+// One start-up as the driver runs it; FILES.RA is closed again after the
+// clock has stopped.
+double TimedStartUp(const std::string& home) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  MemoryConsoleDevice device;
+  TextConsole console(device);
+  RealHostFiles host;
+  ProgramEnvironment environment({}, {{"RA", home}});
+  DosFiles files(host, environment);
+  ProgramState program(console, files, environment);
+  if (StartUp(program) != 0) throw std::runtime_error("no areas");
+  benchmark::DoNotOptimize(program.OldList.Count);
+  const auto end = Clock::now();
+  files.CloseFile(program.FilesFile);
+  return std::chrono::duration<double>(end - start).count();
+}
+
 void BM_StartUp65533Records(benchmark::State& state) {
   const std::string home = LargeRaHome().string();
-  for (auto _ : state) {
-    MemoryConsoleDevice device;
-    TextConsole console(device);
-    RealHostFiles host;
-    ProgramEnvironment environment({}, {{"RA", home}});
-    DosFiles files(host, environment);
-    ProgramState program(console, files, environment);
-    if (StartUp(program) != 0) throw std::runtime_error("no areas");
-    benchmark::DoNotOptimize(program.OldList.Count);
-    files.CloseFile(program.FilesFile);
-  }
+  for (auto _ : state) TimedStartUp(home);
 }
 BENCHMARK(BM_StartUp65533Records)->Unit(benchmark::kMillisecond);
 
@@ -94,22 +102,6 @@ std::size_t CatToDevNull(const std::vector<std::string>& paths, std::vector<char
     ::close(fd);
   }
   return total;
-}
-
-double TimedStartUp(const std::string& home) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  MemoryConsoleDevice device;
-  TextConsole console(device);
-  RealHostFiles host;
-  ProgramEnvironment environment({}, {{"RA", home}});
-  DosFiles files(host, environment);
-  ProgramState program(console, files, environment);
-  if (StartUp(program) != 0) throw std::runtime_error("no areas");
-  benchmark::DoNotOptimize(program.OldList.Count);
-  const auto end = Clock::now();
-  files.CloseFile(program.FilesFile);
-  return std::chrono::duration<double>(end - start).count();
 }
 
 void BM_StartUpAgainstCat(benchmark::State& state) {
