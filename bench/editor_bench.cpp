@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_rows.h"
 #include "demo_ra_system.h"
 #include "app/command_loop.h"
 #include "lists/list_editing.h"
@@ -117,24 +118,36 @@ void ResetForAdd(ProgramState& state) {
   state.ActivePane = 1;
 }
 
+// An editing operation has no counterpart to be measured against: its row
+// sets the median time against the time a key may take.
+void AddTimeRow(const std::string& figure, const std::vector<double>& times) {
+  constexpr double BudgetSeconds = 0.005;
+  const double median = bench::Median(times);
+  bench::AddRow(figure, bench::Fixed(median * 1e6, 1, "us"), "budget 5000 us", median / BudgetSeconds,
+                "<= 1");
+}
+
 void BM_AddSelected9999(benchmark::State& bench) {
   MemoryConsoleDevice device(25);
   Session session(device);
   ProgramState& state = session.state;
   CreateAreaList(state.OldList);
   CreateAreaList(state.NewList);
+  std::vector<double> times;
   for (auto _ : bench) {
     ResetForAdd(state);
     const auto start = Clock::now();
     AddSelected(state);
-    bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    bench.SetIterationTime(times.back());
     if (state.NewList.Count != MaxSlots || device.bells() != 0) {
       bench.SkipWithError("AddSelected did not add all 9999 areas");
       return;
     }
   }
+  AddTimeRow("AddSelected of 9999 areas", times);
 }
-BENCHMARK(BM_AddSelected9999)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddSelected9999)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
 
 void BM_DeleteSelected9999(benchmark::State& bench) {
   MemoryConsoleDevice device(25);
@@ -142,6 +155,7 @@ void BM_DeleteSelected9999(benchmark::State& bench) {
   ProgramState& state = session.state;
   CreateAreaList(state.OldList);
   CreateAreaList(state.NewList);
+  std::vector<double> times;
   for (auto _ : bench) {
     ResetForAdd(state);
     AddSelected(state);
@@ -150,14 +164,16 @@ void BM_DeleteSelected9999(benchmark::State& bench) {
     state.ActivePane = 2;
     const auto start = Clock::now();
     DeleteSelected(state);
-    bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    bench.SetIterationTime(times.back());
     if (state.NewList.Count != 1 || state.OldList.Marks[MaxSlots - 1] != MarkNone || device.bells() != 0) {
       bench.SkipWithError("DeleteSelected did not remove all 9999 areas");
       return;
     }
   }
+  AddTimeRow("DeleteSelected of 9999 areas", times);
 }
-BENCHMARK(BM_DeleteSelected9999)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteSelected9999)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // Terminal bytes for one Down key in a full pane.
@@ -186,6 +202,7 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
   demo::WriteDemoRaSystem(home, options);
 
   std::size_t sent = 0, changed = 0;
+  std::vector<double> sentBytes, changedBytes, ratios;
   for (auto _ : bench) {
     RenderingDevice device(25);
     Session session(device, home.string() + "/");
@@ -216,14 +233,21 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
     session.state.OldList.Cursor = 8;  // mid-pane: Down moves the bar without scrolling
     CommandLoop(session.state);
     ShutDown(session.state);
+    sentBytes.push_back(static_cast<double>(sent));
+    changedBytes.push_back(static_cast<double>(changed));
+    ratios.push_back(changed == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(changed));
   }
+  bench::AddRow(pauseMs == 0 ? "bytes sent for a Down key" : "bytes sent for a Down key after a pause",
+                bench::Fixed(bench::Median(sentBytes), 0, "B"),
+                "changed cells " + bench::Fixed(bench::Median(changedBytes), 0, "B"), bench::Median(ratios),
+                "<= 1.5");
   bench.counters["sent_bytes"] = static_cast<double>(sent);
   bench.counters["changed_cell_bytes"] = static_cast<double>(changed);
   bench.counters["ratio"] = changed == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(changed);
   fs::remove_all(home);
 }
 // 0: the key typed at once; 300: a person's pause before it.
-BENCHMARK(BM_DownKeyTerminalBytes)->Arg(0)->Arg(300)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownKeyTerminalBytes)->Arg(0)->Arg(300)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Peak resident memory of quorvel over 10000 areas, under a pseudo-terminal.
@@ -262,6 +286,7 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
   demo::WriteDemoRaSystem(home, options);
 
   long peakKb = 0;
+  std::vector<double> peaksKb;
   for (auto _ : bench) {
     winsize size{};
     size.ws_row = 50;
@@ -307,13 +332,18 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
       bench.SkipWithError("quorvel did not end with exit code 0");
       break;
     }
-    peakKb = usage.ru_maxrss;
+    peaksKb.push_back(static_cast<double>(usage.ru_maxrss));
   }
+  peakKb = static_cast<long>(bench::Median(peaksKb));
+  // Like an editing operation, the memory has no counterpart: its row sets
+  // it against the memory a session may use.
+  bench::AddRow("peak RSS, session over 10000 areas", bench::Fixed(static_cast<double>(peakKb) / 1024.0, 2, "MB"),
+                "budget 10 MB", static_cast<double>(peakKb) / 1024.0 / 10.0, "<= 1");
   bench.counters["peak_rss_kb"] = static_cast<double>(peakKb);
   bench.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
   fs::remove_all(home);
 }
-BENCHMARK(BM_SessionPeakMemory10000Areas)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionPeakMemory10000Areas)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

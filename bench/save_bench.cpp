@@ -11,6 +11,10 @@
 //   QUORVEL_BENCH_DIR=/some/dir selects where the data is made (default: the
 //   system's temporary directory); it needs about 400 MB free.
 //
+// A second benchmark times saves of 500, 1000, 2000 and 4000 areas of 10 kB
+// each, every one paired in turn with a save of 500 areas: the time per area
+// should not grow with the number of areas.
+//
 // Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
 #include <benchmark/benchmark.h>
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_rows.h"
 #include "demo_ra_system.h"
 #include "platform/dos_files.h"
 #include "doubles/memory_console_device.h"
@@ -45,7 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned Areas = 2000;
 const char* const Kinds[] = {"HDR", "IDX", "TXT"};
 
 void Run(const std::string& command) {
@@ -64,24 +68,28 @@ std::string Quoted(const fs::path& path) {
 using Listing = std::map<std::string, std::uintmax_t>;
 
 struct BenchSystem {
+  unsigned areas;
   fs::path root;
   fs::path home;
   fs::path fileBase;
   std::uintmax_t bytes = 0;
   Listing start;
 
-  BenchSystem() {
+  // `areaBytes` is split over the three files of each area as 2 : 1 : 7.
+  // `label` tells apart the systems of one run in the directory's name.
+  BenchSystem(unsigned areaCount, std::uint32_t areaBytes, const std::string& label)
+      : areas(areaCount) {
     const char* chosen = std::getenv("QUORVEL_BENCH_DIR");
     const fs::path parent = chosen != nullptr ? fs::path(chosen) : fs::temp_directory_path();
-    root = parent / ("quorvel-save-bench-" + std::to_string(::getpid()));
+    root = parent / ("quorvel-save-bench-" + std::to_string(::getpid()) + "-" + label);
     home = root / "RA";
     fileBase = home / "FILEBASE";
     quorvel::demo::DemoOptions options;
-    options.records = Areas;
+    options.records = areas;
     options.useDefaultUnused = false;
-    options.hdrBytes = 20000;
-    options.idxBytes = 10000;
-    options.txtBytes = 70000;
+    options.hdrBytes = areaBytes / 10 * 2;
+    options.idxBytes = areaBytes / 10;
+    options.txtBytes = areaBytes / 10 * 7;
     options.createAreaDirectories = false;
     quorvel::demo::WriteDemoRaSystem(home, options);
     start = List();
@@ -137,7 +145,7 @@ double TimedSave(const BenchSystem& system) {
   if (quorvel::StartUp(state) != 0) throw std::runtime_error("no areas");
   quorvel::AreaList& list = state.NewList;
   std::uint16_t position = 0;
-  for (unsigned area = Areas; area >= 1; --area) {
+  for (unsigned area = system.areas; area >= 1; --area) {
     list.Slots[++position] = static_cast<std::uint16_t>(area);
     if (area % 100 == 0) list.Slots[++position] = quorvel::SlotEmpty;
   }
@@ -165,14 +173,10 @@ double TimedCopy(const BenchSystem& system, const fs::path& target) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using quorvel::bench::Median;
 
 void BM_SaveAgainstCopyAndSync(benchmark::State& state) {
-  BenchSystem system;
+  BenchSystem system(2000, 100000, "copy");
   const fs::path target = system.root / "COPY";
   std::vector<double> saves, copies, ratios;
   for (auto _ : state) {
@@ -205,10 +209,50 @@ void BM_SaveAgainstCopyAndSync(benchmark::State& state) {
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["MB"] = static_cast<double>(system.bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(system.bytes) * state.iterations());
+  quorvel::bench::AddRow("save, 2000 areas / " + quorvel::bench::Fixed(static_cast<double>(system.bytes) / 1e6, 0, "MB"),
+                         quorvel::bench::Fixed(Median(saves), 3, "s"),
+                         "cp -r + sync " + quorvel::bench::Fixed(Median(copies), 3, "s"), Median(ratios),
+                         "<= 1.15");
+}
+
+// Saves of `areas` areas, each paired with a save of 500 areas in turn.
+void BM_SavePerArea(benchmark::State& state) {
+  constexpr unsigned BaseAreas = 500;
+  constexpr std::uint32_t AreaBytes = 10000;
+  const unsigned areas = static_cast<unsigned>(state.range(0));
+  BenchSystem system(areas, AreaBytes, std::to_string(areas));
+  BenchSystem base(BaseAreas, AreaBytes, "base");
+  std::vector<double> perArea, basePerArea, ratios;
+  for (auto _ : state) {
+    const bool baseFirst = perArea.size() % 2 == 0;
+    double here = 0, there = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == baseFirst) {
+        there = TimedSave(base) / BaseAreas;
+        base.UndoSave();
+      } else {
+        here = TimedSave(system) / areas;
+        system.UndoSave();
+      }
+      Run("sync");
+    }
+    state.SetIterationTime(here * areas);
+    perArea.push_back(here);
+    basePerArea.push_back(there);
+    ratios.push_back(here / there);
+  }
+  state.counters["us_per_area"] = Median(perArea) * 1e6;
+  state.counters["base_us_per_area"] = Median(basePerArea) * 1e6;
+  state.counters["ratio"] = Median(ratios);
+  quorvel::bench::AddRow("save time per area, " + std::to_string(areas) + " areas of 10 kB",
+                         quorvel::bench::Fixed(Median(perArea) * 1e6, 0, "us"),
+                         "500 areas " + quorvel::bench::Fixed(Median(basePerArea) * 1e6, 0, "us"),
+                         Median(ratios), "<= 1.25 (flat)");
 }
 
 // Medians: the machine may be shared, and one slow iteration says little.
 BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,9 @@ constexpr std::size_t ReadAheadSize = 64 * 1024;
 // never through the read-ahead: a copy block is moved once, not twice.
 constexpr std::size_t DirectReadSize = 4096;
 
+// A host position no file ever has: the next read or write seeks first.
+constexpr std::uint64_t UnknownHostPosition = ~std::uint64_t{0};
+
 constexpr std::uint32_t AnyWriteBit = 0222;
 constexpr std::uint8_t AttributeReadOnly = 1;
 constexpr std::uint8_t AttributeDirectory = 16;
@@ -292,6 +295,19 @@ class Resolver {
     std::vector<std::string> components;
     if (Lookup failure; !Start(name, &base, &components, &failure)) return failure;
     return Walk(base, components, components.size());
+  }
+
+  // The host path of `name` with every component spelt as given: where a
+  // lookup looks first. False for a name that has none (a NUL byte, an
+  // unmapped drive, no components); Resolve then says what is wrong.
+  bool ExactPath(std::string_view name, std::string* path) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    std::string base;
+    std::vector<std::string> components;
+    if (Lookup failure; !Start(name, &base, &components, &failure)) return false;
+    if (components.empty()) return false;
+    *path = Exact(base, components, components.size());
+    return true;
   }
 
   // A name where an entry is about to be made (the destination of a create
@@ -668,16 +684,35 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
     }
   }
   StartAfresh(file, name, recordSize);
+  const HostOpenMode mode = forWriting ? HostOpenMode::ReadWrite : HostOpenMode::ReadOnly;
+  Resolver resolver(host_, drives_, *directoryCache_);
 
-  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  // A name spelt as on the disk is opened straight away: the open finds the
+  // entry as a lookup would, and an exact match is what a lookup takes
+  // first. Only a name the open does not find is looked up without regard
+  // to case.
+  if (std::string exact; resolver.ExactPath(name, &exact)) {
+    int handle = -1;
+    const int error = host_.Open(exact, mode, &handle);
+    if (error == 0) {
+      Opened(file, handle, std::move(exact), forWriting);
+      return 0;
+    }
+    if (!MeansAbsent(error)) {
+      file.hostPath = exact;
+      *reason = HostOpenFailureReason(error);
+      return DosErrorCode(error, ErrnoContext::LookupLast);
+    }
+  }
+
+  const Lookup lookup = resolver.Resolve(name);
   file.hostPath = lookup.path;
   if (lookup.outcome != Lookup::Found) {
     *reason = OpenFailureReason(lookup);
     return lookup.outcome == Lookup::Missing ? DosFileNotFound : lookup.code;
   }
   int handle = -1;
-  const int error = host_.Open(lookup.path, forWriting ? HostOpenMode::ReadWrite
-                                                       : HostOpenMode::ReadOnly, &handle);
+  const int error = host_.Open(lookup.path, mode, &handle);
   if (error != 0) {
     *reason = HostOpenFailureReason(error);
     return DosErrorCode(error, ErrnoContext::LookupLast);
@@ -908,6 +943,52 @@ std::size_t DosFiles::WriteBytes(DosFile& file, std::span<const std::uint8_t> bu
   return moved;
 }
 
+std::uint64_t DosFiles::CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
+                                      Where where) {
+  *sourceSize = 0;
+  if (!from.isOpen()) ThrowNotOpen(from, "copy", where);
+  if (!to.isOpen()) ThrowNotOpen(to, "copy", where);
+  if (!to.writable) {
+    throw FatalError(DosAccessDenied,
+                     Detail("write", to.hostPath, "the file is open for reading only"), where);
+  }
+  const std::string both = from.hostPath + " to " + to.hostPath;
+  if (int error = host_.FileSize(from.handle, sourceSize); error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Reading),
+                     Detail("size of", from.hostPath, ErrnoText(error)), where);
+  }
+  // The host copies from where both descriptors stand: the source's at its
+  // start, the destination's at the DOS position. What was read ahead is
+  // of no use afterwards.
+  ForgetReadAhead(from);
+  ForgetReadAhead(to);
+  from.position = 0;
+  for (DosFile* file : {&from, &to}) {
+    if (file->hostPosition == file->position) continue;
+    if (int error = host_.Seek(file->handle, file->position); error != 0) {
+      throw FatalError(DosErrorCode(error, file == &from ? ErrnoContext::Reading
+                                                         : ErrnoContext::Writing),
+                       Detail("copy", both, ErrnoText(error)), where);
+    }
+    file->hostPosition = file->position;
+  }
+  RememberWritten(to.hostPath);
+  std::uint64_t copied = 0;
+  const int error = host_.CopyContents(from.handle, to.handle, &copied);
+  // The destination moved on by what it took. Where the source stands after
+  // a short copy is the host's to know: it is sought again before its next
+  // use.
+  to.position += copied;
+  to.hostPosition = to.position;
+  from.position = copied;
+  from.hostPosition = UnknownHostPosition;
+  if (error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                     Detail("copy", both, ErrnoText(error)), where);
+  }
+  return copied;
+}
+
 // ---------------------------------------------------------------------------
 // Erase and rename
 
@@ -947,7 +1028,45 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
                   const std::string& reason) {
     throw FatalError(code, "quorvel: rename " + from + " to " + to + ": " + reason, where);
   };
+  auto moved = [&](const std::string& fromPath, const std::string& toPath) {
+    RememberWritten(fromPath);
+    RememberWritten(toPath);
+    directoryCache_->Removed(HostDirectoryOf(fromPath), NameOf(fromPath));
+    directoryCache_->Added(HostDirectoryOf(toPath), NameOf(toPath));
+    file.name = newName;
+    file.hostPath = toPath;
+  };
+  // A failed rename; returns false where a taken name is no failure.
+  auto refused = [&](int error, const std::string& fromPath, const std::string& toPath) {
+    if (error == EEXIST) {
+      // The name was taken after all, by an entry that the directory's
+      // known entries lacked: they are read afresh next time. The host
+      // changed nothing.
+      directoryCache_->Drop(HostDirectoryOf(toPath));
+      if (!takenIsFatal) return false;
+    }
+    const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
+    fail(code, fromPath, toPath, ErrnoText(error));
+    return false;
+  };
   Resolver resolver(host_, drives_, *directoryCache_);
+
+  // A name spelt as on the disk, going to a free name, is renamed straight
+  // away: the rename finds the entry as a lookup would, and an exact match
+  // is what a lookup takes first. A rename that does not find it, and every
+  // other case, looks the name up first.
+  if (std::string exact; resolver.ExactPath(file.name, &exact)) {
+    const Lookup to = resolver.ResolveNew(newName);
+    if (to.outcome == Lookup::Missing) {
+      const int error = host_.Rename(exact, to.path);
+      if (error == 0) {
+        moved(exact, to.path);
+        return true;
+      }
+      if (!MeansAbsent(error)) return refused(error, exact, to.path);
+    }
+  }
+
   const Lookup from = resolver.Resolve(file.name);
   if (from.outcome == Lookup::Missing) {
     fail(DosFileNotFound, from.path, newName, ErrnoText(ENOENT));
@@ -961,22 +1080,9 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
   }
   if (to.outcome == Lookup::Failed) fail(to.code, from.path, to.path, to.reason);
   if (int error = host_.Rename(from.path, to.path); error != 0) {
-    if (error == EEXIST) {
-      // The name was taken after all, by an entry that the directory's
-      // known entries lacked: they are read afresh next time. The host
-      // changed nothing.
-      directoryCache_->Drop(HostDirectoryOf(to.path));
-      if (!takenIsFatal) return false;
-    }
-    const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
-    fail(code, from.path, to.path, ErrnoText(error));
+    return refused(error, from.path, to.path);
   }
-  RememberWritten(from.path);
-  RememberWritten(to.path);
-  directoryCache_->Removed(HostDirectoryOf(from.path), NameOf(from.path));
-  directoryCache_->Added(HostDirectoryOf(to.path), NameOf(to.path));
-  file.name = newName;
-  file.hostPath = to.path;
+  moved(from.path, to.path);
   return true;
 }
 

@@ -102,6 +102,12 @@ class DosFiles {
   std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
                          Where where = Where::current());
   void CloseFile(DosFile& file, Where where = Where::current());
+  // Copies the whole of `from`, from its first byte, onto `to` (open for
+  // writing) at its position, in the fastest way the host has. Returns the
+  // bytes that reached `to`; *sourceSize is what `from` held. Fewer copied
+  // than held means the disk filled up; every host failure is fatal.
+  std::uint64_t CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
+                              Where where = Where::current());
 
   // On a closed file object, by its name. After a rename the object bears the new name.
   void EraseFile(DosFile& file, Where where = Where::current());

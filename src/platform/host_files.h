@@ -55,6 +55,12 @@ class HostFiles {
   virtual int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) = 0;
   virtual int Seek(int fd, std::uint64_t offset) = 0;
   virtual int FileSize(int fd, std::uint64_t* size) = 0;
+  // Copies everything from fromFd's position to its end onto toFd at its
+  // position; both positions move on past what was copied, and *copied
+  // counts the bytes that reached toFd. A destination that takes fewer bytes
+  // than it is given (a full disk) ends the copy early without an error: the
+  // caller compares *copied with what the source held.
+  virtual int CopyContents(int fromFd, int toFd, std::uint64_t* copied) = 0;
 
   // Like lstat: a link is not followed.
   virtual int Stat(const std::string& path, HostStat* stat) = 0;

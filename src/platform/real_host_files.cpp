@@ -1,12 +1,15 @@
 #include "platform/real_host_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -176,7 +179,126 @@ std::int64_t Nanoseconds(const struct statx_timestamp& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+// The read/write loop's block, and the largest piece one copy_file_range
+// call is asked for: large enough that a file of the file base goes in one
+// call, small enough that a huge one still returns now and then.
+constexpr std::size_t CopyBlockSize = 8192;
+constexpr std::size_t CopyRangeChunk = std::size_t{64} << 20;
+
+// What copy_file_range answers where the kernel cannot copy between these
+// two files: across file systems on older kernels, not at all, or not for
+// this kind of file.
+bool RefusesCopyRange(int error) {
+  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EINVAL;
+}
+
+off_t PositionOf(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+
+// The 8192-byte loop, from both files' positions on. A write that takes
+// fewer bytes than it was given ends the copy: the disk is full.
+int CopyByReadWrite(int fromFd, int toFd, std::uint64_t* copied) {
+  char buffer[CopyBlockSize];
+  for (;;) {
+    ssize_t got;
+    do {
+      got = ::read(fromFd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    ssize_t put;
+    do {
+      put = ::write(toFd, buffer, static_cast<std::size_t>(got));
+    } while (put < 0 && errno == EINTR);
+    if (put < 0) return errno;
+    *copied += static_cast<std::uint64_t>(put);
+    if (put < got) return 0;
+  }
+}
+
 }  // namespace
+
+int RealHostFiles::CloneCall(int fromFd, int toFd) {
+  int result;
+  do {
+    result = ::ioctl(toFd, FICLONE, fromFd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+int RealHostFiles::CopyRangeCall(int fromFd, int toFd, std::size_t count, std::size_t* moved) {
+  *moved = 0;
+  ssize_t result;
+  do {
+    result = ::copy_file_range(fromFd, nullptr, toFd, nullptr, count, 0);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return errno;
+  *moved = static_cast<std::size_t>(result);
+  return 0;
+}
+
+int RealHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
+  *copied = 0;
+  struct stat source;
+  if (::fstat(fromFd, &source) != 0) return errno;
+  const off_t start = PositionOf(fromFd);
+  if (start < 0) return errno;
+  const std::uint64_t held =
+      source.st_size > start ? static_cast<std::uint64_t>(source.st_size - start) : 0;
+  if (held == 0) return 0;
+
+  // A clone shares the source's extents with the destination: no data is
+  // moved at all. It replaces the whole destination, so it is used only for
+  // a whole source onto an empty destination. A file system that cannot
+  // share extents is asked once, not for every file of a save.
+  const std::uint64_t device = static_cast<std::uint64_t>(source.st_dev);
+  const bool cloneRefused =
+      std::find(cloneRefused_.begin(), cloneRefused_.end(), device) != cloneRefused_.end();
+  if (!cloneRefused && start == 0) {
+    struct stat destination;
+    if (::fstat(toFd, &destination) != 0) return errno;
+    const off_t at = PositionOf(toFd);
+    if (at < 0) return errno;
+    if (at == 0 && destination.st_size == 0) {
+      const int error = CloneCall(fromFd, toFd);
+      if (error == 0) {
+        if (::lseek(fromFd, source.st_size, SEEK_SET) < 0 ||
+            ::lseek(toFd, source.st_size, SEEK_SET) < 0) {
+          return errno;
+        }
+        *copied = held;
+        return 0;
+      }
+      // A failed clone changes nothing. EXDEV and EINVAL speak of these two
+      // files only; the others of the file system.
+      if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOTTY || error == ENOSYS) {
+        cloneRefused_.push_back(device);
+      }
+    }
+  }
+
+  // copy_file_range moves the data inside the kernel, from both files'
+  // positions on, until the source is done.
+  bool first = true;
+  for (;;) {
+    std::size_t moved = 0;
+    const int error = CopyRangeCall(fromFd, toFd, CopyRangeChunk, &moved);
+    if (error != 0) {
+      if (RefusesCopyRange(error)) break;
+      return error;
+    }
+    if (moved == 0) {
+      // The end of the source; but nothing at all from a source that holds
+      // bytes means the kernel does not copy these files.
+      if (first) break;
+      return 0;
+    }
+    *copied += moved;
+    if (*copied >= held) return 0;
+    first = false;
+  }
+  return CopyByReadWrite(fromFd, toFd, copied);
+}
 
 int RealHostFiles::Stat(const std::string& path, HostStat* stat) {
   // statx gives the file's flags (immutable, append-only) without opening

@@ -1,7 +1,6 @@
 #include "writeback/fdb_renumbering.h"
 
 #include <array>
-#include <span>
 
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
@@ -16,7 +15,6 @@ constexpr std::uint8_t AllEntries = 63;
 constexpr std::uint8_t DirectoryAttribute = 16;
 constexpr std::uint32_t ByteRecord = 1;
 constexpr std::uint32_t ExistenceTestRecord = 128;
-constexpr std::size_t CopyBufferSize = 8192;
 
 std::string SearchPattern(const SavePlan& plan, FdbKind kind) {
   std::string pattern = plan.DirectoryOf(kind) + "FDB*.";
@@ -127,18 +125,14 @@ void CopyFileContents(DosFiles& files, std::string_view source, std::string_view
   DosFile to;
   files.CreateRecordFile(to, destination, ByteRecord);
   if (haveSource) {
-    std::array<std::uint8_t, CopyBufferSize> buffer;
-    for (;;) {
-      const std::size_t read = files.ReadBytes(from, buffer);
-      if (read == 0) break;
-      const std::size_t written = files.WriteBytes(to, std::span<const std::uint8_t>(buffer.data(), read));
-      if (written < read) {
-        // A full disk: the destination would hold a truncated file database
-        // behind a save reported as done.
-        throw FatalError(DiskWriteError, "quorvel: write " + std::string(destination) + ": only " +
-                                             std::to_string(written) + " of " + std::to_string(read) +
-                                             " bytes were written (disk full?)");
-      }
+    std::uint64_t held = 0;
+    const std::uint64_t written = files.CopyWholeFile(from, to, &held);
+    if (written < held) {
+      // A full disk: the destination would hold a truncated file database
+      // behind a save reported as done.
+      throw FatalError(DiskWriteError, "quorvel: write " + std::string(destination) + ": only " +
+                                           std::to_string(written) + " of " + std::to_string(held) +
+                                           " bytes were written (disk full?)");
     }
     files.CloseFile(from);
   }

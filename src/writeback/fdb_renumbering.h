@@ -58,8 +58,9 @@ void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, Backup
 // copy is made afresh from its backup.
 void CopyIndexFilesBack(SaveProgress& progress, DosFiles& files, const SavePlan& plan,
                         const BackupsMade& made);
-// Copies `source` to `destination` through one 8192-byte buffer. An empty
-// source name makes an empty destination. A source that does not open, or a
+// Copies `source` to `destination` in the host's fastest way (a clone, a
+// copy in the kernel, or an 8192-byte read/write loop). An empty source name
+// makes an empty destination. A source that does not open, or a
 // destination that takes fewer bytes than were read, is fatal.
 void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination);
 

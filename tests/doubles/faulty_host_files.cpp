@@ -108,6 +108,36 @@ int FaultyHostFiles::FileSize(int fd, std::uint64_t* size) {
   return inner_.FileSize(fd, size);
 }
 
+int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
+  *copied = 0;
+  bool shortWrite = false;
+  if (int error = Next(HostOperation::CopyContents, PathOf(toFd), &shortWrite); error != 0) {
+    return error;
+  }
+  if (!shortWrite) return inner_.CopyContents(fromFd, toFd, copied);
+  // The whole source is read, as a copy that met a full disk has read it,
+  // and half of it is written.
+  std::string held;
+  char block[8192];
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = inner_.Read(fromFd, block, sizeof block, &got); error != 0) return error;
+    if (got == 0) break;
+    held.append(block, got);
+  }
+  if (held.empty()) return 0;
+  failed_ = true;
+  std::size_t written = 0;
+  const int error = inner_.Write(toFd, held.data(), held.size() / 2, &written);
+  *copied = written;
+  return error;
+}
+
+const std::string& FaultyHostFiles::PathOf(int fd) const {
+  const auto found = openPaths_.find(fd);
+  return found != openPaths_.end() ? found->second : NoPath;
+}
+
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
   if (int error = Next(HostOperation::Stat, path); error != 0) return error;
   return inner_.Stat(path, stat);

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -24,10 +24,12 @@ class FaultyHostFiles : public HostFiles {
   void FailAt(long n, int error = EIO, bool fromThenOn = false);
   // Makes operation n, when it is a Write, move only half of its bytes (at
   // least one fewer than asked) and report success: a disk that filled up.
+  // A CopyContents so chosen copies half of what the source holds.
   void ShortWriteAt(long n);
   // Only operations for which the filter returns true are counted and may
   // fail; by default all are. Operations on an open file (Read, Write, Seek,
-  // FileSize, Close) pass the path the file was opened under.
+  // FileSize, Close) pass the path the file was opened under; CopyContents
+  // passes the destination's.
   void SetFilter(std::function<bool(HostOperation, const std::string& path)> filter);
   // Back to counting from 0 with nothing planned to fail; the filter stays.
   void Reset();
@@ -42,6 +44,7 @@ class FaultyHostFiles : public HostFiles {
   int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) override;
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
+  int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
   int Stat(const std::string& path, HostStat* stat) override;
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
@@ -54,6 +57,7 @@ class FaultyHostFiles : public HostFiles {
  private:
   // Counts the operation; returns the errno to fail it with, or 0.
   int Next(HostOperation op, const std::string& path, bool* shortWrite = nullptr);
+  const std::string& PathOf(int fd) const;
 
   HostFiles& inner_;
   std::function<bool(HostOperation, const std::string&)> filter_;

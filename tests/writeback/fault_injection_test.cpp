@@ -25,6 +25,7 @@ std::vector<int> ErrorsFor(HostOperation op) {
     case HostOperation::Open:
       return {EIO, ENOENT, EACCES};
     case HostOperation::Write:
+    case HostOperation::CopyContents:
       return {EIO, ENOSPC};
     case HostOperation::Rename:
     case HostOperation::Unlink:

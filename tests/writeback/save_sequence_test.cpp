@@ -541,11 +541,19 @@ TEST(SaveSequence, AShortWriteIsError101AndLosesNothing) {
   const std::vector<std::uint16_t> entries = {2, E, 1, 3};
   ASSERT_EQ(f.Save(entries), 0);
   const Tree final = ReadTree(f.home);
+  // The records of FILES.RA are written one by one; each file database is
+  // copied by one CopyContents.
   std::vector<long> writes;
+  std::size_t copies = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
-    if (f.log[i].op == HostOperation::Write) writes.push_back(static_cast<long>(i) + 1);
+    const HostOperation op = f.log[i].op;
+    if (op == HostOperation::Write || op == HostOperation::CopyContents) {
+      writes.push_back(static_cast<long>(i) + 1);
+    }
+    copies += op == HostOperation::CopyContents;
   }
   ASSERT_GT(writes.size(), 10u);
+  ASSERT_GT(copies, 5u);
   for (long n : writes) {
     f.Restore();
     EXPECT_EQ(f.Save(entries, [n](FaultyHostFiles& faulty) { faulty.ShortWriteAt(n); }), 101) << "write " << n;

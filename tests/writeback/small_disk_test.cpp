@@ -4,49 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "writeback/save_harness.h"
+#include "writeback/small_disk.h"
 
 namespace quorvel::writeback_test {
 namespace {
-
-// A tmpfs of `size` bytes on a fresh directory, unmounted when it goes.
-class SmallDisk {
- public:
-  explicit SmallDisk(std::size_t size) : point_(base_.path() / "disk") {
-    fs::create_directory(point_);
-    if (::geteuid() != 0) {
-      why_ = "needs root to mount a small tmpfs";
-      return;
-    }
-    const std::string data = "size=" + std::to_string(size);
-    if (::mount("tmpfs", point_.c_str(), "tmpfs", 0, data.c_str()) != 0) {
-      why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-  const fs::path& point() const { return point_; }
-
- private:
-  testing::TempDirectory base_;
-  fs::path point_;
-  bool mounted_ = false;
-  std::string why_;
-};
 
 // HDR/FDB2.HDR -> HDR/FDB2.BAK
 std::string BackupName(const std::string& path) { return path.substr(0, path.find('.')) + ".BAK"; }
