@@ -2,7 +2,8 @@
 // The host file system through POSIX calls. Descriptors are opened with
 // O_CLOEXEC, and without waiting (O_NONBLOCK, cleared again once the open
 // has found a regular file); Stat is lstat; Rename never replaces (renameat2 with
-// RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`.
+// RENAME_NOREPLACE); SyncFileSystem is syncfs on the file system of `path`;
+// SyncFile and SyncDirectory are fsync.
 
 #include "platform/host_files.h"
 
@@ -23,6 +24,8 @@ class RealHostFiles : public HostFiles {
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
   int LockDirectory(const std::string& path, int* fd) override;
+  int SyncFile(int fd) override;
+  int SyncDirectory(const std::string& path) override;
 
   // Rename's way where the file system refuses RENAME_NOREPLACE: a hard
   // link (which fails on an existing name just the same) and an unlink, or
