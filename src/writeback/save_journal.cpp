@@ -200,9 +200,19 @@ std::vector<JournalEntry> EntriesMade(const SaveJournal& journal) {
 std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry) {
   const std::size_t due = EntriesMade(journal).size();
   const std::size_t place = PlaceOf(entry);
+  // A rename pass that finds more to move once its listed names are moved
+  // lists those in another line of its kind, right after the first.
+  if (entry.step == JournalStep::Renames && place + 1 == due) {
+    std::vector<std::string> names = *journal.renames[static_cast<std::size_t>(entry.kind)];
+    names.insert(names.end(), entry.names.begin(), entry.names.end());
+    if (auto problem = NamesProblem(entry.kind, names)) return problem;
+    journal.renames[static_cast<std::size_t>(entry.kind)] = std::move(names);
+    return std::nullopt;
+  }
   if (place != due) {
     if (due == EntryPlaces) return Describe(entry) + " after the copy pass began";
-    if (place < due) return Describe(entry) + " a second time";
+    if (place + 1 == due) return Describe(entry) + " a second time";
+    if (place < due) return Describe(entry) + " after " + Describe(EntryAt(due - 1));
     return Describe(entry) + " before " + Describe(EntryAt(due));
   }
   switch (entry.step) {

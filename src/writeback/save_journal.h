@@ -53,8 +53,9 @@ struct JournalPosition {
 
 // The progress entries, in the only order a save makes them: FILES.RA kept
 // as FILES.BAK; the new FILES.RA (and FILES.RDX) complete; the live names of
-// the HDR, IDX and TXT rename passes, one entry per kind in that order; the
-// copy pass begun.
+// the HDR, IDX and TXT rename passes, in that order (a pass may list more
+// names in further entries of its kind, right after its first; they add to
+// its list); the copy pass begun.
 enum class JournalStep { FilesBakKept, FilesRaWritten, Renames, CopyBegun };
 
 struct JournalEntry {
@@ -81,10 +82,12 @@ struct SaveJournal {
   bool operator==(const SaveJournal&) const = default;
 };
 
-// The progress entries the journal holds, in their order.
+// The progress entries the journal holds, in their order: one per rename
+// pass, with every name listed for it.
 std::vector<JournalEntry> EntriesMade(const SaveJournal& journal);
-// Adds `entry` when it is the one due next; otherwise changes nothing and
-// returns what is wrong ("FILES.RA written before FILES.BAK was kept").
+// Adds `entry` when it is the one due next, or more names of the rename
+// pass made last; otherwise changes nothing and returns what is wrong
+// ("FILES.RA written before FILES.BAK kept").
 std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry);
 
 // What is wrong with the plan, or nothing: a value out of range, a record or
@@ -118,7 +121,8 @@ struct JournalReading {
 // stray spaces, a carriage return, a malformed %XX, numbers with leading
 // zeros or out of range), a part of the plan missing or out of its place,
 // positions out of order, repeated or fewer than announced, a record or an
-// area number at two positions, an entry out of order or repeated, a name
+// area number at two positions, an entry out of order or repeated (but for
+// further names of the rename pass just listed), a name
 // that is no file of its kind or is listed twice, anything after the copy
 // pass's entry, and a text that ends inside the plan (the plan is on the
 // disk whole before the journal bears its name).

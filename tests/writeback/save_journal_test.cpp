@@ -213,6 +213,10 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
        "line 10: FILES.BAK kept a second time"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
        "line 11: the IDX renames before the HDR renames"},
+      {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
+       "line 14: the IDX renames after the TXT renames"},
+      {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
+       "line 13: \"FDB3.IDX\" is listed twice"},
       {whole + "done copy-begun\n", "line 15: the copy pass begun after the copy pass began"},
       {Replaced(whole, "done files.ra-written", "done everything"),
        "line 10: no step is called \"everything\""},
@@ -234,6 +238,24 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
     EXPECT_EQ(reading.problem, c.problem);
     EXPECT_EQ(reading.journal, SaveJournal{}) << c.problem;  // nothing half read is handed on
   }
+}
+
+// A pass that finds more to move after its listed names lists them in a
+// further line of its kind; they add to its list.
+TEST(SaveJournalText, FurtherNamesOfTheLastRenamePassAddToItsList) {
+  const std::string text = SamplePlanText +
+                           "done files.bak-kept\n"
+                           "done files.ra-written\n"
+                           "renames HDR FDB3.HDR\n"
+                           "renames HDR\n"
+                           "renames HDR FDB7.HDR\n";
+  const JournalReading reading = ParseJournal(text);
+  ASSERT_FALSE(reading.damaged) << reading.problem;
+  EXPECT_EQ(reading.journal.renames[0], (std::vector<std::string>{"FDB3.HDR", "FDB7.HDR"}));
+  EXPECT_FALSE(reading.journal.renames[1].has_value());
+  // Written back, the list is one line.
+  EXPECT_EQ(FormatJournal(reading.journal),
+            SamplePlanText + "done files.bak-kept\ndone files.ra-written\nrenames HDR FDB3.HDR FDB7.HDR\n");
 }
 
 TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
