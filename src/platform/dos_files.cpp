@@ -1201,4 +1201,26 @@ void DosFiles::FlushWrittenToDisk(Where where) {
   writtenDirectories_.clear();
 }
 
+void DosFiles::FlushFile(DosFile& file, Where where) {
+  if (!file.isOpen()) ThrowNotOpen(file, "sync", where);
+  if (int error = host_.SyncFile(file.handle); error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                     Detail("sync", file.hostPath, ErrnoText(error)), where);
+  }
+}
+
+void DosFiles::FlushDirectory(std::string_view name, Where where) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) {
+    throw FatalError(DosPathNotFound, Detail("sync", lookup.path, ErrnoText(ENOENT)), where);
+  }
+  if (lookup.outcome == Lookup::Failed) {
+    throw FatalError(lookup.code, Detail("sync", lookup.path, lookup.reason), where);
+  }
+  if (int error = host_.SyncDirectory(lookup.path); error != 0) {
+    const int code = MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
+    throw FatalError(code, Detail("sync", lookup.path, ErrnoText(error)), where);
+  }
+}
+
 }  // namespace quorvel

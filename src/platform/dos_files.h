@@ -151,6 +151,14 @@ class DosFiles {
 
   static SplitName SplitPath(std::string_view path);
 
+  // Flushes what was written to one open file to the disk, its size
+  // included; fatal with the code of the failure.
+  void FlushFile(DosFile& file, Where where = Where::current());
+  // Flushes one directory (empty: the current directory) to the disk: the
+  // entries made, renamed or removed in it. Fatal with the code of the
+  // failure; a directory that is not there is 3.
+  void FlushDirectory(std::string_view name, Where where = Where::current());
+
   // Internal: the entries of the directories where names were last looked
   // up without regard to case, so that a save does not read a directory of
   // thousands of files once for every file it renames or creates.

@@ -80,6 +80,12 @@ class HostFiles {
   // lock on it without waiting (flock); the lock lasts until *fd is closed.
   // EWOULDBLOCK: another open of the directory holds the lock.
   virtual int LockDirectory(const std::string& path, int* fd) = 0;
+  // Flushes the data of the open file `fd`, and its size, to the disk
+  // (fsync): what was written to it survives a power cut once this returns.
+  virtual int SyncFile(int fd) = 0;
+  // Flushes the directory `path` itself to the disk (opened for reading as a
+  // directory, then fsync): the entries made, renamed or removed in it.
+  virtual int SyncDirectory(const std::string& path) = 0;
 };
 
 }  // namespace quorvel

@@ -409,4 +409,16 @@ int RealHostFiles::LockDirectory(const std::string& path, int* fd) {
   return 0;
 }
 
+// An fsync that failed is not tried again: the kernel reports a lost write
+// once, and a second call could succeed without the data being on the disk.
+int RealHostFiles::SyncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int RealHostFiles::SyncDirectory(const std::string& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  return error != 0 ? error : closeError;
+}
+
 }  // namespace quorvel

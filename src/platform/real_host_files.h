@@ -4,7 +4,8 @@
 // has found a regular file); Stat is statx without following a link, the
 // file's flags included; MayWriteAndEnter is faccessat(W_OK | X_OK) with the
 // effective ids; Rename never replaces (renameat2 with RENAME_NOREPLACE);
-// SyncFileSystem is syncfs on the file system of `path`.
+// SyncFileSystem is syncfs on the file system of `path`; SyncFile and
+// SyncDirectory are fsync.
 // CopyContents copies in the kernel: a clone (FICLONE) where the file system
 // shares extents, else copy_file_range, else a read/write loop.
 
@@ -31,6 +32,8 @@ class RealHostFiles : public HostFiles {
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
   int LockDirectory(const std::string& path, int* fd) override;
+  int SyncFile(int fd) override;
+  int SyncDirectory(const std::string& path) override;
 
   // Rename's way where the file system refuses RENAME_NOREPLACE: a hard
   // link (which fails on an existing name just the same) and an unlink, or

@@ -12,6 +12,8 @@ void FaultyHostFiles::FailAt(long n, int error, bool fromThenOn) {
 
 void FaultyHostFiles::ShortWriteAt(long n) { shortWriteAt_ = n; }
 
+void FaultyHostFiles::CrashAt(long n) { crashAt_ = n; }
+
 void FaultyHostFiles::SetFilter(std::function<bool(HostOperation, const std::string&)> filter) {
   filter_ = std::move(filter);
 }
@@ -23,11 +25,19 @@ void FaultyHostFiles::Reset() {
   error_ = EIO;
   fromThenOn_ = false;
   failed_ = false;
+  crashAt_ = 0;
+  crashed_ = false;
 }
 
 int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* shortWrite) {
+  // After the crash nothing runs, whether the filter counts it or not.
+  if (crashed_) return EIO;
   if (filter_ && !filter_(op, path)) return 0;
   ++count_;
+  if (crashAt_ > 0 && count_ >= crashAt_ && op != HostOperation::Close) {
+    crashed_ = true;
+    throw SimulatedCrash{count_};
+  }
   if (failAt_ > 0 && (count_ == failAt_ || (fromThenOn_ && count_ > failAt_))) {
     failed_ = true;
     return error_;
@@ -41,6 +51,11 @@ int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* short
 namespace {
 const std::string NoPath;
 }  // namespace
+
+const std::string& FaultyHostFiles::PathOf(int fd) const {
+  const auto found = openPaths_.find(fd);
+  return found != openPaths_.end() ? found->second : NoPath;
+}
 
 int FaultyHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
@@ -133,11 +148,6 @@ int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
   return error;
 }
 
-const std::string& FaultyHostFiles::PathOf(int fd) const {
-  const auto found = openPaths_.find(fd);
-  return found != openPaths_.end() ? found->second : NoPath;
-}
-
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
   if (int error = Next(HostOperation::Stat, path); error != 0) return error;
   return inner_.Stat(path, stat);
@@ -182,6 +192,16 @@ int FaultyHostFiles::LockDirectory(const std::string& path, int* fd) {
   const int result = inner_.LockDirectory(path, fd);
   if (result == 0) openPaths_[*fd] = path;
   return result;
+}
+
+int FaultyHostFiles::SyncFile(int fd) {
+  if (int error = Next(HostOperation::SyncFile, PathOf(fd)); error != 0) return error;
+  return inner_.SyncFile(fd);
+}
+
+int FaultyHostFiles::SyncDirectory(const std::string& path) {
+  if (int error = Next(HostOperation::SyncDirectory, path); error != 0) return error;
+  return inner_.SyncDirectory(path);
 }
 
 }  // namespace quorvel

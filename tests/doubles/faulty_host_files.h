@@ -1,7 +1,7 @@
 #pragma once
-// A layer over another HostFiles that fails a chosen operation, for tests
-// that stop a save at every point. Every call counts as one operation:
-// lookups and directory reads too.
+// A layer over another HostFiles that fails a chosen operation, or stops the
+// program there as a crash would, for tests that stop a save at every point.
+// Every call counts as one operation: lookups and directory reads too.
 
 #include <cerrno>
 #include <functional>
@@ -12,7 +12,15 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory };
+
+// What CrashAt throws: the end of the program as a kill or a power cut ends
+// it. It derives from nothing, so no handler of the program (which catch
+// FatalError, ProgramExit or std::exception) takes it for an error to report:
+// it leaves RunAndReport and reaches the test.
+struct SimulatedCrash {
+  long operation = 0;  // the number of the operation it came at
+};
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -26,17 +34,27 @@ class FaultyHostFiles : public HostFiles {
   // least one fewer than asked) and report success: a disk that filled up.
   // A CopyContents so chosen copies half of what the source holds.
   void ShortWriteAt(long n);
+  // Operation n throws SimulatedCrash instead of running, and from then on
+  // every operation fails with EIO before it reaches the inner layer (a
+  // Close still releases its descriptor, as the end of a process does), so
+  // nothing after the crash reaches the disk. A Close never throws, for
+  // destructors close files: when operation n is a Close, the crash comes at
+  // the next operation that is not one. n = 0 plans no crash.
+  void CrashAt(long n);
   // Only operations for which the filter returns true are counted and may
   // fail; by default all are. Operations on an open file (Read, Write, Seek,
   // FileSize, Close) pass the path the file was opened under; CopyContents
   // passes the destination's.
   void SetFilter(std::function<bool(HostOperation, const std::string& path)> filter);
-  // Back to counting from 0 with nothing planned to fail; the filter stays.
+  // Back to counting from 0 with nothing planned to fail or crash; the
+  // filter stays.
   void Reset();
 
   long operations() const { return count_; }
   // Whether the chosen failure has happened.
   bool failed() const { return failed_; }
+  // Whether the planned crash has happened.
+  bool crashed() const { return crashed_; }
 
   int Open(const std::string& path, HostOpenMode mode, int* fd) override;
   int Close(int fd) override;
@@ -53,9 +71,12 @@ class FaultyHostFiles : public HostFiles {
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
   int LockDirectory(const std::string& path, int* fd) override;
+  int SyncFile(int fd) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
-  // Counts the operation; returns the errno to fail it with, or 0.
+  // Counts the operation; returns the errno to fail it with, or 0. Throws
+  // SimulatedCrash at the planned crash.
   int Next(HostOperation op, const std::string& path, bool* shortWrite = nullptr);
   const std::string& PathOf(int fd) const;
 
@@ -67,6 +88,8 @@ class FaultyHostFiles : public HostFiles {
   int error_ = EIO;
   bool fromThenOn_ = false;
   bool failed_ = false;
+  long crashAt_ = 0;
+  bool crashed_ = false;
   std::map<int, std::string> openPaths_;  // descriptor -> path it was opened under
 };
 

@@ -433,6 +433,9 @@ TEST_F(DosFilesTest, HostFailuresStopWithTheirCodeThePathAndTheCallersPlace) {
       {HostOperation::Rename, EACCES, 5,
        "rename " + filesRa + " to " + At("FILES.BAK") + ": Permission denied"},
       {HostOperation::Close, EIO, 101, "close " + header + ": Input/output error"},
+      {HostOperation::SyncFile, EIO, 101, "sync " + header + ": Input/output error"},
+      {HostOperation::SyncFile, ENOSPC, 101, "sync " + header + ": No space left on device"},
+      {HostOperation::SyncDirectory, EIO, 101, "sync " + At("HDR") + ": Input/output error"},
   };
   for (const Case& c : cases) {
     host.Reset();
@@ -451,6 +454,13 @@ TEST_F(DosFilesTest, HostFailuresStopWithTheirCodeThePathAndTheCallersPlace) {
         case HostOperation::Rename:
           file.name = filesRa;
           files.RenameFile(file, At("FILES.BAK"), here);
+          break;
+        case HostOperation::SyncFile:
+          files.CreateRecordFile(file, header, 168, here);
+          files.FlushFile(file, here);
+          break;
+        case HostOperation::SyncDirectory:
+          files.FlushDirectory(At("hdr"), here);
           break;
         default:
           files.CreateRecordFile(file, header, 168, here);
@@ -483,6 +493,35 @@ TEST_F(DosFilesTest, AShortWriteIs101AndWriteBytesReportsItsCount) {
   EXPECT_EQ(files.WriteBytes(file, record), 84u);
   EXPECT_TRUE(host.failed());
   files.CloseFile(file);
+}
+
+// The journal's flushes: one file by its descriptor, one directory by its
+// DOS name, found as every other name is.
+TEST_F(DosFilesTest, FlushFileAndFlushDirectorySyncWhatTheyAreGiven) {
+  fs::create_directories(At("RA"));
+  std::vector<std::pair<HostOperation, std::string>> synced;
+  host.SetFilter([&synced](HostOperation op, const std::string& path) {
+    const bool sync = op == HostOperation::SyncFile || op == HostOperation::SyncDirectory;
+    if (sync) synced.emplace_back(op, path);
+    return sync;
+  });
+  DosFile file;
+  files.CreateRecordFile(file, At("RA/JOURNAL"), 1);
+  files.FlushFile(file);
+  files.CloseFile(file);
+  files.FlushDirectory(At("ra\\"));
+  files.FlushDirectory(At("RA"));
+  const std::vector<std::pair<HostOperation, std::string>> expected = {
+      {HostOperation::SyncFile, At("RA/JOURNAL")},
+      {HostOperation::SyncDirectory, At("RA")},
+      {HostOperation::SyncDirectory, At("RA")}};
+  EXPECT_EQ(synced, expected);
+
+  EXPECT_EQ(StopOf([&] { files.FlushFile(file); }).code(), 103);
+  const FatalError missing = StopOf([&] { files.FlushDirectory(At("GONE")); });
+  EXPECT_EQ(missing.code(), 3);
+  EXPECT_EQ(missing.detail(), "quorvel: sync " + At("GONE") + ": No such file or directory");
+  EXPECT_EQ(synced.size(), 3u);  // neither reached the host
 }
 
 TEST_F(DosFilesTest, FlushSyncsEachWrittenFileSystemOnceAndThenForgets) {

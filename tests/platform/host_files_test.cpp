@@ -22,6 +22,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/real_host_files.h"
 #include "support/file_protection.h"
+#include "ra/config_record.h"
 #include "support/in_process_program.h"
 #include "support/special_files.h"
 
@@ -283,6 +284,23 @@ TEST_F(RealHostFilesTest, MayWriteAndEnterAsksTheKernel) {
   EXPECT_EQ(host.MayWriteAndEnter(At("DIR")), ::geteuid() == 0 ? EPERM : EACCES);
 }
 
+TEST_F(RealHostFilesTest, SyncFileAndSyncDirectoryFlushWhatTheyAreGiven) {
+  int fd = -1;
+  ASSERT_EQ(host.Open(At("A"), HostOpenMode::CreateTruncate, &fd), 0);
+  std::size_t done = 0;
+  ASSERT_EQ(host.Write(fd, "abc", 3, &done), 0);
+  EXPECT_EQ(host.SyncFile(fd), 0);
+  EXPECT_EQ(host.Close(fd), 0);
+  EXPECT_EQ(host.SyncFile(fd), EBADF);  // a closed descriptor
+  EXPECT_EQ(ReadText(At("A")), "abc");
+
+  fs::create_directory(At("D"));
+  EXPECT_EQ(host.SyncDirectory(At("D")), 0);
+  EXPECT_EQ(host.SyncDirectory(temp.path().string()), 0);
+  EXPECT_EQ(host.SyncDirectory(At("missing")), ENOENT);
+  EXPECT_EQ(host.SyncDirectory(At("A")), ENOTDIR);  // a file is no directory
+}
+
 TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk) {
   testing::TempDirectory temp;
   RealHostFiles real;
@@ -313,10 +331,11 @@ TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk)
   EXPECT_EQ(faulty.ListDirectory(temp.path().string(), &names), ENOSPC);
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(faulty.SyncFileSystem(temp.path().string()), ENOSPC);
+  EXPECT_EQ(faulty.SyncDirectory(temp.path().string()), ENOSPC);
   int lock = -1;
   EXPECT_EQ(faulty.LockDirectory(temp.path().string(), &lock), ENOSPC);
   EXPECT_EQ(lock, -1);
-  EXPECT_EQ(faulty.operations(), 5);
+  EXPECT_EQ(faulty.operations(), 6);
   EXPECT_TRUE(fs::exists(a));
 
   // Reset plans nothing; n = 0 fails nothing.
@@ -383,6 +402,99 @@ TEST(FaultyHostFilesTest, AFailedCloseStillReleasesTheDescriptor) {
   EXPECT_EQ(faulty.Close(fd), EIO);
   // The descriptor is gone, as after a failed close(2) on Linux.
   EXPECT_EQ(real.Close(fd), EBADF);
+}
+
+TEST(FaultyHostFilesTest, ACrashStopsAtItsOperationAndNothingAfterItReachesTheDisk) {
+  testing::TempDirectory temp;
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  const std::string a = (temp.path() / "A").string();
+  const std::string b = (temp.path() / "B").string();
+  const std::string c = (temp.path() / "C").string();
+  WriteText(a, "a");
+  int fd = -1;
+  ASSERT_EQ(faulty.Open(b, HostOpenMode::CreateTruncate, &fd), 0);  // 1
+  faulty.CrashAt(3);
+  std::size_t done = 0;
+  EXPECT_EQ(faulty.Write(fd, "bb", 2, &done), 0);  // 2
+  EXPECT_FALSE(faulty.crashed());
+  try {
+    faulty.Rename(a, c);  // 3
+    ADD_FAILURE() << "operation 3 did not crash";
+  } catch (const SimulatedCrash& crash) {
+    EXPECT_EQ(crash.operation, 3);
+  }
+  EXPECT_TRUE(faulty.crashed());
+  // Every later operation fails before the inner layer sees it.
+  EXPECT_EQ(faulty.Write(fd, "cc", 2, &done), EIO);
+  EXPECT_EQ(faulty.SyncFile(fd), EIO);
+  EXPECT_EQ(faulty.Unlink(a), EIO);
+  EXPECT_EQ(faulty.Rename(a, c), EIO);
+  HostStat stat;
+  EXPECT_EQ(faulty.Stat(a, &stat), EIO);
+  int other = -1;
+  EXPECT_EQ(faulty.Open(c, HostOpenMode::CreateTruncate, &other), EIO);
+  // Whatever the filter says.
+  faulty.SetFilter([](HostOperation, const std::string&) { return false; });
+  EXPECT_EQ(faulty.Unlink(a), EIO);
+  // A close still gives the descriptor back, as the end of a process does.
+  EXPECT_EQ(faulty.Close(fd), EIO);
+  EXPECT_EQ(real.Close(fd), EBADF);
+  EXPECT_EQ(ReadText(a), "a");
+  EXPECT_EQ(ReadText(b), "bb");
+  EXPECT_FALSE(fs::exists(c));
+
+  // Reset plans no crash.
+  faulty.Reset();
+  faulty.SetFilter({});
+  EXPECT_FALSE(faulty.crashed());
+  EXPECT_EQ(faulty.Rename(a, c), 0);
+}
+
+// Destructors close files: a Close never throws, and a crash planned at one
+// comes at the next operation that is no Close.
+TEST(FaultyHostFilesTest, ACrashPlannedAtACloseComesAtTheNextOtherOperation) {
+  testing::TempDirectory temp;
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  const std::string a = (temp.path() / "A").string();
+  int fd = -1;
+  ASSERT_EQ(faulty.Open(a, HostOpenMode::CreateTruncate, &fd), 0);  // 1
+  faulty.CrashAt(2);
+  EXPECT_EQ(faulty.Close(fd), 0);  // 2: closes, as planned nothing else
+  EXPECT_FALSE(faulty.crashed());
+  HostStat stat;
+  EXPECT_THROW(faulty.Stat(a, &stat), SimulatedCrash);  // 3
+  EXPECT_TRUE(faulty.crashed());
+}
+
+// The crash passes through the program's own handlers to the test: none of
+// them reports it as an error, and nothing after it reaches the disk.
+TEST(FaultyHostFilesTest, ACrashIsNotCaughtByTheProgramsHandlers) {
+  testing::TempDirectory temp;
+  fs::create_directories(temp.path() / "RA");
+  WriteText(temp.path() / "RA" / "CONFIG.RA", std::string(ConfigRecordSize, '\0'));
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  testing::InProcessOptions options;
+  options.variables["RA"] = (temp.path() / "RA").string();
+  options.host = &faulty;
+  testing::InProcessProgram program(options);
+  // The first open of a file is CONFIG.RA's.
+  long openAt = 0;
+  faulty.SetFilter([&](HostOperation op, const std::string&) {
+    if (op == HostOperation::Open && openAt == 0) openAt = faulty.operations() + 1;
+    return true;
+  });
+  // A dry run to find the number of that open.
+  EXPECT_EQ(program.Run(), 1);  // no FILES.RA: the open-failure report
+  ASSERT_GT(openAt, 0);
+
+  faulty.Reset();
+  testing::InProcessProgram again(options);
+  faulty.CrashAt(openAt);
+  EXPECT_THROW(again.Run(), SimulatedCrash);
+  EXPECT_TRUE(faulty.crashed());
 }
 
 }  // namespace

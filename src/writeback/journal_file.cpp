@@ -1,0 +1,144 @@
+#include "writeback/journal_file.h"
+
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/program_exit.h"
+
+namespace quorvel {
+
+namespace {
+
+// The journal is a file of one-byte records: a record number is a byte offset.
+constexpr std::uint32_t ByteRecord = 1;
+constexpr std::size_t WriteBlockSize = 8192;
+
+std::string JournalName(const std::string& home) { return home + std::string(JournalFileName); }
+std::string DraftName(const std::string& home) { return home + std::string(JournalDraftName); }
+
+// All of `text` at the file position, in blocks; a disk that takes less is
+// fatal, for a journal cut short must never pass for a whole one.
+void WriteWhole(DosFiles& files, DosFile& file, std::string_view text) {
+  std::vector<std::uint8_t> block;
+  for (std::size_t at = 0; at < text.size(); at += block.size()) {
+    const std::string_view part = text.substr(at, WriteBlockSize);
+    block.assign(part.begin(), part.end());
+    const std::size_t written = files.WriteBytes(file, block);
+    if (written < block.size()) {
+      throw FatalError(DiskWriteError, "quorvel: write " + file.hostPath + ": only " +
+                                           std::to_string(written) + " of " +
+                                           std::to_string(block.size()) +
+                                           " bytes were written (is the disk full?)");
+    }
+  }
+}
+
+std::string ReadWhole(DosFiles& files, DosFile& file) {
+  std::string text;
+  std::vector<std::uint8_t> block(WriteBlockSize);
+  for (;;) {
+    const std::size_t read = files.ReadBytes(file, block);
+    if (read == 0) break;
+    text.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(read));
+  }
+  return text;
+}
+
+}  // namespace
+
+void CreateJournal(DosFiles& files, const std::string& home, const SaveJournal& plan,
+                   JournalFile& journal) {
+  if (!EntriesMade(plan).empty()) {
+    throw std::invalid_argument("CreateJournal: the plan holds progress entries");
+  }
+  if (std::optional<std::string> problem = PlanProblem(plan)) {
+    throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + *problem);
+  }
+  const std::string name = JournalName(home);
+  std::string hostPath;
+  if (const int code = files.ResolveExisting(name, &hostPath); code != DosFileNotFound) {
+    throw FatalError(code == 0 ? DosAccessDenied : code,
+                     "quorvel: create " + hostPath +
+                         (code == 0 ? ": a journal is there already; its save is not complete"
+                                    : ": the name cannot be looked up (DOS error " +
+                                          std::to_string(code) + ")"));
+  }
+  const std::string text = FormatJournalPlan(plan);
+  journal.home = home;
+  journal.journal = SaveJournal{};
+  journal.appendAt = 0;
+  // The plan is on the disk whole before the journal bears its name.
+  files.CreateRecordFile(journal.file, DraftName(home), ByteRecord);
+  WriteWhole(files, journal.file, text);
+  files.FlushFile(journal.file);
+  files.CloseFile(journal.file);
+  files.RenameFile(journal.file, name);
+  files.FlushDirectory(home);
+  files.OpenRecordFile(journal.file, name, ByteRecord);
+  journal.journal = plan;
+  journal.appendAt = text.size();
+}
+
+void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry) {
+  SaveJournal next = journal.journal;
+  if (std::optional<std::string> problem = AddEntry(next, entry)) {
+    throw std::invalid_argument("AppendJournalEntry: " + *problem);
+  }
+  const std::string line = FormatJournalEntry(entry);
+  files.SeekRecord(journal.file, static_cast<std::uint32_t>(journal.appendAt));
+  WriteWhole(files, journal.file, line);
+  files.FlushFile(journal.file);
+  journal.journal = std::move(next);
+  journal.appendAt += line.size();
+}
+
+void RemoveJournal(DosFiles& files, JournalFile& journal) {
+  if (journal.file.isOpen()) files.CloseFile(journal.file);
+  // Found again by its name, in whatever case it has on the disk.
+  journal.file.name = JournalName(journal.home);
+  files.EraseFile(journal.file);
+  files.FlushDirectory(journal.home);
+}
+
+JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
+                         JournalReading* reading) {
+  *reading = JournalReading{};
+  journal.home = home;
+  journal.journal = SaveJournal{};
+  journal.appendAt = 0;
+  const int code = files.TryOpenRecordFile(journal.file, JournalName(home), ByteRecord);
+  if (code == DosFileNotFound) return JournalFound::None;
+  if (code != 0) {
+    reading->damaged = true;
+    reading->problem = "it cannot be opened for reading and writing (DOS error " +
+                       std::to_string(code) + ")";
+    return JournalFound::Damaged;
+  }
+  *reading = ParseJournal(ReadWhole(files, journal.file));
+  if (reading->damaged) {
+    files.CloseFile(journal.file);
+    return JournalFound::Damaged;
+  }
+  journal.journal = reading->journal;
+  journal.appendAt = reading->completeLength;
+  return JournalFound::Read;
+}
+
+bool RemoveJournalDraft(DosFiles& files, const std::string& home) {
+  DosFile draft;
+  draft.name = DraftName(home);
+  std::string hostPath;
+  const int code = files.ResolveExisting(draft.name, &hostPath);
+  if (code == DosFileNotFound) return false;
+  if (code != 0) {
+    throw FatalError(code, "quorvel: erase " + hostPath + ": the name cannot be looked up (DOS error " +
+                               std::to_string(code) + ")");
+  }
+  files.EraseFile(draft);
+  files.FlushDirectory(home);
+  return true;
+}
+
+}  // namespace quorvel

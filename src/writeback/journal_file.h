@@ -1,0 +1,63 @@
+#pragma once
+// QUORVEL.JNL in the RA home, through the DOS file services: made whole
+// under the draft name QUORVEL.NEW and renamed into place, so that a journal
+// never exists with part of its plan; appended to one entry at a time;
+// removed when the save is done. Each of these is on the disk, the
+// directory's entries included, before it returns, so a crash leaves either
+// no journal or one whose entries are a prefix of those made. Every failure
+// is fatal with its code, as in the save. Names are found in any case, as
+// the other RA files are.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "writeback/save_journal.h"
+
+namespace quorvel {
+
+// A journal being made: the plan written so far. Never acted on.
+inline constexpr std::string_view JournalDraftName = "QUORVEL.NEW";
+
+struct JournalFile {
+  std::string home;  // the RA home it lies in: empty, or ending in a backslash
+  DosFile file;      // open for appending from its creation or opening on
+  // Where the next entry goes: just after the last complete line, over a
+  // line that a crash cut short.
+  std::uint64_t appendAt = 0;
+  SaveJournal journal;  // what the file holds
+};
+
+// Writes the plan of `plan` (which holds no entries yet) as the journal of
+// `home`: the draft is written, flushed and renamed to QUORVEL.JNL, and the
+// home's directory flushed. A draft left by a crash is emptied and used; a
+// journal already there is fatal (5), for its save is not complete. A plan
+// the reader would refuse is a mistake of the caller (std::invalid_argument).
+void CreateJournal(DosFiles& files, const std::string& home, const SaveJournal& plan,
+                   JournalFile& journal);
+
+// Appends `entry` and flushes the file. An entry out of its turn is a
+// mistake of the caller (std::invalid_argument) and writes nothing.
+void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry);
+
+// Removes the journal and flushes the home's directory: the save is done.
+void RemoveJournal(DosFiles& files, JournalFile& journal);
+
+enum class JournalFound {
+  None,     // no journal in the home
+  Read,     // read and open for appending
+  Damaged,  // not to be acted on: reading->problem says why
+};
+
+// Looks for the journal of `home` and reads it. When it is read, `journal`
+// holds it open for appending after its last complete line.
+JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
+                         JournalReading* reading);
+
+// Removes a draft that a crash left before the journal was made, and
+// flushes the directory; true when there was one. No save began with it:
+// its plan was never acted on.
+bool RemoveJournalDraft(DosFiles& files, const std::string& home);
+
+}  // namespace quorvel
