@@ -73,7 +73,7 @@ void ShowDetailWindow(const EditorState& editor, RaFiles& ra) {
   } else if (slot == SlotLastDummy) {
     heading = "concluding (dummy) ";
   } else {
-    heading = std::to_string(slot) + " ";
+    heading = std::to_string(SlotAreaNumber(ra, slot, record).value) + " ";
   }
   writeAt(LabelColumn + 4, TopRow, ValueAttr, heading);
   writeAt(ValueColumn, 4, ValueAttr, AreaName(record));

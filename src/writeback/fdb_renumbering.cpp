@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "lists/slot_record.h"
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 
@@ -253,7 +254,10 @@ void CopyIndexFilesBack(TextConsole& console, RaFiles& ra, const AreaList& newLi
   for (std::uint32_t i = 1; i < list.Count; ++i) {
     const std::uint16_t v = list.Slots[i];
     if (v >= SlotEmpty) continue;
-    const std::string oldText = std::to_string(v) + ".BAK";
+    // The files bear the area's number, which is not its record number in a
+    // FILES.RA that numbers its areas.
+    const AreaNumber old = SlotAreaNumber(ra, v);
+    const std::string oldText = std::to_string(old.value) + ".BAK";
     const std::string newText = std::to_string(i) + ".";
     console.MoveTo(1, console.CursorRow());
     console.ClearToLineEnd();

@@ -3,7 +3,10 @@
 #include <string_view>
 
 #include "lists/slot_record.h"
+#include "platform/program_exit.h"
+#include "writeback/area_references.h"
 #include "writeback/fdb_renumbering.h"
+#include "writeback/files_rdx_writing.h"
 
 namespace quorvel {
 
@@ -33,13 +36,19 @@ void KeepFilesRaAsBak(RaFiles& ra) {
 }
 
 // Record k of the new FILES.RA is NewList entry k: the old record of its
-// area, byte for byte, or 168 zero bytes for an empty entry.
-void WriteNewFilesRa(RaFiles& ra, const AreaList& list) {
+// area, or 168 zero bytes for an empty entry. In a file that numbers its
+// areas the record becomes area k and the areas it names follow; every
+// other byte is copied as it was.
+void WriteNewFilesRa(RaFiles& ra, const AreaList& list, const NewPositions& positions) {
   DosFiles& files = ra.Files;
   DosFile newFile;
   files.CreateRecordFile(newFile, ra.RaHome + "FILES.RA", AreaRecordSize);
   for (std::uint32_t k = 1; k < list.Count; ++k) {
-    const AreaRecord record = ReadAreaRecord(ra, list.Slots[k]);
+    const std::uint16_t slot = list.Slots[k];
+    AreaRecord record = ReadAreaRecord(ra, slot);
+    if (ra.NumbersAreas && slot < SlotEmpty) {
+      record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
+    }
     files.WriteRecord(newFile, record);
   }
   files.CloseFile(newFile);
@@ -67,14 +76,23 @@ void SaveNewOrder(TextConsole& console, RaFiles& ra, const AreaList& newList) {
 
   console.CurrentAttr = SaveAttr;
   console.ClearScreen();
+  NewPositions positions;
+  if (ra.NumbersAreas) {
+    positions = NewPositionsOf(ra, newList);
+    if (const auto fault = FindMoveAreaThatCannotFollowIn(ra, newList, positions)) {
+      throw FatalError(DosAccessDenied, MoveAreaRefusal(*fault));
+    }
+  }
   const DirectoriesFound found = CheckIndexDirectories(ra, newList);
+  PrepareFilesRdx(ra);
 
   console.WriteText("Renaming: files.ra -> files.bak ... ");
   KeepFilesRaAsBak(ra);
   WriteLine(console, "o.k.");
 
   console.WriteText("Creating: FILES.RA ... ");
-  WriteNewFilesRa(ra, newList);
+  WriteNewFilesRa(ra, newList, positions);
+  WriteFilesRdx(ra, newList);
   WriteLine(console, "o.k.");
 
   ListArchivers(console, ra);

@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, Stat, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, RenameReplacing };
 
 class FaultyHostFiles : public HostFiles {
  public:
@@ -45,6 +45,7 @@ class FaultyHostFiles : public HostFiles {
   int Stat(const std::string& path, HostStat* stat) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameReplacing(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;

@@ -172,12 +172,13 @@ TEST(MainScreen, NamesAreCutOrFilledToThePaneWidth) {
 
 TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
   // Single-digit numbers put the path at column 41 (room 39); five-digit
-  // numbers at column 57 (room 23).
+  // numbers at column 57 (room 23). A length byte beyond the field's 40
+  // characters is read as 40: the bytes after them are other fields.
   const struct {
     std::uint16_t number;
     int length;
     int room;
-  } cases[] = {{1, 39, 39}, {1, 40, 39}, {1, 64, 39}, {65535, 23, 23}, {65535, 24, 23}};
+  } cases[] = {{1, 39, 39}, {1, 40, 39}, {1, 64, 39}, {65535, 23, 23}, {65535, 24, 23}, {65535, 64, 23}};
   for (const auto& c : cases) {
     SCOPED_TRACE("path of " + std::to_string(c.length) + " with room " + std::to_string(c.room));
     AreaSpec spec = DefaultArea(1);
@@ -185,15 +186,17 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
     spec.path = Letters(c.length);
     EditorFixture f({spec});
     DrawMainScreen(f.state(), f.state());
-    const std::string shown = c.length <= c.room
-                                  ? spec.path
-                                  : spec.path.substr(0, 7) + "..." +
-                                        spec.path.substr(static_cast<std::size_t>(c.length - (c.room - 10)));
-    ASSERT_EQ(static_cast<int>(shown.size()), std::min(c.length, c.room));
+    const int length = std::min(c.length, 40);
+    const std::string path = spec.path.substr(0, static_cast<std::size_t>(length));
+    const std::string shown = length <= c.room
+                                  ? path
+                                  : path.substr(0, 7) + "..." +
+                                        path.substr(static_cast<std::size_t>(length - (c.room - 10)));
+    ASSERT_EQ(static_cast<int>(shown.size()), std::min(length, c.room));
     const int start = 80 - c.room;
     EXPECT_EQ(f.program.Text(start - 5, 23, 5), "Path ");
     ExpectRuns(f.program, 23, start, {{shown, 30}});
-    if (c.length >= c.room) {
+    if (length >= c.room) {
       EXPECT_EQ(f.program.Char(79, 23), static_cast<std::uint8_t>(shown.back()));
     }
     EXPECT_EQ(f.program.Char(80, 23), V);

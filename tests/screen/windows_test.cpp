@@ -187,14 +187,23 @@ TEST(DetailWindow, AllGroupsShowsAllWhateverTheGroupWords) {
 TEST(DetailWindow, LongNameAndPathAreNeverCut) {
   AreaSpec spec = DetailArea();
   spec.name = std::string(40, 'N');
-  spec.path = std::string(64, 'P');
+  spec.path = std::string(40, 'P');
   EditorFixture f(AreasWith(spec));
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
-  ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}});
-  // The path runs over the right border up to column 77.
-  ExpectRuns(f.program, 5, 14, {{std::string(64, 'P'), 63}});
-  EXPECT_EQ(f.program.Char(78, 5), ' ');
+  ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}, {" ", 48}});
+  ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {" ", 48}});
+}
+
+// A length byte beyond the 40 characters of the field is damage: the path
+// is shown as its 40 characters, never with the password that follows.
+TEST(DetailWindow, APathLengthByteOf64ShowsItsFortyCharacters) {
+  AreaSpec spec = DetailArea();
+  spec.path = std::string(40, 'P') + std::string(24, 'X');
+  EditorFixture f(AreasWith(spec));
+  f.state().OldList.Cursor = 3;
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {std::string(23, ' '), 48}});
 }
 
 TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {

@@ -7,17 +7,24 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
 #include "platform/program_exit.h"
 #include "lists/slot_record.h"
 #include "ra/little_endian.h"
+#include "support/saved_records.h"
 #include "writeback/save_harness.h"
 
 namespace quorvel::writeback_test {
 namespace {
 
+using testing::ExpectedFilesRdx;
+using testing::ExpectedRecord;
+using testing::NumbersAreas;
+using testing::OldAreaNumber;
+using testing::PutWordAt;
 constexpr std::uint16_t E = SlotEmpty;
 const char* const Kinds[] = {"HDR", "IDX", "TXT"};
 
@@ -47,12 +54,26 @@ bool IsLiveName(const std::string& name, const std::string& kind) {
          Upper(name.substr(dot + 1)) == kind;
 }
 
+// The RA home's FILES.RDX, found in any case, and whether there are two.
+const std::string* FilesRdxIn(const Tree& tree) {
+  const std::string* found = nullptr;
+  for (const auto& [path, bytes] : tree) {
+    if (Upper(path) != "FILES.RDX") continue;
+    EXPECT_EQ(found, nullptr) << "two FILES.RDX";
+    found = &bytes;
+  }
+  return found;
+}
+
 // What a complete save leaves, against the disk before it: FILES.BAK is the
-// old FILES.RA; record k of FILES.RA is the old record of entry k or zeros;
-// each area's live files are copies of the live files of its old number (or
-// empty where it had none); every live file of before is now its .BAK; no
-// other live file exists; old backups are replaced only where a live file
-// moved onto them; everything else is untouched.
+// old FILES.RA; record k of FILES.RA is the old record of entry k (renumbered
+// where the file numbers its areas) or zeros; FILES.RDX follows the new
+// order, or is untouched where the file does not number its areas; no
+// temporary file is left; each area's live files are copies of the live files
+// of its old area number (or empty where it had none); every live file of
+// before is now its .BAK; no other live file exists; old backups are
+// replaced only where a live file moved onto them; everything else is
+// untouched.
 void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std::uint16_t>& entries) {
   const Tree now = ReadTree(f.home);
   const std::string& oldRa = before.at("FILES.RA");
@@ -63,11 +84,23 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
   ASSERT_EQ(newRa.size(), entries.size() * 168);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const std::string record = newRa.substr(k * 168, 168);
-    const std::uint16_t v = entries[k];
-    const std::string expected = v >= SlotEmpty ? std::string(168, '\0') : oldRa.substr((v - 1u) * 168u, 168);
-    EXPECT_TRUE(record == expected) << "record " << k + 1;
+    EXPECT_TRUE(record == ExpectedRecord(oldRa, entries, k)) << "record " << k + 1;
   }
   EXPECT_EQ(now.at("CONFIG.RA"), before.at("CONFIG.RA"));
+  const std::string* indexBefore = FilesRdxIn(before);
+  const std::string* indexNow = FilesRdxIn(now);
+  if (NumbersAreas(oldRa)) {
+    ASSERT_NE(indexNow, nullptr) << "no FILES.RDX";
+    EXPECT_TRUE(*indexNow == ExpectedFilesRdx(entries)) << "FILES.RDX";
+  } else {
+    EXPECT_TRUE(indexBefore == nullptr ? indexNow == nullptr : indexNow != nullptr && *indexNow == *indexBefore)
+        << "FILES.RDX touched in a file that does not number its areas";
+  }
+  for (const auto& [path, bytes] : now) {
+    EXPECT_TRUE(before.contains(path) || Upper(path) == "FILES.RA" || Upper(path) == "FILES.BAK" ||
+                Upper(path) == "FILES.RDX" || path.find('/') != std::string::npos)
+        << path << " left in the RA home";
+  }
 
   const fs::path base = f.fileBase;
   const std::string baseInTree = fs::relative(f.fileBase, f.home).generic_string() + "/";
@@ -82,9 +115,10 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
         continue;
       }
       liveNames.insert(Upper(name));
-      const std::string* source = FindIn(before, baseInTree, kind, "FDB" + std::to_string(v) + "." + kind);
+      const std::uint16_t old = OldAreaNumber(oldRa, v);
+      const std::string* source = FindIn(before, baseInTree, kind, "FDB" + std::to_string(old) + "." + kind);
       ASSERT_TRUE(live.has_value()) << name;
-      EXPECT_TRUE(*live == (source ? *source : std::string())) << name << " is not area " << v << "'s";
+      EXPECT_TRUE(*live == (source ? *source : std::string())) << name << " is not area " << old << "'s";
     }
     if (!fs::exists(base / kind)) continue;
     for (const auto& entry : fs::directory_iterator(base / kind)) {
@@ -165,9 +199,11 @@ TEST(SaveSequence, FilesFileStaysOpenOnFilesBak) {
   ProgramState& state = f.program->state;
   ASSERT_TRUE(state.FilesFile.isOpen());
   EXPECT_EQ(Upper(state.FilesFile.name.substr(state.FilesFile.name.size() - 9)), "FILES.BAK");
-  // Record 2 of FILES.BAK is the old area 2, now area 1.
+  // Record 2 of FILES.BAK is the old area 2, now area 1: the same bytes but
+  // for its area number.
   const AreaRecord second = ReadAreaRecord(state, 2);
-  EXPECT_EQ(std::string(second.begin(), second.end()), ReadBytesOf(f.home / "FILES.RA").substr(0, 168));
+  EXPECT_EQ(ReadWord(second, 0), 2);
+  EXPECT_EQ(std::string(second.begin() + 2, second.end()), ReadBytesOf(f.home / "FILES.RA").substr(2, 166));
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +339,8 @@ const Scenario Scenarios[] = {
      [](SaveFixture& f) {
        // A sparse FILES.RA of 40000 records: the holes are records not in use.
        const fs::path filesRa = f.home / "FILES.RA";
-       const std::string area5 = ReadBytesOf(filesRa).substr(4 * 168, 168);
+       std::string area5 = ReadBytesOf(filesRa).substr(4 * 168, 168);
+       PutWordAt(area5, 0, 40000);
        fs::resize_file(filesRa, 40000u * 168u);
        PutRecordInUse(filesRa, 40000, area5);
        for (const char* kind : Kinds) {
