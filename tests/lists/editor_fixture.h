@@ -29,6 +29,9 @@ struct AreaSpec {
   std::uint16_t uploadSecurity = 0;
   std::uint8_t flags = 0;
   std::uint16_t altGroups[3] = {0, 0, 0};
+  // Written as AreaNum (bytes 2 and 3 zero) when not 0; else the bytes
+  // there are as uninterpreted as the rest.
+  std::uint16_t areaNumber = 0;
 };
 
 inline AreaRecord MakeRecord(const AreaSpec& spec) {
@@ -45,6 +48,10 @@ inline AreaRecord MakeRecord(const AreaSpec& spec) {
   WriteWord(record, area_field::DownloadSecurity, spec.downloadSecurity);
   WriteWord(record, area_field::ListSecurity, spec.listSecurity);
   for (int i = 0; i < 3; ++i) WriteWord(record, area_field::AltGroups + 2 * i, spec.altGroups[i]);
+  if (spec.areaNumber != 0) {
+    WriteWord(record, area_field::AreaNum, spec.areaNumber);
+    WriteWord(record, area_field::AreaNum + 2, 0);
+  }
   return record;
 }
 

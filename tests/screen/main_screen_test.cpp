@@ -205,6 +205,29 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
   EXPECT_EQ(ShortenedPath("C:\\FILES\\UTILITIES\\DISK\\TOOLS\\", 23), "C:\\FILE...S\\DISK\\TOOLS\\");
 }
 
+// In a FILES.RA that numbers its areas the left pane shows each area's
+// number, not its record number, whichever pane is active; a five-digit
+// number shifts its row.
+TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
+  std::vector<AreaSpec> areas = {DefaultArea(1), DefaultArea(2), DefaultArea(3)};
+  areas[0].areaNumber = 40;
+  areas[1].areaNumber = 7;
+  areas[2].areaNumber = 12345;
+  EditorFixture f(areas);
+  f.state().NumbersAreas = true;
+  f.SetNewList({3, 1});
+  for (std::uint8_t pane : {1, 2}) {
+    SCOPED_TRACE("active pane " + std::to_string(pane));
+    f.state().ActivePane = pane;
+    DrawMainScreen(f.state(), f.state());
+    ExpectRuns(f.program, 3, 2, {{"   1 ", 15}, {"  40 ", 7}, {Padded("Area 1", 28), 11}});
+    ExpectRuns(f.program, 4, 2, {{"   2 ", 31}, {"   7 ", 23}, {Padded("Area 2", 28), 27}});
+    ExpectRuns(f.program, 5, 2, {{"   3 ", 31}, {"12345 ", 23}, {Padded("Area 3", 28), 27}});
+    // The right pane shows no number but its index.
+    ExpectRuns(f.program, 3, 42, {{"   1 ", 15}, {Padded("Area 3", 33), 11}});
+  }
+}
+
 TEST(MainScreen, FiveDigitNumbersShiftTheirRowToTheRight) {
   // 10000 records, the last one in use; both lists hold 10000 entries.
   std::vector<AreaSpec> areas(10000);

@@ -195,6 +195,22 @@ TEST(DetailWindow, LongNameAndPathAreNeverCut) {
   ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {" ", 48}});
 }
 
+// In a FILES.RA that numbers its areas the heading shows the area number,
+// from either pane.
+TEST(DetailWindow, TheHeadingShowsTheAreaNumber) {
+  AreaSpec spec = DetailArea();
+  spec.areaNumber = 321;
+  EditorFixture f(AreasWith(spec));
+  f.state().NumbersAreas = true;
+  f.state().OldList.Cursor = 3;  // record 5
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectDetailBox(f.program, "321 ");
+  f.SetNewList({E, 5}, "", 2);
+  f.state().ActivePane = 2;
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectDetailBox(f.program, "321 ");
+}
+
 // A length byte beyond the 40 characters of the field is damage: the path
 // is shown as its 40 characters, never with the password that follows.
 TEST(DetailWindow, APathLengthByteOf64ShowsItsFortyCharacters) {

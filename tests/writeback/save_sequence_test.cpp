@@ -353,6 +353,69 @@ const Scenario Scenarios[] = {
        // The longer progress text of 40000 was cleared away by the next one.
        EXPECT_EQ(f.program->TrimmedRow(10), "1.BAK -> 2.hdr,idx,txt");
      }},
+    // As after moving areas in RA's set-up: numbers apart from the
+    // positions. UploadArea to a kept area, to a left-out one, to no area
+    // and 0; MoveArea to a kept area and 0. The old index is files.rdx in
+    // lower case, beside the temporary file of a save that stopped.
+    {"AreasNumberedApartFromTheirPositions", {5, 2, E, 3, 1},
+     [](demo::DemoOptions& o, const fs::path&) {
+       o.areaNumbers = {{1, 6}, {2, 12}, {3, 1}, {5, 3}, {6, 5}};
+       o.uploadAreas = {{1, 12}, {3, 77}, {5, 5}};
+       o.moveAreas = {{2, 1}};
+     },
+     [](SaveFixture& f) {
+       fs::rename(f.home / "FILES.RDX", f.home / "files.rdx");
+       WriteBytesTo(f.home / "FILESRDX.$$$", "half an index");
+     },
+     [](SaveFixture& f) {
+       const std::string filesRa = ReadBytesOf(f.home / "FILES.RA");
+       auto word = [&](unsigned record, std::size_t offset) {
+         return testing::WordAt(filesRa, (record - 1) * 168 + offset);
+       };
+       for (unsigned k : {1u, 2u, 4u, 5u}) EXPECT_EQ(word(k, 0), k) << "AreaNum of " << k;
+       EXPECT_EQ(word(5, 116), 2) << "uploads of old area 6 go to old area 12, now 2";
+       EXPECT_EQ(word(4, 116), 0) << "area 77 does not exist";
+       EXPECT_EQ(word(1, 116), 0) << "old area 5 is left out";
+       EXPECT_EQ(word(2, 116), 0);
+       EXPECT_EQ(word(2, 107), 4) << "expired files of old area 12 move to old area 1, now 4";
+       EXPECT_EQ(word(1, 107), 0);
+       EXPECT_EQ(ReadBytesOf(f.home / "files.rdx"), std::string("\1\0\2\0\0\0\4\0\5\0", 10));
+       EXPECT_FALSE(fs::exists(f.home / "FILES.RDX"));
+       EXPECT_FALSE(fs::exists(f.home / "FILESRDX.$$$"));
+       // The files follow the area numbers: old area 6 (record 1) is now 5.
+       EXPECT_EQ(f.FileDb("HDR", "FDB5.HDR"), f.Contents(6, "HDR"));
+       EXPECT_EQ(f.FileDb("TXT", "FDB1.TXT"), f.Contents(3, "TXT"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB2.IDX"), f.Contents(12, "IDX"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB12.BAK"), f.Contents(12, "IDX"));
+       EXPECT_FALSE(f.FileDb("IDX", "FDB12.IDX").has_value());
+       EXPECT_EQ(f.program->TrimmedRow(10), "6.BAK -> 5.hdr,idx,txt");
+     }},
+    // An older layout: every AreaNum 0. The records are copied byte for
+    // byte and FILES.RDX is not touched.
+    {"AFileThatDoesNotNumberItsAreas", {3, E, 1},
+     [](demo::DemoOptions& o, const fs::path&) { o.numberAreas = false; },
+     [](SaveFixture& f) { WriteBytesTo(f.home / "FILES.RDX", "an index of another time"); },
+     [](SaveFixture& f) {
+       EXPECT_EQ(ReadBytesOf(f.home / "FILES.RDX"), "an index of another time");
+       EXPECT_EQ(f.FileDb("HDR", "FDB3.HDR"), f.Contents(1, "HDR"));
+     }},
+    // FileBasePath is read as its 60 characters: the length byte of 90
+    // would take in the bytes after the field, which name another place.
+    {"AFileBasePathLengthByteOf90UsesItsSixtyCharacters", {2, 1},
+     [](demo::DemoOptions& o, const fs::path& home) {
+       o.fileBasePath = "C:\\D1234567\\D1234567\\D1234567\\D1234567\\D1234567\\D1234567\\FBS";
+       o.fileBaseDirectory = home / "D1234567" / "D1234567" / "D1234567" / "D1234567" / "D1234567" /
+                             "D1234567" / "FBS";
+     },
+     [](SaveFixture& f) {
+       f.variables["QUORVEL_DRIVE_C"] = f.home.string();
+       std::string config = ReadBytesOf(f.home / "CONFIG.RA");
+       ASSERT_EQ(config[3089], 60);
+       config[3089] = 90;
+       config.replace(3089 + 61, 30, "\\ELSEWHERE" + std::string(20, 'Z'));
+       WriteBytesTo(f.home / "CONFIG.RA", config);
+     },
+     [](SaveFixture& f) { EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), f.Contents(2, "HDR")); }},
     {"OnlyTheDummyWithATxtDirectoryMissing", {},
      {}, [](SaveFixture& f) { fs::remove_all(f.fileBase / "TXT"); },
      [](SaveFixture& f) { EXPECT_FALSE(fs::exists(f.fileBase / "TXT")); }},
@@ -374,6 +437,53 @@ TEST_P(RenumberingScenario, SavesEveryFileWhereItBelongs) {
 
 INSTANTIATE_TEST_SUITE_P(Save, RenumberingScenario, ::testing::ValuesIn(Scenarios),
                          [](const ::testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+// A MoveArea that names an area the new order leaves out, or no area at
+// all, cannot follow: the save is refused before anything changes, naming
+// the area and the number. A MoveArea to a kept area is saved.
+TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
+  // Record 1 moves its expired files to area 20 (record 2), record 3 to
+  // area 99, which does not exist.
+  const struct {
+    const char* name;
+    std::vector<std::uint16_t> entries;
+    int code;
+    unsigned namedRecord;
+    const char* namedNumber;
+  } cases[] = {
+      {"to a left-out area", {E, 1, 5}, 5, 1, "area 20"},
+      {"to no area", {2, 1, 3}, 5, 3, "area 99"},
+      {"to a kept area", {2, E, 1}, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) {
+      o.areaNumbers = {{2, 20}};
+      o.moveAreas = {{1, 20}, {3, 99}};
+    });
+    const Tree before = ReadTree(f.home);
+    EXPECT_EQ(f.Save(c.entries), c.code) << f.lastDetail;
+    if (c.code == 0) {
+      ExpectSaved(f, before, c.entries);
+      continue;
+    }
+    EXPECT_TRUE(ReadTree(f.home) == before) << "a file changed";
+    const std::string name = demo::DemoAreaName(c.namedRecord, f.options.seed);
+    EXPECT_NE(f.lastDetail.find("\"" + name + "\""), std::string::npos) << f.lastDetail;
+    EXPECT_NE(f.lastDetail.find(c.namedNumber), std::string::npos) << f.lastDetail;
+    EXPECT_EQ(f.program->TrimmedRow(1), "");
+  }
+}
+
+// A FILES.RDX that is read-only cannot be replaced: the save stops before
+// anything changes.
+TEST(SaveSequence, AReadOnlyFilesRdxStopsTheSaveBeforeAnythingChanges) {
+  SaveFixture f;
+  Chmod(f.home / "FILES.RDX", 0444);
+  const Tree before = ReadTree(f.home);
+  EXPECT_EQ(f.Save({2, 1}), 5);
+  EXPECT_TRUE(ReadTree(f.home) == before);
+}
 
 TEST(SaveSequence, TwoSavesInARowSwapBackAndKeepTheFirstSavesFilesAsBackups) {
   SaveFixture f;
