@@ -1,6 +1,7 @@
-// Start-up over a FILES.RA of 65533 records against one plain read of the
-// same file: building the Old Area Listing should cost about as much as
-// reading the file once, not one system call per record.
+// Start-up over a FILES.RA of 65533 records against one plain read of
+// CONFIG.RA and FILES.RA, as `cat` does it: building the Old Area Listing and
+// checking the area numbers should cost about as much as reading the files
+// once (within 1.5 times), not one system call per record.
 //
 //   build-bench/bench/startup_bench
 
@@ -63,18 +64,20 @@ void BM_StartUp65533Records(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp65533Records)->Unit(benchmark::kMillisecond);
 
-void BM_ReadFilesRaOnce(benchmark::State& state) {
-  const std::string path = (LargeRaHome() / "FILES.RA").string();
+void BM_ReadConfigAndFilesRaOnce(benchmark::State& state) {
+  const std::string paths[] = {(LargeRaHome() / "CONFIG.RA").string(), (LargeRaHome() / "FILES.RA").string()};
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_RDONLY);
     std::size_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
-    ::close(fd);
+    for (const std::string& path : paths) {
+      int fd = ::open(path.c_str(), O_RDONLY);
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+      ::close(fd);
+    }
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK(BM_ReadFilesRaOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadConfigAndFilesRaOnce)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -475,6 +475,32 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
   }
 }
 
+// The demo as the demo script lays it out: drive C: holds the RA home and
+// the area directories, CONFIG.RA names the file base as C:\RA\FILEBASE,
+// and areas are numbered apart from their positions. Every area saved in
+// the reverse order.
+TEST(SaveSequence, TheShowcaseOnDriveCSavesInReverse) {
+  demo::DemoOptions options;
+  options.hdrBytes = options.idxBytes = options.txtBytes = 50;
+  SaveFixture f(options, [](demo::DemoOptions& o, const fs::path& home) {
+    o.driveC = home.parent_path();
+    demo::AddShowcaseNumbers(o);
+  });
+  f.variables["QUORVEL_DRIVE_C"] = f.home.parent_path().string();
+  f.variables["RA"] = "C:\\RA";
+  std::vector<std::uint16_t> entries;
+  const std::set<unsigned> unused = demo::DemoUnusedRecords(f.options);
+  for (unsigned n = f.options.records; n >= 1; --n) {
+    if (!unused.contains(n)) entries.push_back(static_cast<std::uint16_t>(n));
+  }
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(entries), 0) << f.lastDetail;
+  ExpectSaved(f, before, entries);
+  // Record 1, the last entry, keeps area number 1's files.
+  EXPECT_EQ(f.program->TrimmedRow(10),
+            "1.BAK -> " + std::to_string(entries.size()) + ".hdr,idx,txt");
+}
+
 // A FILES.RDX that is read-only cannot be replaced: the save stops before
 // anything changes.
 TEST(SaveSequence, AReadOnlyFilesRdxStopsTheSaveBeforeAnythingChanges) {
