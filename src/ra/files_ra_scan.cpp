@@ -6,12 +6,13 @@ namespace quorvel {
 
 namespace {
 
-// About 1 MiB, a whole number of records, so no record straddles two blocks.
+// About 1 MiB, a whole number of records, so no record straddles two blocks:
+// a FILES.RA of 65533 records takes eleven reads.
 constexpr std::size_t RecordsPerBlock = (1u << 20) / AreaRecordSize;
 
 }  // namespace
 
-FilesRaScanner::FilesRaScanner() : recordOfNumber_(0x10000, 0) {}
+FilesRaScanner::FilesRaScanner() : seen_(0x10000 / 64, 0) {}
 
 void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
   const std::size_t count = records.size() / AreaRecordSize;
@@ -22,19 +23,20 @@ void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
     scan_.inUse.push_back(RecordNumber(number));
     const auto areaNum = static_cast<std::uint16_t>(record[area_field::AreaNum] |
                                                     (record[area_field::AreaNum + 1] << 8));
+    areaNumbers_.push_back(areaNum);
     if (areaNum == 0) {
       if (firstUnnumbered_ == 0) firstUnnumbered_ = number;
       continue;
     }
-    std::uint16_t& holder = recordOfNumber_[areaNum];
-    if (holder == 0) {
-      holder = number;
+    scan_.numbersAreas = true;
+    std::uint64_t& word = seen_[areaNum / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (areaNum % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
     } else if (firstRepeat_ == 0) {
       firstRepeat_ = number;
-      firstRepeatEarlier_ = holder;
       firstRepeatNumber_ = areaNum;
     }
-    scan_.numbersAreas = true;
   }
 }
 
@@ -44,7 +46,12 @@ FilesRaScan FilesRaScanner::Finish() {
     const bool repeatFirst =
         firstRepeat_ != 0 && (firstUnnumbered_ == 0 || firstRepeat_ < firstUnnumbered_);
     if (repeatFirst) {
-      scan_.numberingFault = "ERROR: FILES.RA records " + std::to_string(firstRepeatEarlier_) +
+      // The record that had the number first, found again only here.
+      std::uint16_t earlier = 0;
+      for (std::size_t i = 0; i < areaNumbers_.size() && earlier == 0; ++i) {
+        if (areaNumbers_[i] == firstRepeatNumber_) earlier = scan_.inUse[i].value;
+      }
+      scan_.numberingFault = "ERROR: FILES.RA records " + std::to_string(earlier) +
                              " and " + std::to_string(firstRepeat_) + " both have area number " +
                              std::to_string(firstRepeatNumber_) + ".";
     } else if (firstUnnumbered_ != 0) {

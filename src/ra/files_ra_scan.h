@@ -33,13 +33,14 @@ class FilesRaScanner {
  private:
   FilesRaScan scan_;
   std::uint32_t nextRecord_ = 1;
-  // Per area number, the first record in use that carries it; 0 = none.
-  std::vector<std::uint16_t> recordOfNumber_;
+  // The AreaNum of each record in scan_.inUse, and one bit per area number
+  // met so far: small enough to stay in the cache.
+  std::vector<std::uint16_t> areaNumbers_;
+  std::vector<std::uint64_t> seen_;
   // The first record in use with AreaNum 0, and the first that repeats a
-  // number (with the record that had it before); 0 = none yet.
+  // number; 0 = none yet.
   std::uint32_t firstUnnumbered_ = 0;
   std::uint32_t firstRepeat_ = 0;
-  std::uint16_t firstRepeatEarlier_ = 0;
   std::uint16_t firstRepeatNumber_ = 0;
 };
 
