@@ -93,7 +93,7 @@ void DrawHints(TextConsole& console, int lastRow) {
   console.WriteText("Save & Quit");
 }
 
-// The attributes of one list row: slot number, record number, name.
+// The attributes of one list row: slot number, area number, name.
 struct RowAttrs {
   std::uint8_t number;
   std::uint8_t record;
