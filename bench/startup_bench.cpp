@@ -76,18 +76,20 @@ void BM_StartUp65533Records(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp65533Records)->Unit(benchmark::kMillisecond);
 
-void BM_ReadFilesRaOnce(benchmark::State& state) {
-  const std::string path = (LargeRaHome() / "FILES.RA").string();
+void BM_ReadConfigAndFilesRaOnce(benchmark::State& state) {
+  const std::string paths[] = {(LargeRaHome() / "CONFIG.RA").string(), (LargeRaHome() / "FILES.RA").string()};
   std::vector<char> buffer(1 << 20);
   for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_RDONLY);
     std::size_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
-    ::close(fd);
+    for (const std::string& path : paths) {
+      int fd = ::open(path.c_str(), O_RDONLY);
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+      ::close(fd);
+    }
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK(BM_ReadFilesRaOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadConfigAndFilesRaOnce)->Unit(benchmark::kMillisecond);
 
 // What cat does with the two files: 128 KiB reads, each block written out.
 std::size_t CatToDevNull(const std::vector<std::string>& paths, std::vector<char>& buffer, int out) {

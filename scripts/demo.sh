@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quorvel, writes a fresh demo RA system into demo/ra and starts the
-# program on it. Arguments are passed on to quorvel (e.g. BIOS).
+# Builds Quorvel, writes a fresh demo RA system into demo/c, a DOS drive C:
+# (RA home C:\RA = demo/c/RA, file base C:\RA\FILEBASE, area directories
+# C:\FILES\<n>), and starts the program on it. A copy of demo/c is
+# self-contained. Arguments are passed on to quorvel (e.g. BIOS).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,9 +14,10 @@ cmake --build build -j"$(nproc)" --target quorvel make_demo_ra
 
 # A fresh demo system every time, so that a save in an earlier run does not
 # carry over.
-rm -rf demo/ra
+rm -rf demo/c
 mkdir -p demo
-build/make_demo_ra demo/ra
+build/make_demo_ra --drive-c demo/c
 
-export RA="$root/demo/ra"
+export QUORVEL_DRIVE_C="$root/demo/c"
+export RA='C:\RA'
 exec build/quorvel "$@"

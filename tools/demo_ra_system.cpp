@@ -109,18 +109,44 @@ AreaRecord UnusedRecord(unsigned number, std::uint32_t seed) {
   return record;
 }
 
+// A host path below the mapped drive C: as the DOS name of it.
+std::string DosNameOnDriveC(const fs::path& driveC, const fs::path& path) {
+  std::string name = "C:\\" + fs::relative(path, driveC).lexically_normal().string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  if (name.ends_with("\\.")) name.resize(name.size() - 1);
+  return name;
+}
+
+// Where the directory of the area in record `number` is on the host.
+fs::path AreaDirectory(unsigned number, const fs::path& absoluteHome, const DemoOptions& options) {
+  if (!options.driveC.empty()) return fs::absolute(options.driveC) / "FILES" / std::to_string(number);
+  return absoluteHome / "AREAS" / std::to_string(number);
+}
+
 AreaRecord AreaInUseRecord(unsigned number, const fs::path& absoluteHome, const DemoOptions& options,
                            bool* directoryFits) {
   AreaRecord record;
   DemoRandom random(StreamSeed(options.seed, PurposeRecord, number));
   random.Fill(record.data(), record.size());
 
+  WriteWord(record, area_field::AreaNum,
+            options.numberAreas ? static_cast<std::uint16_t>(DemoAreaNumber(options, number)) : 0);
+  record[area_field::AreaNum + 2] = 0;
+  record[area_field::AreaNum + 3] = 0;
   PutString(record.data() + area_field::Name, area_field::NameField, DemoAreaName(number, options.seed));
 
-  std::string path = HostPathText(absoluteHome / "AREAS" / std::to_string(number));
+  std::string path = !options.driveC.empty()
+                         ? "C:\\FILES\\" + std::to_string(number)
+                         : HostPathText(AreaDirectory(number, absoluteHome, options));
   *directoryFits = path.size() <= area_field::PathField - 1;
   if (!*directoryFits) path = "AREAS\\" + std::to_string(number);
   PutString(record.data() + area_field::Path, area_field::PathField, path);
+  auto wordFrom = [number](const std::map<unsigned, unsigned>& words) {
+    const auto found = words.find(number);
+    return static_cast<std::uint16_t>(found == words.end() ? 0 : found->second);
+  };
+  WriteWord(record, area_field::MoveArea, wordFrom(options.moveAreas));
+  WriteWord(record, area_field::UploadArea, wordFrom(options.uploadAreas));
 
   WriteWord(record, area_field::Group, static_cast<std::uint16_t>(1 + random.Below(30)));
   // Bit 0 (all groups) on about one area in five; the other bits random, as
@@ -142,7 +168,7 @@ std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const Dem
   std::vector<std::uint8_t> config(std::max<std::size_t>(options.configBytes, ConfigRecordSize));
   DemoRandom random(StreamSeed(options.seed, PurposeConfig, 0));
   random.Fill(config.data(), config.size());
-  PutString(config.data() + config_field::FileBasePath, 256, fileBasePath);
+  PutString(config.data() + config_field::FileBasePath, config_field::FileBasePathField, fileBasePath);
   if (options.archivers.size() > static_cast<std::size_t>(config_field::ArchiverCount)) {
     throw std::invalid_argument("make demo: more than 10 archivers");
   }
@@ -176,6 +202,40 @@ std::set<unsigned> DemoUnusedRecords(const DemoOptions& options) {
   return unused;
 }
 
+unsigned DemoAreaNumber(const DemoOptions& options, unsigned record) {
+  if (!options.numberAreas) return record;
+  const auto found = options.areaNumbers.find(record);
+  return found == options.areaNumbers.end() ? record : found->second;
+}
+
+void AddShowcaseNumbers(DemoOptions& options) {
+  // Areas moved in RA's set-up keep their numbers: two pairs have traded
+  // places, and one area stands where a deleted one was, under a number
+  // beyond the last record.
+  const std::set<unsigned> unused = DemoUnusedRecords(options);
+  std::vector<unsigned> inUse;
+  for (unsigned n = 1; n <= options.records; ++n) {
+    if (!unused.contains(n)) inUse.push_back(n);
+  }
+  if (inUse.size() < 8) return;
+  auto exchange = [&](unsigned a, unsigned b) {
+    const unsigned numberOfA = DemoAreaNumber(options, a);
+    options.areaNumbers[a] = DemoAreaNumber(options, b);
+    options.areaNumbers[b] = numberOfA;
+  };
+  exchange(inUse[1], inUse[2]);
+  exchange(inUse[5], inUse[inUse.size() - 2]);
+  options.areaNumbers[inUse[4]] = options.records + 7;
+  // Expired files of three areas move to other areas, and uploads of
+  // three go elsewhere.
+  options.moveAreas[inUse[3]] = DemoAreaNumber(options, inUse[0]);
+  options.moveAreas[inUse[6]] = DemoAreaNumber(options, inUse[4]);
+  options.moveAreas[inUse[7]] = DemoAreaNumber(options, inUse[1]);
+  options.uploadAreas[inUse[0]] = DemoAreaNumber(options, inUse[5]);
+  options.uploadAreas[inUse[2]] = DemoAreaNumber(options, inUse[2]);
+  options.uploadAreas[inUse[6]] = DemoAreaNumber(options, inUse[3]);
+}
+
 std::string DemoAreaName(unsigned area, std::uint32_t seed) {
   // An odd stride walks through all 2048 combinations before one comes back,
   // so the first 2048 areas all have different names; the offset depends on
@@ -199,8 +259,12 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
   fs::create_directories(absoluteHome);
   const fs::path fileBase = options.fileBaseDirectory.empty() ? absoluteHome / "FILEBASE"
                                                               : fs::absolute(options.fileBaseDirectory);
-  const std::string fileBasePath =
-      options.fileBasePath.empty() ? HostPathText(absoluteHome / "FILEBASE") : options.fileBasePath;
+  std::string fileBasePath = options.fileBasePath;
+  if (fileBasePath.empty()) {
+    fileBasePath = options.driveC.empty()
+                       ? HostPathText(fileBase)
+                       : DosNameOnDriveC(fs::absolute(options.driveC).lexically_normal(), fileBase);
+  }
 
   std::vector<std::uint8_t> config = ConfigBytes(fileBasePath, options);
   CheckedWrite(absoluteHome / "CONFIG.RA", config.data(), config.size());
@@ -209,7 +273,8 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
   std::vector<unsigned> areas;  // in use and with file-database files
   std::vector<std::uint8_t> files;
   files.reserve(static_cast<std::size_t>(options.records) * AreaRecordSize + options.partialRecordBytes);
-  if (options.createAreaDirectories) fs::create_directories(absoluteHome / "AREAS");
+  // Area number -> record, for FILES.RDX.
+  std::map<unsigned, unsigned> recordOfNumber;
   for (unsigned n = 1; n <= options.records; ++n) {
     AreaRecord record;
     if (unused.contains(n)) {
@@ -218,9 +283,10 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
       bool directoryFits = false;
       record = AreaInUseRecord(n, absoluteHome, options, &directoryFits);
       if (options.createAreaDirectories && directoryFits) {
-        fs::create_directory(absoluteHome / "AREAS" / std::to_string(n));
+        fs::create_directories(AreaDirectory(n, absoluteHome, options));
       }
-      if (!options.areasWithoutFiles.contains(n)) areas.push_back(n);
+      if (!options.areasWithoutFiles.contains(n)) areas.push_back(DemoAreaNumber(options, n));
+      if (DemoAreaNumber(options, n) != 0) recordOfNumber.emplace(DemoAreaNumber(options, n), n);
     }
     files.insert(files.end(), record.begin(), record.end());
   }
@@ -234,6 +300,15 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
     files.insert(files.end(), partial.begin(), partial.end());
   }
   CheckedWrite(absoluteHome / "FILES.RA", files.data(), files.size());
+
+  if (options.numberAreas) {
+    // Entry n - 1 is the record of area n, 0 where no area has that number.
+    std::vector<std::uint8_t> index(recordOfNumber.empty() ? 0 : 2 * recordOfNumber.rbegin()->first, 0);
+    for (const auto& [number, record] : recordOfNumber) {
+      WriteWord(index, 2 * (number - 1), static_cast<std::uint16_t>(record));
+    }
+    CheckedWrite(absoluteHome / "FILES.RDX", index.data(), index.size());
+  }
 
   if (options.existingFilesBak) {
     // Three records of an earlier FILES.RA: names that say where they came

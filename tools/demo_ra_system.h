@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,9 +41,26 @@ struct DemoOptions {
   std::vector<std::string> archivers = {"ZIP", "ARJ", "", "LZH", "RAR"};
   // Where each area's directory (AreaPath) points: <home>/AREAS/<n> created
   // when true, written into the record as a host path. A host path longer
-  // than the 64 characters of the field becomes "AREAS\<n>" instead, which
+  // than the 40 characters of the field becomes "AREAS\<n>" instead, which
   // is not created.
   bool createAreaDirectories = true;
+  // Every record in use carries its area number in AreaNum (bytes 2 and 3
+  // zero), and FILES.RDX is written, as RA 2.50 keeps them. False: AreaNum
+  // is 0 in every record (an older layout), and there is no FILES.RDX.
+  bool numberAreas = true;
+  // Record number -> the area number it carries where that differs from the
+  // record number, as after moving areas in RA's own set-up. The area's
+  // file-database files bear that number.
+  std::map<unsigned, unsigned> areaNumbers;
+  // Record number -> the word written as MoveArea / UploadArea (an area
+  // number, or any number for a test); the records not named get 0.
+  std::map<unsigned, unsigned> moveAreas;
+  std::map<unsigned, unsigned> uploadAreas;
+  // Laid out as a DOS system on drive C:, mapped to this directory (with
+  // QUORVEL_DRIVE_C): CONFIG.RA names the file base as C:\<its path below
+  // driveC> and the area directories are C:\FILES\<n>, made in
+  // <driveC>/FILES/<n>. Empty: host paths, as described above.
+  std::filesystem::path driveC;
   std::uint32_t seed = 1;
   // Size of CONFIG.RA: the 6331 bytes the program reads and a few more, all
   // random but the file-base path and the archivers. Less than 6331 writes a
@@ -60,6 +78,15 @@ std::string DemoAreaName(unsigned area, std::uint32_t seed);
 
 // The record numbers that `options` leaves not in use.
 std::set<unsigned> DemoUnusedRecords(const DemoOptions& options);
+
+// The area number of record `record`: its AreaNum, or the record number
+// where the file does not number its areas.
+unsigned DemoAreaNumber(const DemoOptions& options, unsigned record);
+
+// The demo for trying the program out: a few areas numbered apart from
+// their positions, and areas that move expired files to, or take uploads
+// for, other areas. Used by make_demo_ra --showcase.
+void AddShowcaseNumbers(DemoOptions& options);
 
 // Creates `home` when needed and writes into it; nothing already there is
 // removed. Throws std::runtime_error when a file cannot be written.

@@ -20,7 +20,7 @@ constexpr const char* Usage =
     "usage: make_demo_ra <dir> [--records N] [--seed S] [--file-bytes N] [--unused-every K]\n"
     "                          [--partial BYTES] [--stale-bak N]... [--without-files N]...\n"
     "                          [--files-bak] [--no-area-dirs] [--no-file-databases]\n"
-    "                          [--file-base-path TEXT] [--overwrite]\n"
+    "                          [--file-base-path TEXT] [--overwrite] [--drive-c]\n"
     "  --records N        records in FILES.RA (default 60)\n"
     "  --seed S           seed of the random bytes and names (default 1)\n"
     "  --file-bytes N     size of every HDR, IDX and TXT file\n"
@@ -32,7 +32,11 @@ constexpr const char* Usage =
     "  --no-area-dirs     do not create the area directories\n"
     "  --no-file-databases  write no HDR, IDX and TXT files\n"
     "  --file-base-path T the file base path written into CONFIG.RA\n"
-    "  --overwrite        write into a directory that already holds CONFIG.RA or FILES.RA\n";
+    "  --overwrite        write into a directory that already holds CONFIG.RA or FILES.RA\n"
+    "  --drive-c          <dir> is drive C: of a DOS system: the RA home is <dir>/RA, the file\n"
+    "                     base C:\\RA\\FILEBASE, the area directories C:\\FILES\\<n>; a few areas\n"
+    "                     are numbered apart from their positions and name other areas\n"
+    "                     (run with QUORVEL_DRIVE_C=<dir> RA='C:\\RA')\n";
 
 class UsageError : public std::exception {
  public:
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
     DemoOptions options;
     std::string directory;
     bool overwrite = false;
+    bool driveC = false;
     for (int i = 1; i < argc; ++i) {
       std::string_view argument = argv[i];
       auto value = [&]() -> std::string_view {
@@ -113,6 +118,8 @@ int main(int argc, char** argv) {
         options.fileBasePath = std::string(value());
       } else if (argument == "--overwrite") {
         overwrite = true;
+      } else if (argument == "--drive-c") {
+        driveC = true;
       } else if (argument.starts_with("-") && argument.size() > 1) {
         throw UsageError("unknown option " + std::string(argument));
       } else if (directory.empty()) {
@@ -122,6 +129,12 @@ int main(int argc, char** argv) {
       }
     }
     if (directory.empty()) throw UsageError("no directory given");
+    const std::string driveRoot = directory;
+    if (driveC) {
+      options.driveC = fs::absolute(driveRoot).lexically_normal();
+      directory = (fs::path(driveRoot) / "RA").string();
+      quorvel::demo::AddShowcaseNumbers(options);
+    }
     if (!overwrite && HoldsRaFiles(directory)) {
       std::fprintf(stderr,
                    "make_demo_ra: %s already holds CONFIG.RA or FILES.RA; not writing over them "
@@ -142,7 +155,9 @@ int main(int argc, char** argv) {
     const fs::path home = fs::absolute(directory).lexically_normal();
     std::printf("Demo RA system in %s\n", home.c_str());
     std::printf("  CONFIG.RA  %zu bytes, file base %s\n", options.configBytes,
-                options.fileBasePath.empty() ? (home / "FILEBASE").c_str() : options.fileBasePath.c_str());
+                !options.fileBasePath.empty() ? options.fileBasePath.c_str()
+                : driveC                      ? "C:\\RA\\FILEBASE"
+                                              : (home / "FILEBASE").c_str());
     std::printf("  FILES.RA   %u records (%u in use)%s\n", options.records, inUse,
                 options.partialRecordBytes > 0
                     ? (", and a partial record of " + std::to_string(options.partialRecordBytes) + " bytes").c_str()
@@ -155,7 +170,12 @@ int main(int argc, char** argv) {
       std::printf("  FILEBASE   stale FDBn.BAK files for %zu numbers\n", options.staleBakNumbers.size());
     }
     if (options.existingFilesBak) std::printf("  FILES.BAK  an old backup of 3 records\n");
-    std::printf("Run: RA=%s quorvel\n", home.c_str());
+    if (driveC) {
+      std::printf("  FILES.RDX  the index of the area numbers; some areas numbered apart from their records\n");
+      std::printf("Run: QUORVEL_DRIVE_C=%s RA='C:\\RA' quorvel\n", options.driveC.c_str());
+    } else {
+      std::printf("Run: RA=%s quorvel\n", home.c_str());
+    }
     return 0;
   } catch (const UsageError& error) {
     std::fprintf(stderr, "make_demo_ra: %s (see make_demo_ra --help)\n", error.what());

@@ -35,8 +35,8 @@ std::optional<SavePlan> PrepareSave(ProgramState& state) {
   if (const std::uint32_t dropped = CountAreasLeftOut(state); dropped > 0) {
     if (!AskSaveDropping(state, dropped)) return std::nullopt;
   }
-  SavePlan plan = PlanSave(state, state.NewList);
-  if (const std::optional<SaveRefusal> refusal = CheckSave(state, plan)) {
+  SavePlan plan;
+  if (const std::optional<SaveRefusal> refusal = PlanAndCheckSave(state, state.NewList, &plan)) {
     ShowCannotSave(state.Console, refusal->name, refusal->reason);
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 
 #include "app/command_loop.h"
 #include "ra/area_record.h"
+#include "ra/files_ra_scan.h"
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 
@@ -116,18 +117,18 @@ std::int16_t StartUp(ProgramState& state) {
                              " records; QUORVEL can re-order at most " +
                              std::to_string(MaxRecords) + ".");
   }
-  std::uint32_t inUse = 0;
-  AreaRecord record;
-  for (std::uint32_t i = 1; i <= records; ++i) {
-    state.Files.ReadRecord(state.FilesFile, record);
-    if (!AreaInUse(record)) continue;
-    if (++inUse <= MaxSlots) state.OldList.Slots[inUse] = static_cast<std::uint16_t>(i);
-  }
+  const FilesRaScan scan = ScanFilesRa(state.Files, state.FilesFile, records);
+  const std::size_t inUse = scan.inUse.size();
   if (inUse > MaxAreasInUse) {
     RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
                              " areas in use; QUORVEL can re-order at most " +
                              std::to_string(MaxAreasInUse) + ".");
   }
+  // An area number that two records share, or an area without one among
+  // numbered areas, would give a save two areas' files in one place.
+  if (scan.numberingFault) RefuseToStart(state, *scan.numberingFault);
+  state.NumbersAreas = scan.numbersAreas;
+  for (std::size_t i = 0; i < inUse; ++i) state.OldList.Slots[i + 1] = scan.inUse[i].value;
   state.OldList.Count = static_cast<std::uint16_t>(inUse);
   state.Files.SeekRecord(state.FilesFile, 0);
 

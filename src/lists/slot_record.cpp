@@ -12,4 +12,13 @@ AreaRecord ReadAreaRecord(RaFiles& ra, std::uint16_t slot, DosFiles::Where where
   return record;
 }
 
+AreaNumber SlotAreaNumber(const RaFiles& ra, std::uint16_t slot, const AreaRecord& record) {
+  return AreaNumberOf(ra.NumbersAreas, RecordNumber(slot), record);
+}
+
+AreaNumber SlotAreaNumber(RaFiles& ra, std::uint16_t slot) {
+  if (!ra.NumbersAreas) return AreaNumber(slot);
+  return SlotAreaNumber(ra, slot, ReadAreaRecord(ra, slot));
+}
+
 }  // namespace quorvel

@@ -1086,6 +1086,45 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
   return true;
 }
 
+void DosFiles::RenameReplacingFile(DosFile& file, std::string_view givenName, Where where) {
+  const std::string newName(givenName);  // the view may be of file.name itself
+  auto fail = [&](int code, const std::string& from, const std::string& to,
+                  const std::string& reason) {
+    throw FatalError(code, "quorvel: rename " + from + " to " + to + ": " + reason, where);
+  };
+  Resolver resolver(host_, drives_, *directoryCache_);
+  const Lookup from = resolver.Resolve(file.name);
+  if (from.outcome == Lookup::Missing) fail(DosFileNotFound, from.path, newName, ErrnoText(ENOENT));
+  if (from.outcome == Lookup::Failed) fail(from.code, from.path, newName, from.reason);
+  const Lookup to = resolver.ResolveNew(newName);
+  if (to.outcome == Lookup::Failed) fail(to.code, from.path, to.path, to.reason);
+  if (to.outcome == Lookup::Found) {
+    // DOS never replaces a read-only file, and neither does this program.
+    std::optional<HostStat> target = to.stat;
+    if (!target.has_value()) {
+      HostStat stat;
+      if (int error = host_.Stat(to.path, &stat); error != 0) {
+        fail(DosErrorCode(error, ErrnoContext::Reading), from.path, to.path, ErrnoText(error));
+      }
+      target = stat;
+    }
+    if (!target->isRegular) fail(DosAccessDenied, from.path, to.path, "it is not a file");
+    if ((target->mode & AnyWriteBit) == 0) {
+      fail(DosAccessDenied, from.path, to.path, "the file there is read-only");
+    }
+  }
+  if (int error = host_.RenameReplacing(from.path, to.path); error != 0) {
+    const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
+    fail(code, from.path, to.path, ErrnoText(error));
+  }
+  RememberWritten(from.path);
+  RememberWritten(to.path);
+  directoryCache_->Removed(HostDirectoryOf(from.path), NameOf(from.path));
+  directoryCache_->Added(HostDirectoryOf(to.path), NameOf(to.path));
+  file.name = newName;
+  file.hostPath = to.path;
+}
+
 // ---------------------------------------------------------------------------
 // Directory search
 

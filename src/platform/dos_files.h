@@ -116,6 +116,10 @@ class DosFiles {
   // in any case) is no failure: nothing changes and it returns false. Every
   // other failure is fatal, as in RenameFile.
   bool RenameFileIfFree(DosFile& file, std::string_view newName, Where where = Where::current());
+  // The one rename that replaces: the file takes `newName`, and a file of
+  // that name (found in any case, and then keeping its spelling) is replaced
+  // in the same step. A read-only file there is not replaced (5).
+  void RenameReplacingFile(DosFile& file, std::string_view newName, Where where = Where::current());
 
   // Directory search with DOS wildcards in 8.3 form; attribute mask 63 finds
   // directories too. SearchError is 18 after the last entry, 3 for a missing

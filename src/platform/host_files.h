@@ -72,6 +72,9 @@ class HostFiles {
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   // Never replaces an existing file: a rename onto an existing name fails with EEXIST.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Replaces an existing `to` in one step (rename(2)): a reader sees the old
+  // file or the new one, never neither. The only rename that replaces.
+  virtual int RenameReplacing(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // Flushes the file system that holds `path` to the disk.
   virtual int SyncFileSystem(const std::string& path) = 0;

@@ -352,6 +352,10 @@ int RealHostFiles::Rename(const std::string& from, const std::string& to) {
   return RenameWithoutReplaceFlag(from, to);
 }
 
+int RealHostFiles::RenameReplacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int RealHostFiles::RenameWithoutReplaceFlag(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {
     if (::unlink(from.c_str()) == 0) return 0;

@@ -28,6 +28,7 @@ class RealHostFiles : public HostFiles {
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameReplacing(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;

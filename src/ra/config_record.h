@@ -14,17 +14,19 @@ inline constexpr std::size_t ConfigRecordSize = 6331;
 using ConfigRecord = std::array<std::uint8_t, ConfigRecordSize>;
 
 namespace config_field {
-inline constexpr std::size_t FileBasePath = 3089;
+inline constexpr std::size_t FileBasePath = 3089;   // string of at most 60 characters
+inline constexpr std::size_t FileBasePathField = 61;
 inline constexpr std::size_t ArchiverTable = 3537;  // entry i at 3537 + 126 * i
 inline constexpr std::size_t ArchiverEntry = 126;
 inline constexpr int ArchiverCount = 10;
 }  // namespace config_field
 
-// Each string is read as a length byte and at most 255 characters.
+// A length byte beyond the field's 60 characters is damage: the path is
+// read within its field, never from the bytes after it.
 inline std::string FileBasePath(const ConfigRecord& config) {
-  return ReadPascalString(config, config_field::FileBasePath, 256);
+  return ReadPascalString(config, config_field::FileBasePath, config_field::FileBasePathField);
 }
-// i from 1 to 10.
+// i from 1 to 10; read as a length byte and at most 255 characters.
 inline std::string ArchiverExtension(const ConfigRecord& config, int i) {
   return ReadPascalString(
       config, config_field::ArchiverTable + config_field::ArchiverEntry * static_cast<std::size_t>(i),

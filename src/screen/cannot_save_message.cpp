@@ -47,7 +47,9 @@ void ShowCannotSave(TextConsole& console, std::string_view name, std::string_vie
   const int lastRow = console.LastRow();
   console.WriteChar(7);
   DrawPromptRow(console, lastRow - 1);
-  console.WriteText(CannotSaveText(name, reason, PromptWidth));
+  // The name may hold bytes of RA's files (a path from CONFIG.RA): shown,
+  // never obeyed.
+  console.WriteData(CannotSaveText(name, reason, PromptWidth));
   console.MoveTo(1, lastRow + 1);
   console.CurrentAttr = HintAttr;
   console.ClearToLineEnd();

@@ -195,7 +195,7 @@ bool DrawDetailWindow(const EditorState& editor, RaFiles& ra) {
   } else if (slot == SlotLastDummy) {
     heading = "concluding (dummy) ";
   } else {
-    heading = std::to_string(slot) + " ";
+    heading = std::to_string(SlotAreaNumber(ra, slot, record).value) + " ";
   }
   writeAt(LabelColumn + 4, TopRow, ValueAttr, heading);
   out.Data(ValueColumn, 4, AreaName(record));

@@ -93,7 +93,7 @@ void DrawHints(TextConsole& console, int lastRow) {
   console.WriteText("Save & Quit");
 }
 
-// The attributes of one list row: slot number, record number, name.
+// The attributes of one list row: slot number, area number, name.
 struct RowAttrs {
   std::uint8_t number;
   std::uint8_t record;
@@ -166,16 +166,16 @@ void DrawPane(const EditorState& editor, RaFiles& ra, int lastRow, bool leftPane
     const bool cursorRow = n == list.Cursor;
     const RowAttrs attrs = AttrsFor(cursorRow, list.Marks[static_cast<std::size_t>(n)], leftPane);
 
+    const AreaRecord record = ReadAreaRecord(ra, slot);
     console.MoveTo(leftPane ? 2 : 42, 3 + i);
     console.CurrentAttr = attrs.number;
     console.WriteNumber(static_cast<std::uint32_t>(n), 4);
     console.WriteChar(' ');
     if (leftPane) {
       console.CurrentAttr = attrs.record;
-      console.WriteNumber(slot, 4);
+      console.WriteNumber(SlotAreaNumber(ra, slot, record).value, 4);
       console.WriteChar(' ');
     }
-    const AreaRecord record = ReadAreaRecord(ra, slot);
     console.CurrentAttr = attrs.name;
     console.WriteData(Fitted(ShownName(record, slot), leftPane ? LeftNameWidth : RightNameWidth));
 

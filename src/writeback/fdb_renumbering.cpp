@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lists/slot_record.h"
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 

@@ -6,6 +6,8 @@
 
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
+#include "writeback/area_references.h"
+#include "writeback/files_rdx_writing.h"
 
 namespace quorvel {
 
@@ -15,6 +17,7 @@ namespace {
 constexpr std::uint8_t AllEntries = 63;
 constexpr std::uint32_t AnyWriteBit = 0222;
 constexpr std::uint32_t ExistenceTestRecord = 128;
+constexpr std::uint32_t ByteRecord = 1;
 
 // The host path a DOS name stands for, for a message the sysop can act on;
 // the DOS name itself where it does not resolve (an unmapped drive).
@@ -199,17 +202,63 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
   return std::nullopt;
 }
 
+// In a file that numbers its areas, every MoveArea must be able to follow
+// its area to the new order: 0 would turn "move expired files there" into
+// "delete them", and the old number would send them to whichever area bears
+// it after the save.
+std::optional<SaveRefusal> CheckAreaReferences(RaFiles& ra, const SavePlan& plan) {
+  if (!plan.numbersAreas) return std::nullopt;
+  const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(ra, plan);
+  if (!fault) return std::nullopt;
+  return Refuse(DosAccessDenied, "area \"" + fault->areaName + "\"",
+                "moves expired files to area " + std::to_string(fault->moveArea) +
+                    ", not in the new order");
+}
+
+// FILES.RDX is replaced, and its temporary name written, where the file
+// numbers its areas: an existing one of either name must open as a file the
+// save can write (a read-only index would stop the save after FILES.RA).
+std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
+  if (!plan.numbersAreas) return std::nullopt;
+  DosFiles& files = ra.Files;
+  for (const char* name : {"FILES.RDX", FilesRdxTempName}) {
+    DosFile existing;
+    const int code = files.TryOpenRecordFile(existing, plan.raHome + name, ByteRecord);
+    if (code == DosFileNotFound) continue;
+    if (code != 0) return Refuse(code, HostNameOf(files, plan.raHome + name), "cannot be replaced");
+    try {
+      files.CloseFile(existing);
+    } catch (const FatalError& failed) {
+      return Refuse(failed.code(), HostNameOf(files, plan.raHome + name), "cannot be replaced");
+    }
+  }
+  return std::nullopt;
+}
+
 using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
 
-// In this order; the first refusal is the answer. A check of what the
-// records themselves say (an area that names another one the new order
-// leaves out) belongs in this table as well, before the disk is read.
+// In this order; the first refusal is the answer. What the records say comes
+// first, before the disk is read.
 constexpr SaveCheck SaveChecks[] = {
+    CheckAreaReferences,
     CheckRaHome,
+    CheckFilesRdx,
     CheckFileBase,
 };
 
 }  // namespace
+
+std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList, SavePlan* plan) {
+  try {
+    *plan = PlanSave(ra, newList);
+    return CheckSave(ra, *plan);
+  } catch (const FatalError& failed) {
+    // The plan and the checks read area records from FilesFile; every other
+    // failure of theirs is a refusal already.
+    const std::string& name = ra.FilesFile.hostPath.empty() ? ra.FilesFile.name : ra.FilesFile.hostPath;
+    return Refuse(failed.code(), name, "cannot be read");
+  }
+}
 
 std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan) {
   for (SaveCheck check : SaveChecks) {

@@ -26,4 +26,9 @@ struct SaveRefusal {
 // never changes anything.
 std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan);
 
+// Makes the plan of a save of `newList` into *plan and checks it. Both only
+// read; a record of FILES.RA that cannot be read while they do is a refusal
+// like any other, for nothing has changed yet.
+std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList, SavePlan* plan);
+
 }  // namespace quorvel

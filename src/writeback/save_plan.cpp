@@ -1,5 +1,7 @@
 #include "writeback/save_plan.h"
 
+#include "lists/slot_record.h"
+
 namespace quorvel {
 
 std::string SavePlan::DirectoryOf(FdbKind kind) const {
@@ -16,15 +18,15 @@ bool SavePlan::CopiesAnyArea() const {
   return false;
 }
 
-std::uint16_t OldAreaNumber(const RaFiles&, std::uint16_t record) {
-  // An area's number is its record's position in FILES.RA.
-  return record;
+std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record) {
+  return SlotAreaNumber(ra, record).value;
 }
 
 SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
   SavePlan plan;
   plan.raHome = ra.RaHome;
   plan.fileBase = FdbBaseDir(ra.Config);
+  plan.numbersAreas = ra.NumbersAreas;
   for (FdbKind kind : FdbKinds) {
     PlannedDirectory& directory = plan.directories[static_cast<std::size_t>(kind)];
     HostStat stat;

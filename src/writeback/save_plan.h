@@ -40,8 +40,9 @@ struct PlannedDirectory {
 struct SavePlan {
   std::string raHome;    // RaHome: empty, or ending in a backslash
   std::string fileBase;  // FdbBaseDir of CONFIG.RA: ends in a backslash
-  // Whether FILES.RA numbers its areas by a field of their records rather
-  // than by their positions; false while the program reads no such field.
+  // Whether FILES.RA numbers its areas by their AreaNum field rather than by
+  // their positions: the save then renumbers the records and writes
+  // FILES.RDX.
   bool numbersAreas = false;
   std::array<PlannedDirectory, FdbKindCount> directories{};
   // positions[k - 1] is new position k, 1 to NewList Count - 1; the
@@ -61,7 +62,7 @@ struct SavePlan {
 
 // The number a record's area bears in the FILES.RA the save starts from: the
 // one place that decides it.
-std::uint16_t OldAreaNumber(const RaFiles& ra, std::uint16_t record);
+std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record);
 
 // The plan of a save of `newList`. Looks at the three directories of the
 // file base; changes nothing.

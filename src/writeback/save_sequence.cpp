@@ -4,6 +4,8 @@
 #include <string>
 
 #include "lists/slot_record.h"
+#include "writeback/area_references.h"
+#include "writeback/files_rdx_writing.h"
 
 namespace quorvel {
 
@@ -46,17 +48,25 @@ void KeepFilesRaAsBak(SaveRun& run) {
 }
 
 // Record k of the new FILES.RA is the area at new position k: its old
-// record, byte for byte, or 168 zero bytes for an empty entry.
+// record, or 168 zero bytes for an empty entry. In a file that numbers its
+// areas the record becomes area k and the areas it names follow; every other
+// byte is copied as it was. FILES.RDX follows once FILES.RA is complete.
 void WriteFilesRa(SaveRun& run) {
   run.progress.Write("Creating: FILES.RA ... ");
   DosFiles& files = run.ra.Files;
+  const NewPositions positions = NewPositionsOf(run.plan);
   DosFile newFile;
   files.CreateRecordFile(newFile, run.plan.raHome + "FILES.RA", AreaRecordSize);
-  for (const PlannedPosition& position : run.plan.positions) {
-    const AreaRecord record = ReadAreaRecord(run.ra, position ? position->oldRecord : SlotEmpty);
+  for (std::size_t k = 1; k <= run.plan.positions.size(); ++k) {
+    const PlannedPosition& position = run.plan.positions[k - 1];
+    AreaRecord record = ReadAreaRecord(run.ra, position ? position->oldRecord : SlotEmpty);
+    if (run.plan.numbersAreas && position) {
+      record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
+    }
     files.WriteRecord(newFile, record);
   }
   files.CloseFile(newFile);
+  WriteFilesRdx(files, run.plan);
   WriteLine(run.progress, "o.k.");
 }
 

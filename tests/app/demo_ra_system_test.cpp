@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ AreaRecord RecordAt(const std::vector<std::uint8_t>& files, unsigned number) {
 // The byte ranges of a record that the program does not interpret, apart
 // from the tails of the name and path fields.
 constexpr std::pair<std::size_t, std::size_t> Uninterpreted[] = {
-    {0, 4}, {45, 46}, {114, 118}, {120, 128}, {130, 138}, {140, 148}, {154, 168}};
+    {45, 46}, {87, 107}, {109, 111}, {114, 116}, {120, 128}, {130, 138}, {140, 148}, {154, 168}};
 
 TEST(DemoRaSystem, FilesRaHoldsTheRecordsAsAsked) {
   TempDirectory home;
@@ -74,6 +75,12 @@ TEST(DemoRaSystem, FilesRaHoldsTheRecordsAsAsked) {
       continue;
     }
     ASSERT_TRUE(AreaInUse(record));
+    // RA 2.50's numbers: the area number in bytes 0-1, bytes 2-3 unused;
+    // no area moves its expired files or sends its uploads elsewhere.
+    EXPECT_EQ(ReadWord(record, area_field::AreaNum), n);
+    EXPECT_EQ(ReadWord(record, 2), 0);
+    EXPECT_EQ(MoveArea(record), 0);
+    EXPECT_EQ(UploadArea(record), 0);
     EXPECT_EQ(AreaName(record), DemoAreaName(n, options.seed));
     EXPECT_LE(record[area_field::Name], 40);
     someLongName |= record[area_field::Name] >= 28;
@@ -217,6 +224,7 @@ TEST(DemoRaSystem, AreaPathTooLongForItsFieldFallsBack) {
   DemoOptions options;
   options.records = 3;
   options.useDefaultUnused = false;
+  options.fileBasePath = "C:\\FILEBASE";  // the host path would not fit its 60 characters
   WriteDemoRaSystem(home, options);
   std::vector<std::uint8_t> files = ReadAll(home / "FILES.RA");
   ASSERT_EQ(files.size(), 3 * AreaRecordSize);
@@ -224,6 +232,87 @@ TEST(DemoRaSystem, AreaPathTooLongForItsFieldFallsBack) {
     EXPECT_EQ(AreaPath(RecordAt(files, n)), "AREAS\\" + std::to_string(n));
     EXPECT_FALSE(fs::exists(home / "AREAS" / std::to_string(n)));
   }
+}
+
+// The showcase, as after moving areas in RA's set-up: numbers apart from
+// the positions, each once; FILES.RDX the index from number to record;
+// references that name real areas; file databases under the area numbers.
+TEST(DemoRaSystem, ShowcaseNumbersAreasApartFromTheirRecords) {
+  TempDirectory home;
+  DemoOptions options;
+  AddShowcaseNumbers(options);
+  WriteDemoRaSystem(home.path(), options);
+  const std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
+  const std::set<unsigned> unused = DemoUnusedRecords(options);
+  std::map<unsigned, unsigned> recordOfNumber;
+  unsigned apart = 0;
+  for (unsigned n = 1; n <= options.records; ++n) {
+    if (unused.contains(n)) continue;
+    const AreaRecord record = RecordAt(files, n);
+    const unsigned number = ReadWord(record, area_field::AreaNum);
+    EXPECT_EQ(number, DemoAreaNumber(options, n));
+    EXPECT_EQ(ReadWord(record, 2), 0);
+    EXPECT_TRUE(recordOfNumber.emplace(number, n).second) << "number " << number << " twice";
+    apart += number != n;
+    EXPECT_EQ(ReadText(home.path() / "FILEBASE" / "HDR" / ("FDB" + std::to_string(number) + ".HDR")),
+              FileDatabaseContents(number, "HDR", options.hdrBytes));
+  }
+  EXPECT_GE(apart, 5u);
+  unsigned moves = 0, uploads = 0;
+  for (unsigned n = 1; n <= options.records; ++n) {
+    if (unused.contains(n)) continue;
+    const AreaRecord record = RecordAt(files, n);
+    if (MoveArea(record) != 0) {
+      ++moves;
+      EXPECT_TRUE(recordOfNumber.contains(MoveArea(record))) << "record " << n;
+    }
+    if (UploadArea(record) != 0) {
+      ++uploads;
+      EXPECT_TRUE(recordOfNumber.contains(UploadArea(record))) << "record " << n;
+    }
+  }
+  EXPECT_EQ(moves, 3u);
+  EXPECT_EQ(uploads, 3u);
+  const std::vector<std::uint8_t> index = ReadAll(home.path() / "FILES.RDX");
+  ASSERT_EQ(index.size(), 2 * recordOfNumber.rbegin()->first);
+  for (unsigned number = 1; number <= index.size() / 2; ++number) {
+    const auto found = recordOfNumber.find(number);
+    EXPECT_EQ(ReadWord(index, 2 * (number - 1)), found == recordOfNumber.end() ? 0u : found->second)
+        << "entry " << number - 1;
+  }
+}
+
+TEST(DemoRaSystem, AnUnnumberedFileHasNoAreaNumbersAndNoFilesRdx) {
+  TempDirectory home;
+  DemoOptions options;
+  options.records = 10;
+  options.numberAreas = false;
+  WriteDemoRaSystem(home.path(), options);
+  const std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
+  for (unsigned n = 1; n <= options.records; ++n) {
+    if (n == 4) continue;  // not in use
+    EXPECT_EQ(ReadWord(RecordAt(files, n), area_field::AreaNum), 0) << n;
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "FILES.RDX"));
+}
+
+// Laid out as a DOS system on drive C:, the tree is self-contained: the
+// file base and the area directories are named by DOS paths on C:.
+TEST(DemoRaSystem, DriveCLayoutNamesDosPaths) {
+  TempDirectory temp;
+  DemoOptions options;
+  options.records = 5;
+  options.driveC = temp.path() / "c";
+  WriteDemoRaSystem(temp.path() / "c" / "RA", options);
+  const std::vector<std::uint8_t> bytes = ReadAll(temp.path() / "c" / "RA" / "CONFIG.RA");
+  ConfigRecord config;
+  std::copy_n(bytes.begin(), ConfigRecordSize, config.begin());
+  EXPECT_EQ(FileBasePath(config), "C:\\RA\\FILEBASE");
+  EXPECT_TRUE(fs::is_regular_file(temp.path() / "c" / "RA" / "FILEBASE" / "TXT" / "FDB5.TXT"));
+  EXPECT_TRUE(fs::is_regular_file(temp.path() / "c" / "RA" / "FILES.RDX"));
+  const std::vector<std::uint8_t> files = ReadAll(temp.path() / "c" / "RA" / "FILES.RA");
+  EXPECT_EQ(AreaPath(RecordAt(files, 5)), "C:\\FILES\\5");
+  EXPECT_TRUE(fs::is_directory(temp.path() / "c" / "FILES" / "5"));
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "app/driver.h"
+#include "lists/slot_record.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
@@ -38,11 +41,20 @@ std::vector<std::uint8_t> ConfigBytes(std::size_t size = 6331) {
 }
 
 // One record per name; an empty name is a record not in use, with its other
-// bytes still set.
-std::vector<std::uint8_t> FilesBytes(const std::vector<std::string>& names, std::size_t extra = 0) {
+// bytes still set. A record in use carries its record number as its area
+// number, unless `numbers` gives one (0 for none) for each record.
+std::vector<std::uint8_t> FilesBytes(const std::vector<std::string>& names, std::size_t extra = 0,
+                                     const std::vector<std::uint16_t>& numbers = {}) {
   std::vector<std::uint8_t> bytes;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     std::vector<std::uint8_t> record(168, 0xC3);
+    if (!name.empty() || !numbers.empty()) {
+      const std::uint16_t number = numbers.empty() ? static_cast<std::uint16_t>(i + 1) : numbers[i];
+      record[0] = static_cast<std::uint8_t>(number & 0xFF);
+      record[1] = static_cast<std::uint8_t>(number >> 8);
+      record[2] = record[3] = 0;
+    }
     record[4] = static_cast<std::uint8_t>(name.size());
     std::copy(name.begin(), name.end(), record.begin() + 5);
     bytes.insert(bytes.end(), record.begin(), record.end());
@@ -268,6 +280,62 @@ TEST(StartUp, FilesRaTooLargeForTheListsIsRefused) {
   EXPECT_EQ(again.Run(), 1);
   EXPECT_EQ(again.TrimmedRow(7),
             "ERROR: FILES.RA holds 65534 records; QUORVEL can re-order at most 65533.");
+}
+
+// Which number each area has, and the files refused because they do not
+// number every area once. Records not in use never count.
+TEST(StartUp, FilesRaNumbersItsAreasOrNot) {
+  const struct {
+    const char* name;
+    std::vector<std::string> names;
+    std::vector<std::uint16_t> numbers;
+    bool numbersAreas;
+    std::vector<std::uint16_t> areaNumbers;  // of the areas in use, in file order
+    const char* refusal;                      // empty: accepted
+  } cases[] = {
+      {"numbers equal to positions", {"A", "B", "", "D"}, {1, 2, 0, 4}, true, {1, 2, 4}, ""},
+      {"numbers apart from positions", {"A", "B", "", "D"}, {5, 2, 0, 900}, true, {5, 2, 900}, ""},
+      {"all zero", {"A", "B", "", "D"}, {0, 0, 0, 0}, false, {1, 2, 4}, ""},
+      {"a zero among numbers", {"A", "B", "", "D"}, {3, 0, 0, 7}, false, {},
+       "ERROR: FILES.RA record 2 has area number 0 among numbered areas."},
+      {"a repeated number", {"A", "B", "", "D"}, {7, 2, 0, 7}, false, {},
+       "ERROR: FILES.RA records 1 and 4 both have area number 7."},
+      {"the first fault in file order", {"A", "B", "C", "D"}, {7, 7, 0, 7}, false, {},
+       "ERROR: FILES.RA records 1 and 2 both have area number 7."},
+      {"a record not in use carrying a number in use", {"A", "", "C"}, {7, 7, 3}, true, {7, 3}, ""},
+      {"only a record not in use carries a number", {"A", "", "C"}, {0, 7, 0}, false, {1, 3}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
+    const std::vector<std::uint8_t> filesRa = FilesBytes(c.names, 0, c.numbers);
+    WriteBytes(f.dir.path() / "FILES.RA", filesRa);
+    InProcessProgram program(WithRa(f.home()));
+    if (*c.refusal != 0) {
+      EXPECT_EQ(program.Run(), 1);
+      EXPECT_EQ(program.TrimmedRow(5), "Initialisizing.....aborted !!!");
+      EXPECT_EQ(program.TrimmedRow(6), "");
+      EXPECT_EQ(program.TrimmedRow(7), c.refusal);
+      EXPECT_EQ(program.TrimmedRow(8), "");
+      EXPECT_EQ(program.device.bells(), 1);
+      std::ifstream in(f.dir.path() / "FILES.RA", std::ios::binary);
+      EXPECT_TRUE(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}) == filesRa);
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(f.dir.path())) ++entries;
+      EXPECT_EQ(entries, 2u) << "a file was made";
+      continue;
+    }
+    ASSERT_EQ(StartUp(program.state), 0);
+    EXPECT_EQ(program.state.NumbersAreas, c.numbersAreas);
+    const AreaList& old = program.state.OldList;
+    std::vector<std::uint16_t> shown;
+    for (std::uint16_t i = 1; i <= old.Count; ++i) {
+      shown.push_back(SlotAreaNumber(program.state, old.Slots[i]).value);
+    }
+    EXPECT_EQ(shown, c.areaNumbers);
+    ShutDown(program.state);
+  }
 }
 
 TEST(StartUp, RaHomeIsNeverCutAndGetsABackslash) {

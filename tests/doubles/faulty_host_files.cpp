@@ -171,6 +171,11 @@ int FaultyHostFiles::Rename(const std::string& from, const std::string& to) {
   return inner_.Rename(from, to);
 }
 
+int FaultyHostFiles::RenameReplacing(const std::string& from, const std::string& to) {
+  if (int error = Next(HostOperation::RenameReplacing, from); error != 0) return error;
+  return inner_.RenameReplacing(from, to);
+}
+
 int FaultyHostFiles::Unlink(const std::string& path) {
   if (int error = Next(HostOperation::Unlink, path); error != 0) return error;
   return inner_.Unlink(path);

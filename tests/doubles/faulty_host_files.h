@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory, RenameReplacing };
 
 // What CrashAt throws: the end of the program as a kill or a power cut ends
 // it. It derives from nothing, so no handler of the program (which catch
@@ -67,6 +67,7 @@ class FaultyHostFiles : public HostFiles {
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameReplacing(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;

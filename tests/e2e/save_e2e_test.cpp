@@ -18,6 +18,7 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "support/in_process_program.h"
+#include "support/saved_records.h"
 
 namespace quorvel {
 namespace {
@@ -41,20 +42,23 @@ std::size_t KindBytes(const demo::DemoOptions& options, const std::string& kind)
   return kind == "HDR" ? options.hdrBytes : kind == "IDX" ? options.idxBytes : options.txtBytes;
 }
 
-// The disk after a complete save of `entries` (old area numbers, E for an
-// empty entry): FILES.BAK is the old FILES.RA, record k of FILES.RA the old
-// record of entry k or zeros; each area's files under its new number; every
-// old file as a .BAK; no live file for an empty entry.
+// The disk after a complete save of `entries` (old record numbers, E for an
+// empty entry; the demo numbers its areas by their records): FILES.BAK is
+// the old FILES.RA, record k of FILES.RA the old record of entry k
+// renumbered, or zeros; FILES.RDX for the new order; each area's files
+// under its new number; every old file as a .BAK; no live file for an empty
+// entry.
 void ExpectSaved(const fs::path& home, const demo::DemoOptions& options, const std::string& oldFilesRa,
                  const std::vector<unsigned>& oldAreas, const std::vector<unsigned>& entries) {
   EXPECT_TRUE(Contents(home / "FILES.BAK") == oldFilesRa) << "FILES.BAK is not the old FILES.RA";
   const std::string newFilesRa = Contents(home / "FILES.RA");
   ASSERT_EQ(newFilesRa.size(), entries.size() * 168);
+  const std::vector<std::uint16_t> slots(entries.begin(), entries.end());
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::string expected =
-        entries[k] == E ? std::string(168, '\0') : oldFilesRa.substr((entries[k] - 1) * 168, 168);
-    EXPECT_TRUE(newFilesRa.substr(k * 168, 168) == expected) << "record " << k + 1;
+    EXPECT_TRUE(newFilesRa.substr(k * 168, 168) == testing::ExpectedRecord(oldFilesRa, slots, k))
+        << "record " << k + 1;
   }
+  EXPECT_TRUE(Contents(home / "FILES.RDX") == testing::ExpectedFilesRdx(slots));
   const fs::path base = home / "FILEBASE";
   for (const char* kind : Kinds) {
     for (std::size_t i = 1; i <= entries.size(); ++i) {

@@ -32,6 +32,9 @@ struct AreaSpec {
   // Further bytes set at their offsets, last: the fields only the detail
   // window shows.
   std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> bytes;
+  // Written as AreaNum (bytes 2 and 3 zero) when not 0; else the bytes
+  // there are as uninterpreted as the rest.
+  std::uint16_t areaNumber = 0;
 };
 
 inline AreaRecord MakeRecord(const AreaSpec& spec) {
@@ -49,6 +52,10 @@ inline AreaRecord MakeRecord(const AreaSpec& spec) {
   WriteWord(record, area_field::ListSecurity, spec.listSecurity);
   for (int i = 0; i < 3; ++i) WriteWord(record, area_field::AltGroups + 2 * i, spec.altGroups[i]);
   for (const auto& [offset, bytes] : spec.bytes) std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
+  if (spec.areaNumber != 0) {
+    WriteWord(record, area_field::AreaNum, spec.areaNumber);
+    WriteWord(record, area_field::AreaNum + 2, 0);
+  }
   return record;
 }
 

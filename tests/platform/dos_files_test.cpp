@@ -317,6 +317,34 @@ TEST_F(DosFilesTest, RenameNeverReplacesAndTheObjectBearsTheNewName) {
   EXPECT_EQ(StopOf([&] { files.RenameFile(file, At("HDR/NONE.BAK")); }).code(), 2);
 }
 
+// The rename that replaces: a file of the new name, found in any case and
+// keeping its spelling, is replaced; a read-only one is not.
+TEST_F(DosFilesTest, RenameReplacingReplacesAFileOfAnyCaseButNotAReadOnlyOne) {
+  WriteFile(At("NEW.TMP"), Pattern(10, 1));
+  WriteFile(At("files.rdx"), Pattern(20, 2));
+  DosFile file;
+  file.name = At("NEW.TMP");
+  files.RenameReplacingFile(file, At("FILES.RDX"));
+  EXPECT_EQ(ReadFile(At("files.rdx")), Pattern(10, 1));
+  EXPECT_FALSE(fs::exists(At("FILES.RDX")));
+  EXPECT_FALSE(fs::exists(At("NEW.TMP")));
+  EXPECT_EQ(file.name, At("FILES.RDX"));
+  // Where there is none, the name is made as the program gives it.
+  WriteFile(At("NEXT.TMP"), Pattern(10, 3));
+  file.name = At("NEXT.TMP");
+  files.RenameReplacingFile(file, At("FILES.IDX"));
+  EXPECT_EQ(ReadFile(At("FILES.IDX")), Pattern(10, 3));
+
+  WriteFile(At("LAST.TMP"), Pattern(10, 4));
+  fs::permissions(At("files.rdx"), fs::perms::owner_read | fs::perms::group_read);
+  file.name = At("LAST.TMP");
+  EXPECT_EQ(StopOf([&] { files.RenameReplacingFile(file, At("FILES.RDX")); }).code(), 5);
+  EXPECT_EQ(ReadFile(At("files.rdx")), Pattern(10, 1));
+  EXPECT_EQ(ReadFile(At("LAST.TMP")), Pattern(10, 4));
+  file.name = At("NONE.TMP");
+  EXPECT_EQ(StopOf([&] { files.RenameReplacingFile(file, At("FILES.RDX")); }).code(), 2);
+}
+
 // The rename the rename pass tries first: a taken name, in any case, is
 // an answer and changes nothing; every other failure is still fatal, and a
 // lookup that fails is never taken for a free or a taken name.

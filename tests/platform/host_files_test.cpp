@@ -77,6 +77,18 @@ TEST_F(RealHostFilesTest, RenameWithoutTheFlagNeverReplacesEither) {
   EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("A"), At("D")), ENOENT);
 }
 
+// The one rename that replaces, in one step.
+TEST_F(RealHostFilesTest, RenameReplacingReplacesAnExistingName) {
+  WriteText(At("A"), "a");
+  WriteText(At("B"), "b");
+  EXPECT_EQ(host.RenameReplacing(At("A"), At("B")), 0);
+  EXPECT_FALSE(fs::exists(At("A")));
+  EXPECT_EQ(ReadText(At("B")), "a");
+  EXPECT_EQ(host.RenameReplacing(At("B"), At("C")), 0);
+  EXPECT_EQ(ReadText(At("C")), "a");
+  EXPECT_EQ(host.RenameReplacing(At("A"), At("D")), ENOENT);
+}
+
 TEST_F(RealHostFilesTest, OpenRefusesDirectoriesAndWritingFilesWithoutAWriteBit) {
   fs::create_directory(At("DIR"));
   WriteText(At("RO"), "keep");

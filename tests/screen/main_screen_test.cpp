@@ -199,12 +199,13 @@ TEST(MainScreen, NamesAndPathsAreShownByteForByteAndStayInTheirFields) {
 
 TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
   // Single-digit numbers put the path at column 41 (room 39); five-digit
-  // numbers at column 57 (room 23).
+  // numbers at column 57 (room 23). A length byte beyond the field's 40
+  // characters is read as 40: the bytes after them are other fields.
   const struct {
     std::uint16_t number;
     int length;
     int room;
-  } cases[] = {{1, 39, 39}, {1, 40, 39}, {1, 64, 39}, {65535, 23, 23}, {65535, 24, 23}};
+  } cases[] = {{1, 39, 39}, {1, 40, 39}, {1, 64, 39}, {65535, 23, 23}, {65535, 24, 23}, {65535, 64, 23}};
   for (const auto& c : cases) {
     SCOPED_TRACE("path of " + std::to_string(c.length) + " with room " + std::to_string(c.room));
     AreaSpec spec = DefaultArea(1);
@@ -212,21 +213,46 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
     spec.path = Letters(c.length);
     EditorFixture f({spec});
     DrawMainScreen(f.state(), f.state());
-    const std::string shown = c.length <= c.room
-                                  ? spec.path
-                                  : spec.path.substr(0, 7) + "..." +
-                                        spec.path.substr(static_cast<std::size_t>(c.length - (c.room - 10)));
-    ASSERT_EQ(static_cast<int>(shown.size()), std::min(c.length, c.room));
+    const int length = std::min(c.length, 40);
+    const std::string path = spec.path.substr(0, static_cast<std::size_t>(length));
+    const std::string shown = length <= c.room
+                                  ? path
+                                  : path.substr(0, 7) + "..." +
+                                        path.substr(static_cast<std::size_t>(length - (c.room - 10)));
+    ASSERT_EQ(static_cast<int>(shown.size()), std::min(length, c.room));
     const int start = 80 - c.room;
     EXPECT_EQ(f.program.Text(start - 5, 23, 5), "Path ");
     ExpectRuns(f.program, 23, start, {{shown, 30}});
-    if (c.length >= c.room) {
+    if (length >= c.room) {
       EXPECT_EQ(f.program.Char(79, 23), static_cast<std::uint8_t>(shown.back()));
     }
     EXPECT_EQ(f.program.Char(80, 23), V);
     EXPECT_EQ(f.program.Attr(80, 23), 27);
   }
   EXPECT_EQ(ShortenedPath("C:\\FILES\\UTILITIES\\DISK\\TOOLS\\", 23), "C:\\FILE...S\\DISK\\TOOLS\\");
+}
+
+// In a FILES.RA that numbers its areas the left pane shows each area's
+// number, not its record number, whichever pane is active; a five-digit
+// number shifts its row.
+TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
+  std::vector<AreaSpec> areas = {DefaultArea(1), DefaultArea(2), DefaultArea(3)};
+  areas[0].areaNumber = 40;
+  areas[1].areaNumber = 7;
+  areas[2].areaNumber = 12345;
+  EditorFixture f(areas);
+  f.state().NumbersAreas = true;
+  f.SetNewList({3, 1});
+  for (std::uint8_t pane : {1, 2}) {
+    SCOPED_TRACE("active pane " + std::to_string(pane));
+    f.state().ActivePane = pane;
+    DrawMainScreen(f.state(), f.state());
+    ExpectRuns(f.program, 3, 2, {{"   1 ", 15}, {"  40 ", 7}, {Padded("Area 1", 28), 11}});
+    ExpectRuns(f.program, 4, 2, {{"   2 ", 31}, {"   7 ", 23}, {Padded("Area 2", 28), 27}});
+    ExpectRuns(f.program, 5, 2, {{"   3 ", 31}, {"12345 ", 23}, {Padded("Area 3", 28), 27}});
+    // The right pane shows no number but its index.
+    ExpectRuns(f.program, 3, 42, {{"   1 ", 15}, {Padded("Area 3", 33), 11}});
+  }
 }
 
 TEST(MainScreen, FiveDigitNumbersShiftTheirRowToTheRight) {

@@ -347,14 +347,12 @@ TEST(DetailWindow, AllGroupsShowsAllWhateverTheGroupWords) {
 TEST(DetailWindow, LongNameAndPathStayInsideTheWindow) {
   AreaSpec spec = DetailArea();
   spec.name = std::string(40, 'N');
-  spec.path = std::string(64, 'P');
+  spec.path = std::string(40, 'P');
   EditorFixture f(AreasWith(spec));
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
-  ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}});
-  // A path of 64 characters would reach the right border: it ends at
-  // column 76, the border stays.
-  ExpectRuns(f.program, 5, 14, {{std::string(63, 'P'), 63}, {Cp(V), 48}});
+  ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}, {" ", 48}});
+  ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {" ", 48}});
 }
 
 TEST(DetailWindow, NameAndPathAreShownByteForByte) {
@@ -372,6 +370,33 @@ TEST(DetailWindow, NameAndPathAreShownByteForByte) {
     ExpectRuns(f.program, 6, 4, {{Cp(V) + " Groups: ", 48}, {"3 7 0 65535", 63}});
     EXPECT_EQ(f.device().bells(), 0);
   }
+}
+
+// In a FILES.RA that numbers its areas the heading shows the area number,
+// from either pane.
+TEST(DetailWindow, TheHeadingShowsTheAreaNumber) {
+  AreaSpec spec = DetailArea();
+  spec.areaNumber = 321;
+  EditorFixture f(AreasWith(spec));
+  f.state().NumbersAreas = true;
+  f.state().OldList.Cursor = 3;  // record 5
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectDetailBox(f.program, "321 ");
+  f.SetNewList({E, 5}, "", 2);
+  f.state().ActivePane = 2;
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectDetailBox(f.program, "321 ");
+}
+
+// A length byte beyond the 40 characters of the field is damage: the path
+// is shown as its 40 characters, never with the password that follows.
+TEST(DetailWindow, APathLengthByteOf64ShowsItsFortyCharacters) {
+  AreaSpec spec = DetailArea();
+  spec.path = std::string(40, 'P') + std::string(24, 'X');
+  EditorFixture f(AreasWith(spec));
+  f.state().OldList.Cursor = 3;
+  RunUntilKeysRunOut(f, {Tab});
+  ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {std::string(23, ' '), 48}});
 }
 
 TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {

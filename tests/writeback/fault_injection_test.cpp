@@ -28,6 +28,7 @@ std::vector<int> ErrorsFor(HostOperation op) {
     case HostOperation::CopyContents:
       return {EIO, ENOSPC};
     case HostOperation::Rename:
+    case HostOperation::RenameReplacing:
     case HostOperation::Unlink:
       return {EIO, EACCES};
     case HostOperation::MayWriteAndEnter:
@@ -47,7 +48,14 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
   options.hdrBytes = 40;
   options.idxBytes = 20;
   options.txtBytes = 8192 + 10;
+  // Numbered apart from the positions, with areas that name others.
+  options.areaNumbers = {{1, 9}, {2, 1}};
+  options.moveAreas = {{2, 9}};
+  options.uploadAreas = {{1, 4}, {3, 1}};
   SaveFixture f(options);
+  // FILES.RDX in lower case, and a temporary file of a save that stopped.
+  fs::rename(f.home / "FILES.RDX", f.home / "files.rdx");
+  WriteBytesTo(f.home / "FILESRDX.$$$", "half an index");
   // Area 4 is left out; an empty entry stands between areas.
   const std::vector<std::uint16_t> entries = {2, SlotEmpty, 1, 3};
   f.Snapshot();

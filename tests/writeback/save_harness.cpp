@@ -83,8 +83,8 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   int code = 0;
   try {
     ProgramState& state = program->state;
-    const SavePlan plan = PlanSave(state, state.NewList);
-    refusal = CheckSave(state, plan);
+    SavePlan plan;
+    refusal = PlanAndCheckSave(state, state.NewList, &plan);
     checkOperations = faulty.operations();
     if (refusal) {
       lastDetail = refusal->name + " " + refusal->reason;
@@ -199,6 +199,28 @@ std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& 
   }
   if (!fileBaseMayChange && fileBaseOf(now) != fileBaseOf(before)) {
     wrong << "the file base changed before the new FILES.RA was complete; ";
+  }
+
+  // FILES.RDX is the old index or the new one, whole, never half-written
+  // nor gone; the new one only once the new FILES.RA is complete.
+  auto indexOf = [](const Tree& tree) -> const std::string* {
+    for (const auto& [path, bytes] : tree) {
+      if (Upper(path) == "FILES.RDX") return &bytes;
+    }
+    return nullptr;
+  };
+  const std::string* indexBefore = indexOf(before);
+  const std::string* indexNow = indexOf(now);
+  const std::string* indexFinal = indexOf(final);
+  auto same = [](const std::string* a, const std::string* b) {
+    return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+  };
+  if (!same(indexNow, indexBefore)) {
+    if (!same(indexNow, indexFinal)) {
+      wrong << "FILES.RDX is neither the old index nor the new one; ";
+    } else if (filesRa == nullptr || *filesRa != final.at("FILES.RA")) {
+      wrong << "FILES.RDX was replaced before the new FILES.RA was complete; ";
+    }
   }
 
   // No byte of a file-database file lost: each is whole under its live name

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -14,11 +15,17 @@
 #include "lists/slot_record.h"
 #include "ra/little_endian.h"
 #include "support/control_bytes.h"
+#include "support/saved_records.h"
 #include "writeback/save_harness.h"
 
 namespace quorvel::writeback_test {
 namespace {
 
+using testing::ExpectedFilesRdx;
+using testing::ExpectedRecord;
+using testing::NumbersAreas;
+using testing::OldAreaNumber;
+using testing::PutWordAt;
 constexpr std::uint16_t E = SlotEmpty;
 const char* const Kinds[] = {"HDR", "IDX", "TXT"};
 
@@ -48,12 +55,26 @@ bool IsLiveName(const std::string& name, const std::string& kind) {
          Upper(name.substr(dot + 1)) == kind;
 }
 
+// The RA home's FILES.RDX, found in any case, and whether there are two.
+const std::string* FilesRdxIn(const Tree& tree) {
+  const std::string* found = nullptr;
+  for (const auto& [path, bytes] : tree) {
+    if (Upper(path) != "FILES.RDX") continue;
+    EXPECT_EQ(found, nullptr) << "two FILES.RDX";
+    found = &bytes;
+  }
+  return found;
+}
+
 // What a complete save leaves, against the disk before it: FILES.BAK is the
-// old FILES.RA; record k of FILES.RA is the old record of entry k or zeros;
-// each area's live files are copies of the live files of its old number (or
-// empty where it had none); every live file of before is now its .BAK; no
-// other live file exists; old backups are replaced only where a live file
-// moved onto them; everything else is untouched.
+// old FILES.RA; record k of FILES.RA is the old record of entry k (renumbered
+// where the file numbers its areas) or zeros; FILES.RDX follows the new
+// order, or is untouched where the file does not number its areas; no
+// temporary file is left; each area's live files are copies of the live files
+// of its old area number (or empty where it had none); every live file of
+// before is now its .BAK; no other live file exists; old backups are
+// replaced only where a live file moved onto them; everything else is
+// untouched.
 void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std::uint16_t>& entries) {
   const Tree now = ReadTree(f.home);
   const std::string& oldRa = before.at("FILES.RA");
@@ -64,11 +85,23 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
   ASSERT_EQ(newRa.size(), entries.size() * 168);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const std::string record = newRa.substr(k * 168, 168);
-    const std::uint16_t v = entries[k];
-    const std::string expected = v >= SlotEmpty ? std::string(168, '\0') : oldRa.substr((v - 1u) * 168u, 168);
-    EXPECT_TRUE(record == expected) << "record " << k + 1;
+    EXPECT_TRUE(record == ExpectedRecord(oldRa, entries, k)) << "record " << k + 1;
   }
   EXPECT_EQ(now.at("CONFIG.RA"), before.at("CONFIG.RA"));
+  const std::string* indexBefore = FilesRdxIn(before);
+  const std::string* indexNow = FilesRdxIn(now);
+  if (NumbersAreas(oldRa)) {
+    ASSERT_NE(indexNow, nullptr) << "no FILES.RDX";
+    EXPECT_TRUE(*indexNow == ExpectedFilesRdx(entries)) << "FILES.RDX";
+  } else {
+    EXPECT_TRUE(indexBefore == nullptr ? indexNow == nullptr : indexNow != nullptr && *indexNow == *indexBefore)
+        << "FILES.RDX touched in a file that does not number its areas";
+  }
+  for (const auto& [path, bytes] : now) {
+    EXPECT_TRUE(before.contains(path) || Upper(path) == "FILES.RA" || Upper(path) == "FILES.BAK" ||
+                Upper(path) == "FILES.RDX" || path.find('/') != std::string::npos)
+        << path << " left in the RA home";
+  }
 
   const fs::path base = f.fileBase;
   const std::string baseInTree = fs::relative(f.fileBase, f.home).generic_string() + "/";
@@ -83,9 +116,10 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
         continue;
       }
       liveNames.insert(Upper(name));
-      const std::string* source = FindIn(before, baseInTree, kind, "FDB" + std::to_string(v) + "." + kind);
+      const std::uint16_t old = OldAreaNumber(oldRa, v);
+      const std::string* source = FindIn(before, baseInTree, kind, "FDB" + std::to_string(old) + "." + kind);
       ASSERT_TRUE(live.has_value()) << name;
-      EXPECT_TRUE(*live == (source ? *source : std::string())) << name << " is not area " << v << "'s";
+      EXPECT_TRUE(*live == (source ? *source : std::string())) << name << " is not area " << old << "'s";
     }
     if (!fs::exists(base / kind)) continue;
     for (const auto& entry : fs::directory_iterator(base / kind)) {
@@ -180,9 +214,11 @@ TEST(SaveSequence, FilesFileStaysOpenOnFilesBak) {
   ProgramState& state = f.program->state;
   ASSERT_TRUE(state.FilesFile.isOpen());
   EXPECT_EQ(Upper(state.FilesFile.name.substr(state.FilesFile.name.size() - 9)), "FILES.BAK");
-  // Record 2 of FILES.BAK is the old area 2, now area 1.
+  // Record 2 of FILES.BAK is the old area 2, now area 1: the same bytes but
+  // for its area number.
   const AreaRecord second = ReadAreaRecord(state, 2);
-  EXPECT_EQ(std::string(second.begin(), second.end()), ReadBytesOf(f.home / "FILES.RA").substr(0, 168));
+  EXPECT_EQ(ReadWord(second, 0), 2);
+  EXPECT_EQ(std::string(second.begin() + 2, second.end()), ReadBytesOf(f.home / "FILES.RA").substr(2, 166));
 }
 
 // ---------------------------------------------------------------------------
@@ -318,7 +354,8 @@ const Scenario Scenarios[] = {
      [](SaveFixture& f) {
        // A sparse FILES.RA of 40000 records: the holes are records not in use.
        const fs::path filesRa = f.home / "FILES.RA";
-       const std::string area5 = ReadBytesOf(filesRa).substr(4 * 168, 168);
+       std::string area5 = ReadBytesOf(filesRa).substr(4 * 168, 168);
+       PutWordAt(area5, 0, 40000);
        fs::resize_file(filesRa, 40000u * 168u);
        PutRecordInUse(filesRa, 40000, area5);
        for (const char* kind : Kinds) {
@@ -331,6 +368,69 @@ const Scenario Scenarios[] = {
        // The longer progress text of 40000 was cleared away by the next one.
        EXPECT_EQ(f.program->TrimmedRow(10), "1.BAK -> 2.hdr,idx,txt");
      }},
+    // As after moving areas in RA's set-up: numbers apart from the
+    // positions. UploadArea to a kept area, to a left-out one, to no area
+    // and 0; MoveArea to a kept area and 0. The old index is files.rdx in
+    // lower case, beside the temporary file of a save that stopped.
+    {"AreasNumberedApartFromTheirPositions", {5, 2, E, 3, 1},
+     [](demo::DemoOptions& o, const fs::path&) {
+       o.areaNumbers = {{1, 6}, {2, 12}, {3, 1}, {5, 3}, {6, 5}};
+       o.uploadAreas = {{1, 12}, {3, 77}, {5, 5}};
+       o.moveAreas = {{2, 1}};
+     },
+     [](SaveFixture& f) {
+       fs::rename(f.home / "FILES.RDX", f.home / "files.rdx");
+       WriteBytesTo(f.home / "FILESRDX.$$$", "half an index");
+     },
+     [](SaveFixture& f) {
+       const std::string filesRa = ReadBytesOf(f.home / "FILES.RA");
+       auto word = [&](unsigned record, std::size_t offset) {
+         return testing::WordAt(filesRa, (record - 1) * 168 + offset);
+       };
+       for (unsigned k : {1u, 2u, 4u, 5u}) EXPECT_EQ(word(k, 0), k) << "AreaNum of " << k;
+       EXPECT_EQ(word(5, 116), 2) << "uploads of old area 6 go to old area 12, now 2";
+       EXPECT_EQ(word(4, 116), 0) << "area 77 does not exist";
+       EXPECT_EQ(word(1, 116), 0) << "old area 5 is left out";
+       EXPECT_EQ(word(2, 116), 0);
+       EXPECT_EQ(word(2, 107), 4) << "expired files of old area 12 move to old area 1, now 4";
+       EXPECT_EQ(word(1, 107), 0);
+       EXPECT_EQ(ReadBytesOf(f.home / "files.rdx"), std::string("\1\0\2\0\0\0\4\0\5\0", 10));
+       EXPECT_FALSE(fs::exists(f.home / "FILES.RDX"));
+       EXPECT_FALSE(fs::exists(f.home / "FILESRDX.$$$"));
+       // The files follow the area numbers: old area 6 (record 1) is now 5.
+       EXPECT_EQ(f.FileDb("HDR", "FDB5.HDR"), f.Contents(6, "HDR"));
+       EXPECT_EQ(f.FileDb("TXT", "FDB1.TXT"), f.Contents(3, "TXT"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB2.IDX"), f.Contents(12, "IDX"));
+       EXPECT_EQ(f.FileDb("IDX", "FDB12.BAK"), f.Contents(12, "IDX"));
+       EXPECT_FALSE(f.FileDb("IDX", "FDB12.IDX").has_value());
+       EXPECT_EQ(f.program->TrimmedRow(10), "6.BAK -> 5.hdr,idx,txt");
+     }},
+    // An older layout: every AreaNum 0. The records are copied byte for
+    // byte and FILES.RDX is not touched.
+    {"AFileThatDoesNotNumberItsAreas", {3, E, 1},
+     [](demo::DemoOptions& o, const fs::path&) { o.numberAreas = false; },
+     [](SaveFixture& f) { WriteBytesTo(f.home / "FILES.RDX", "an index of another time"); },
+     [](SaveFixture& f) {
+       EXPECT_EQ(ReadBytesOf(f.home / "FILES.RDX"), "an index of another time");
+       EXPECT_EQ(f.FileDb("HDR", "FDB3.HDR"), f.Contents(1, "HDR"));
+     }},
+    // FileBasePath is read as its 60 characters: the length byte of 90
+    // would take in the bytes after the field, which name another place.
+    {"AFileBasePathLengthByteOf90UsesItsSixtyCharacters", {2, 1},
+     [](demo::DemoOptions& o, const fs::path& home) {
+       o.fileBasePath = "C:\\D1234567\\D1234567\\D1234567\\D1234567\\D1234567\\D1234567\\FBS";
+       o.fileBaseDirectory = home / "D1234567" / "D1234567" / "D1234567" / "D1234567" / "D1234567" /
+                             "D1234567" / "FBS";
+     },
+     [](SaveFixture& f) {
+       f.variables["QUORVEL_DRIVE_C"] = f.home.string();
+       std::string config = ReadBytesOf(f.home / "CONFIG.RA");
+       ASSERT_EQ(config[3089], 60);
+       config[3089] = 90;
+       config.replace(3089 + 61, 30, "\\ELSEWHERE" + std::string(20, 'Z'));
+       WriteBytesTo(f.home / "CONFIG.RA", config);
+     },
+     [](SaveFixture& f) { EXPECT_EQ(f.FileDb("HDR", "FDB1.HDR"), f.Contents(2, "HDR")); }},
     {"OnlyTheDummyWithATxtDirectoryMissing", {},
      {}, [](SaveFixture& f) { fs::remove_all(f.fileBase / "TXT"); },
      [](SaveFixture& f) { EXPECT_FALSE(fs::exists(f.fileBase / "TXT")); }},
@@ -352,6 +452,79 @@ TEST_P(RenumberingScenario, SavesEveryFileWhereItBelongs) {
 
 INSTANTIATE_TEST_SUITE_P(Save, RenumberingScenario, ::testing::ValuesIn(Scenarios),
                          [](const ::testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+// A MoveArea that names an area the new order leaves out, or no area at
+// all, cannot follow: the save is refused before anything changes, naming
+// the area and the number. A MoveArea to a kept area is saved.
+TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
+  // Record 1 moves its expired files to area 20 (record 2), record 3 to
+  // area 99, which does not exist.
+  const struct {
+    const char* name;
+    std::vector<std::uint16_t> entries;
+    int code;
+    unsigned namedRecord;
+    const char* namedNumber;
+  } cases[] = {
+      {"to a left-out area", {E, 1, 5}, 5, 1, "area 20"},
+      {"to no area", {2, 1, 3}, 5, 3, "area 99"},
+      {"to a kept area", {2, E, 1}, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) {
+      o.areaNumbers = {{2, 20}};
+      o.moveAreas = {{1, 20}, {3, 99}};
+    });
+    const Tree before = ReadTree(f.home);
+    EXPECT_EQ(f.Save(c.entries), c.code) << f.lastDetail;
+    if (c.code == 0) {
+      ExpectSaved(f, before, c.entries);
+      continue;
+    }
+    EXPECT_TRUE(ReadTree(f.home) == before) << "a file changed";
+    const std::string name = demo::DemoAreaName(c.namedRecord, f.options.seed);
+    EXPECT_NE(f.lastDetail.find("\"" + name + "\""), std::string::npos) << f.lastDetail;
+    EXPECT_NE(f.lastDetail.find(c.namedNumber), std::string::npos) << f.lastDetail;
+    EXPECT_EQ(f.program->TrimmedRow(1), "");
+  }
+}
+
+// The demo as the demo script lays it out: drive C: holds the RA home and
+// the area directories, CONFIG.RA names the file base as C:\RA\FILEBASE,
+// and areas are numbered apart from their positions. Every area saved in
+// the reverse order.
+TEST(SaveSequence, TheShowcaseOnDriveCSavesInReverse) {
+  demo::DemoOptions options;
+  options.hdrBytes = options.idxBytes = options.txtBytes = 50;
+  SaveFixture f(options, [](demo::DemoOptions& o, const fs::path& home) {
+    o.driveC = home.parent_path();
+    demo::AddShowcaseNumbers(o);
+  });
+  f.variables["QUORVEL_DRIVE_C"] = f.home.parent_path().string();
+  f.variables["RA"] = "C:\\RA";
+  std::vector<std::uint16_t> entries;
+  const std::set<unsigned> unused = demo::DemoUnusedRecords(f.options);
+  for (unsigned n = f.options.records; n >= 1; --n) {
+    if (!unused.contains(n)) entries.push_back(static_cast<std::uint16_t>(n));
+  }
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(entries), 0) << f.lastDetail;
+  ExpectSaved(f, before, entries);
+  // Record 1, the last entry, keeps area number 1's files.
+  EXPECT_EQ(f.program->TrimmedRow(10),
+            "1.BAK -> " + std::to_string(entries.size()) + ".hdr,idx,txt");
+}
+
+// A FILES.RDX that is read-only cannot be replaced: the save stops before
+// anything changes.
+TEST(SaveSequence, AReadOnlyFilesRdxStopsTheSaveBeforeAnythingChanges) {
+  SaveFixture f;
+  Chmod(f.home / "FILES.RDX", 0444);
+  const Tree before = ReadTree(f.home);
+  EXPECT_EQ(f.Save({2, 1}), 5);
+  EXPECT_TRUE(ReadTree(f.home) == before);
+}
 
 TEST(SaveSequence, TwoSavesInARowSwapBackAndKeepTheFirstSavesFilesAsBackups) {
   SaveFixture f;

@@ -42,6 +42,17 @@ struct Case {
 
 const Case Cases[] = {
     {"NoSelectionTouchesNothing", {}, {}, {}},
+    {"TheNameCarriesTheAreaNumberNotTheRecordNumber", {{1, MarkSelected}, {3, MarkSelected}},
+     [](SaveFixture& f) {
+       // Records 1 and 3 carry the area numbers 40 and 7.
+       for (const auto& [record, number] : {std::pair{1u, 40}, std::pair{3u, 7}}) {
+         std::fstream io(f.home / "FILES.RA", std::ios::binary | std::ios::in | std::ios::out);
+         io.seekp(static_cast<std::streamoff>(record - 1) * 168);
+         const char word[2] = {static_cast<char>(number), 0};
+         io.write(word, 2);
+       }
+     },
+     {{"1/!.40", 0}, {"3/!.7", 0}}},
     {"EachSelectedAreaGetsItsOwnEmptyFile", {{1, MarkSelected}, {3, MarkSelected}, {5, MarkSelected}}, {},
      {{"1/!.1", 0}, {"3/!.3", 0}, {"6/!.6", 0}}},
     {"TakenAreasGetNone", {{1, MarkSelected}, {2, MarkTaken}, {4, MarkNone}}, {}, {{"1/!.1", 0}}},

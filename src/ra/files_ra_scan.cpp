@@ -1,0 +1,87 @@
+#include "ra/files_ra_scan.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// About 1 MiB, a whole number of records, so no record straddles two blocks:
+// a FILES.RA of 65533 records takes eleven reads.
+constexpr std::size_t RecordsPerBlock = (1u << 20) / AreaRecordSize;
+
+}  // namespace
+
+FilesRaScanner::FilesRaScanner() : seen_(0x10000 / 64, 0) {}
+
+void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
+  const std::size_t count = records.size() / AreaRecordSize;
+  const std::uint8_t* record = records.data();
+  for (std::size_t i = 0; i < count; ++i, record += AreaRecordSize, ++nextRecord_) {
+    if (record[area_field::Name] == 0) continue;
+    const auto number = static_cast<std::uint16_t>(nextRecord_);
+    scan_.inUse.push_back(RecordNumber(number));
+    const auto areaNum = static_cast<std::uint16_t>(record[area_field::AreaNum] |
+                                                    (record[area_field::AreaNum + 1] << 8));
+    areaNumbers_.push_back(areaNum);
+    if (areaNum == 0) {
+      if (firstUnnumbered_ == 0) firstUnnumbered_ = number;
+      continue;
+    }
+    scan_.numbersAreas = true;
+    std::uint64_t& word = seen_[areaNum / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (areaNum % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
+    } else if (firstRepeat_ == 0) {
+      firstRepeat_ = number;
+      firstRepeatNumber_ = areaNum;
+    }
+  }
+}
+
+FilesRaScan FilesRaScanner::Finish() {
+  if (scan_.numbersAreas) {
+    // Of the two faults, the one met first in file order is named.
+    const bool repeatFirst =
+        firstRepeat_ != 0 && (firstUnnumbered_ == 0 || firstRepeat_ < firstUnnumbered_);
+    if (repeatFirst) {
+      // The record that had the number first, found again only here.
+      std::uint16_t earlier = 0;
+      for (std::size_t i = 0; i < areaNumbers_.size() && earlier == 0; ++i) {
+        if (areaNumbers_[i] == firstRepeatNumber_) earlier = scan_.inUse[i].value;
+      }
+      scan_.numberingFault = "ERROR: FILES.RA records " + std::to_string(earlier) +
+                             " and " + std::to_string(firstRepeat_) + " both have area number " +
+                             std::to_string(firstRepeatNumber_) + ".";
+    } else if (firstUnnumbered_ != 0) {
+      scan_.numberingFault = "ERROR: FILES.RA record " + std::to_string(firstUnnumbered_) +
+                             " has area number 0 among numbered areas.";
+    }
+  }
+  return std::move(scan_);
+}
+
+FilesRaScan ScanFilesRa(DosFiles& files, DosFile& filesFile, std::uint32_t records) {
+  FilesRaScanner scanner;
+  std::vector<std::uint8_t> block(RecordsPerBlock * AreaRecordSize);
+  files.SeekRecord(filesFile, 0);
+  std::uint64_t left = static_cast<std::uint64_t>(records) * AreaRecordSize;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    std::size_t have = 0;
+    while (have < want) {
+      const std::size_t got =
+          files.ReadBytes(filesFile, std::span<std::uint8_t>(block.data() + have, want - have));
+      if (got == 0) break;
+      have += got;
+    }
+    // A file that shrank while it was read ends the scan where it ends.
+    scanner.Add(std::span<const std::uint8_t>(block.data(), have - have % AreaRecordSize));
+    if (have < want) break;
+    left -= want;
+  }
+  return scanner.Finish();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,27 @@
+#include "writeback/area_references.h"
+
+#include <vector>
+
+#include "lists/slot_record.h"
+
+namespace quorvel {
+
+NewPositions NewPositionsOf(const SavePlan& plan) {
+  NewPositions positions;
+  for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
+    const PlannedPosition& position = plan.positions[k - 1];
+    if (position) positions.emplace(AreaNumber{position->oldAreaNumber}, static_cast<std::uint16_t>(k));
+  }
+  return positions;
+}
+
+std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(RaFiles& ra,
+                                                                       const SavePlan& plan) {
+  std::vector<AreaRecord> kept;
+  for (const PlannedPosition& position : plan.positions) {
+    if (position) kept.push_back(ReadAreaRecord(ra, position->oldRecord));
+  }
+  return FindMoveAreaThatCannotFollow(std::span<const AreaRecord>(kept), NewPositionsOf(plan));
+}
+
+}  // namespace quorvel

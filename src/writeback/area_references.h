@@ -1,0 +1,23 @@
+#pragma once
+// The areas of a save's new order as the save renumbers them, in a file that
+// numbers its areas: where each old area number goes, and whether every
+// MoveArea can follow.
+
+#include <optional>
+
+#include "ra/area_renumbering.h"
+#include "ra/ra_files.h"
+#include "writeback/save_plan.h"
+
+namespace quorvel {
+
+// Old area number -> new position of every area the plan moves.
+NewPositions NewPositionsOf(const SavePlan& plan);
+
+// The first area of the new order whose MoveArea names an area that the new
+// order leaves out, or no area; nothing when every one can follow. Reads the
+// areas' records from FilesFile.
+std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(RaFiles& ra,
+                                                                       const SavePlan& plan);
+
+}  // namespace quorvel
