@@ -214,89 +214,86 @@ TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
   EXPECT_EQ(testing::SnapshotTree(home.path()), before);
 }
 
+// A save of 300 areas with 120 MB of files, started under the pty with every
+// area in file order; returns once the copy pass has begun.
+struct LargeSave {
+  TempDirectory home;
+  demo::DemoOptions options;
+  std::string oldFilesRa;
+  std::vector<unsigned> areas;
+  PtyTerminal terminal;
+
+  LargeSave() {
+    options.records = 300;
+    options.hdrBytes = 4000;
+    options.idxBytes = 2000;
+    options.txtBytes = 400000;
+    options.createAreaDirectories = false;
+    demo::WriteDemoRaSystem(home.path(), options);
+    oldFilesRa = Contents(home.path() / "FILES.RA");
+    areas = AreasInUse(options);
+  }
+
+  void StartAndWaitForTheCopyPass() {
+    PtyOptions pty;
+    pty.environment["RA"] = home.path().string();
+    terminal.Start(QuorvelBinary, pty);
+    ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+    terminal.Send(std::string(areas.size(), ' '));
+    terminal.Send(keys::Enter);
+    const std::string lastEntry = std::to_string(areas.size() + 1) + " [LAST (DUMMY)]";
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
+                                 std::chrono::seconds(60)));
+    terminal.Send(keys::F10);
+    ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
+  }
+
+  // Whether the copy pass has not yet reached the last area.
+  bool StillCopying() const {
+    const std::string lastProgress =
+        std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
+    return terminal.ScreenText().find(lastProgress) == std::string::npos;
+  }
+
+  void ExpectEveryAreaSaved() const {
+    const std::vector<unsigned> entries(areas.begin(), areas.end());
+    ExpectSaved(home.path(), options, oldFilesRa, areas, entries);
+  }
+};
+
 // SIGHUP, as a dropped ssh connection sends it, while a large save copies:
 // the save runs to its end and leaves every file right; the program then
 // ends for the signal, without its closing banner.
 TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
-  TempDirectory home;
-  demo::DemoOptions options;
-  options.records = 300;
-  options.hdrBytes = 4000;
-  options.idxBytes = 2000;
-  options.txtBytes = 400000;
-  options.createAreaDirectories = false;
-  demo::WriteDemoRaSystem(home.path(), options);
-  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
-  const std::vector<unsigned> areas = AreasInUse(options);
-
-  PtyOptions pty;
-  pty.environment["RA"] = home.path().string();
-  PtyTerminal terminal;
-  terminal.Start(QuorvelBinary, pty);
-  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
-  // Every area, in file order.
-  terminal.Send(std::string(areas.size(), ' '));
-  terminal.Send(keys::Enter);
-  const std::string lastEntry = std::to_string(areas.size() + 1) + " [LAST (DUMMY)]";
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
-                               std::chrono::seconds(60)));
-  terminal.Send(keys::F10);
-  ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
-  const std::string lastProgress =
-      std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
-  const bool copyingWhenHungUp = terminal.ScreenText().find(lastProgress) == std::string::npos;
-  terminal.Kill(SIGHUP);
-  EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 128 + SIGHUP);
+  LargeSave save;
+  ASSERT_NO_FATAL_FAILURE(save.StartAndWaitForTheCopyPass());
+  const bool copyingWhenHungUp = save.StillCopying();
+  save.terminal.Kill(SIGHUP);
+  EXPECT_EQ(save.terminal.Wait(std::chrono::seconds(120)), 128 + SIGHUP);
   EXPECT_TRUE(copyingWhenHungUp) << "the save had ended before the signal was sent";
-  EXPECT_EQ(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
-
-  std::vector<unsigned> entries(areas.begin(), areas.end());
-  ExpectSaved(home.path(), options, oldFilesRa, areas, entries);
+  EXPECT_EQ(save.terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
+  save.ExpectEveryAreaSaved();
 }
 
 // A save that has begun has nothing a break could stop: a Ctrl-C typed and a
 // SIGINT sent while it copies are dropped when it ends, and the closing
 // banner follows with exit code 0.
 TEST(SaveEndToEnd, ABreakDuringASaveIsDroppedAndTheSaveEndsWithItsBanner) {
-  TempDirectory home;
-  demo::DemoOptions options;
-  options.records = 300;
-  options.hdrBytes = 4000;
-  options.idxBytes = 2000;
-  options.txtBytes = 400000;
-  options.createAreaDirectories = false;
-  demo::WriteDemoRaSystem(home.path(), options);
-  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
-  const std::vector<unsigned> areas = AreasInUse(options);
-
-  PtyOptions pty;
-  pty.environment["RA"] = home.path().string();
-  PtyTerminal terminal;
-  terminal.Start(QuorvelBinary, pty);
-  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
-  terminal.Send(std::string(areas.size(), ' '));
-  terminal.Send(keys::Enter);
-  const std::string lastEntry = std::to_string(areas.size() + 1) + " [LAST (DUMMY)]";
-  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
-                               std::chrono::seconds(60)));
-  terminal.Send(keys::F10);
-  ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
-  const std::string lastProgress =
-      std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
-  const bool copyingWhenInterrupted = terminal.ScreenText().find(lastProgress) == std::string::npos;
+  LargeSave save;
+  ASSERT_NO_FATAL_FAILURE(save.StartAndWaitForTheCopyPass());
+  PtyTerminal& terminal = save.terminal;
+  const bool copyingWhenInterrupted = save.StillCopying();
   terminal.Send(keys::CtrlC);
   terminal.Kill(SIGINT);
   EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
   EXPECT_TRUE(copyingWhenInterrupted) << "the save had ended before the break was sent";
-  std::string text = terminal.ScreenText();
+  const std::string text = terminal.ScreenText();
   EXPECT_EQ(text.find("^C"), std::string::npos) << text;
   const int last = terminal.CursorRow() - 1;
   EXPECT_EQ(terminal.RowText(last), std::string(66, '-'));
   EXPECT_EQ(terminal.RowText(last - 2), "Interactive Quorvel 1.3");
   EXPECT_TRUE(terminal.LineModeOn());
-
-  std::vector<unsigned> entries(areas.begin(), areas.end());
-  ExpectSaved(home.path(), options, oldFilesRa, areas, entries);
+  save.ExpectEveryAreaSaved();
 }
 
 }  // namespace
