@@ -278,8 +278,9 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
     return;
   }
   const fs::path home = FreshDirectory("memory");
+  // As many areas as start-up takes: the new list holds them beside its dummy.
   demo::DemoOptions options;
-  options.records = MaxSlots;
+  options.records = MaxSlots - 1;
   options.useDefaultUnused = false;
   options.writeFileDatabases = false;
   options.createAreaDirectories = false;
@@ -334,10 +335,13 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
     }
     peaksKb.push_back(static_cast<double>(usage.ru_maxrss));
   }
+  // A session that did not run measured nothing: no row, rather than a
+  // figure of 0 that would meet its budget.
+  if (peaksKb.empty()) return;
   peakKb = static_cast<long>(bench::Median(peaksKb));
   // Like an editing operation, the memory has no counterpart: its row sets
   // it against the memory a session may use.
-  bench::AddRow("peak RSS, session over 10000 areas", bench::Fixed(static_cast<double>(peakKb) / 1024.0, 2, "MB"),
+  bench::AddRow("peak RSS, session over 9999 areas", bench::Fixed(static_cast<double>(peakKb) / 1024.0, 2, "MB"),
                 "budget 10 MB", static_cast<double>(peakKb) / 1024.0 / 10.0, "<= 1");
   bench.counters["peak_rss_kb"] = static_cast<double>(peakKb);
   bench.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;

@@ -41,10 +41,12 @@ const fs::path& LargeRaHome() {
     options.records = 65533;
     options.writeFileDatabases = false;
     options.createAreaDirectories = false;
-    // The lists hold at most 10000 areas: every seventh record is in use.
+    // Start-up takes at most 9999 areas in use: that many, spread evenly
+    // over the file.
     options.useDefaultUnused = false;
     for (unsigned record = 1; record <= options.records; ++record) {
-      if (record % 7 != 1) options.unusedRecords.insert(record);
+      const bool inUse = record * 9999ull / options.records != (record - 1) * 9999ull / options.records;
+      if (!inUse) options.unusedRecords.insert(record);
     }
     demo::WriteDemoRaSystem(dir, options);
     return dir;
@@ -138,7 +140,7 @@ void BM_StartUpAgainstCat(benchmark::State& state) {
   state.counters["startup_ms"] = bench::Median(startUps) * 1e3;
   state.counters["cat_ms"] = bench::Median(cats) * 1e3;
   state.counters["ratio"] = bench::Median(ratios);
-  bench::AddRow("start-up, 65533 records, 10000 in use", bench::Fixed(bench::Median(startUps) * 1e3, 2, "ms"),
+  bench::AddRow("start-up, 65533 records, 9999 in use", bench::Fixed(bench::Median(startUps) * 1e3, 2, "ms"),
                 "cat CONFIG.RA FILES.RA " + bench::Fixed(bench::Median(cats) * 1e3, 2, "ms"),
                 bench::Median(ratios), "<= 1.5");
 }
