@@ -20,11 +20,11 @@
 
 #include "bench_rows.h"
 #include "demo_ra_system.h"
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
-#include "platform/real_host_files.h"
-#include "platform/text_console.h"
+#include "platform/files/real_host_files.h"
+#include "platform/console/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
 

@@ -6,10 +6,10 @@
 // they work on.
 
 #include "lists/editor_state.h"
-#include "platform/dos_directory_lock.h"
-#include "platform/dos_files.h"
+#include "platform/files/dos_directory_lock.h"
+#include "platform/files/dos_files.h"
 #include "platform/program_environment.h"
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 #include "ra/ra_files.h"
 
 namespace quorvel {

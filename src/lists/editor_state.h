@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "lists/area_list.h"
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "ra/area_numbers.h"
 #include "ra/area_record.h"
 #include "ra/ra_files.h"

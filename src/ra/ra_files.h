@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "ra/config_record.h"
 
 namespace quorvel {

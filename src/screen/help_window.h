@@ -1,7 +1,7 @@
 #pragma once
 // The help box of F1, drawn over the main screen until a key is pressed.
 
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 
 namespace quorvel {
 

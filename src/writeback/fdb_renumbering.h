@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "ra/fdb_files.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"

@@ -3,7 +3,7 @@
 // under a temporary name in the RA home, then renamed over the old index in
 // one step, so RA never reads a half-written one.
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "writeback/save_plan.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 
 #include "lists/area_list.h"
 #include "platform/ascii_case.h"
-#include "platform/dos_wildcard.h"
+#include "platform/files/dos_wildcard.h"
 
 namespace quorvel {
 

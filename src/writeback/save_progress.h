@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 #include "ra/fdb_files.h"
 #include "ra/ra_files.h"
 #include "writeback/fdb_renumbering.h"

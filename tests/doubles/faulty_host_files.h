@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/host_files.h"
+#include "platform/files/host_files.h"
 
 namespace quorvel {
 

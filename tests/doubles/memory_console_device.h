@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/console_device.h"
+#include "platform/console/console_device.h"
 
 namespace quorvel {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "probe/probe_layout.h"
 #include "pty_terminal.h"
 #include "support/in_process_program.h"

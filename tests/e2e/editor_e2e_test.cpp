@@ -16,7 +16,7 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/pty_text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace quorvel::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "e2e/pty_terminal.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace quorvel::testing {
 

@@ -13,7 +13,7 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/pty_text.h"
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "ra/area_record.h"
 #include "support/control_bytes.h"
 #include "support/in_process_program.h"

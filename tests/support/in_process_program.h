@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 #include "doubles/memory_console_device.h"
-#include "platform/real_host_files.h"
-#include "platform/text_console.h"
+#include "platform/files/real_host_files.h"
+#include "platform/console/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
 

@@ -14,7 +14,7 @@
 
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
-#include "platform/real_host_files.h"
+#include "platform/files/real_host_files.h"
 #include "support/in_process_program.h"
 #include "writeback/journal_file.h"
 

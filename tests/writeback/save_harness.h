@@ -15,7 +15,7 @@
 
 #include "demo_ra_system.h"
 #include "doubles/faulty_host_files.h"
-#include "platform/real_host_files.h"
+#include "platform/files/real_host_files.h"
 #include "support/in_process_program.h"
 #include "support/small_demo.h"
 #include "writeback/save_checks.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace quorvel::screenshot {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "platform/console_device_factory.h"
+#include "platform/console/console_device_factory.h"
 #include "platform/program_exit.h"
-#include "platform/text_console.h"
+#include "platform/console/text_console.h"
 #include "probe/probe_layout.h"
 
 namespace {

@@ -1,0 +1,73 @@
+#pragma once
+// Renders the screen buffer for a terminal as the difference to the frame it
+// rendered before: ECMA-48 cursor moves, SGR colours and UTF-8 glyphs. It
+// never uses the alternate screen, so the final screen stays in the terminal.
+// What it sends is kept short, as a terminal on a slow line shows every byte:
+// colours change by the parameters that differ, the cursor moves by the
+// shortest sequence, and a short stretch of unchanged cells is sent again
+// where that is shorter than a move.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console/screen_buffer.h"
+
+namespace quorvel {
+
+// The SGR sequence of a PC attribute from a full reset, for a terminal whose
+// state is not known: "\x1b[0;<fg>;<bg>[;5]m". With 16 or more colours a
+// bright foreground is SGR 90-97; with fewer it is bold + 30-37.
+std::string AttributeSgr(std::uint8_t attribute, int colours);
+
+// The shortest SGR sequence that turns a terminal that shows attribute
+// `from` (-1: not known) into one that shows `to`: only the parameters that
+// differ (22 and 25 end bold and blink), or the full reset form where that is
+// shorter. Empty when nothing changes.
+std::string SgrChange(int from, std::uint8_t to, int colours);
+
+// The shortest sequence that moves the cursor from (fromRow, fromColumn) to
+// (row, column); fromRow 0 means that the cursor's place is not known.
+std::string CursorMove(int fromRow, int fromColumn, int row, int column);
+
+// The ANSI colour index (0-7) of a PC colour (0-7): the PC counts blue, green,
+// red from bit 0, ANSI red, green, blue.
+int PcToAnsiColour(int pcColour);
+
+class FrameWriter {
+ public:
+  // `colours`: the terminal's colour count (terminfo "colors").
+  explicit FrameWriter(int colours) : colours_(colours) {}
+
+  // The bytes that bring a terminal of the given size from the last frame to
+  // `screen`. The first frame, and the first after Invalidate() or a change
+  // of the terminal's size, clears the terminal and paints every cell.
+  // Rows and columns beyond the terminal's are not sent. A hidden cursor is
+  // left where the drawing ended; it is placed when it shows again.
+  std::string Render(const ScreenBuffer& screen, int terminalRows, int terminalColumns);
+
+  // The next frame repaints everything (the terminal's contents are unknown).
+  void Invalidate() { known_ = false; }
+  bool started() const { return started_; }
+
+ private:
+  // Brings the cursor to (row, column) before the cell there is sent.
+  void GoTo(std::string& out, const ScreenBuffer& screen, int row, int column);
+  // Sends one cell at the cursor, with the colour change it needs.
+  void AppendCell(std::string& out, int& pen, const Cell& cell) const;
+
+  int colours_;
+  bool started_ = false;
+  bool known_ = false;
+  int rows_ = 0;
+  int terminalRows_ = 0;
+  int terminalColumns_ = 0;
+  std::vector<Cell> last_;
+  // What the terminal is known to be at: row 0 = the cursor's place unknown.
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  int pen_ = -1;             // the attribute of the current SGR state, -1 unknown
+  int cursorVisible_ = -1;   // -1 unknown
+};
+
+}  // namespace quorvel

@@ -1,0 +1,82 @@
+#pragma once
+// The console device of the operator's terminal. terminfo is used only for
+// the terminal's key sequences and colour count; the output is the frame
+// writer's own, without the alternate screen, so what the program showed last
+// stays in the terminal after it ends. The terminal runs in raw mode: Ctrl-S
+// and Ctrl-Q reach the program, and Ctrl-C comes as a byte that becomes a
+// Ctrl-Break request.
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <termios.h>
+#include <vector>
+
+#include "platform/console/console_device.h"
+#include "platform/console/frame_writer.h"
+#include "platform/console/interrupt_signals.h"
+#include "platform/console/terminal_keys.h"
+
+namespace quorvel {
+
+// The terminal's capabilities that the device uses.
+struct TerminalCapabilities {
+  int colours = 8;
+  std::vector<KeySequence> keys;
+};
+
+// Reads them from terminfo for $TERM. An unknown terminal gets 8 colours and
+// the built-in key sequences only. LINES and COLUMNS are removed from the
+// environment first: the size is read from the terminal itself, each time.
+TerminalCapabilities ReadTerminalCapabilities();
+
+class TerminalDevice : public ConsoleDevice {
+ public:
+  // Puts the terminal behind `inputFd` into raw mode and installs the signal
+  // handlers; output goes to `outputFd`.
+  explicit TerminalDevice(int inputFd = 0, int outputFd = 1,
+                          TerminalCapabilities capabilities = ReadTerminalCapabilities());
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  // The terminal's size (TIOCGWINSZ), 25 x 80 when it does not tell.
+  int Rows() override;
+  int Columns() override;
+
+  std::optional<KeyPress> ReadKey() override;
+  bool TakeSizeChange() override;
+  bool KeyAvailable() override;
+  void DropWaitingKeys() override;
+  bool BreakRequested() override;
+  void DropBreak() override;
+  int TerminationSignal() override;
+  void Bell() override;
+  bool Present(const ScreenBuffer& screen) override;
+  void Restore(const ScreenBuffer& screen) override;
+
+ private:
+  // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: until
+  // something comes or a signal arrives).
+  void ReadInput(int timeoutMs);
+  // Moves decoded keys on, turning Ctrl-C into a break request.
+  void SortKeys();
+  bool WriteAll(std::string_view bytes);
+  void RestoreModes();
+
+  int in_;
+  int out_;
+  KeyDecoder decoder_;
+  FrameWriter writer_;
+  InterruptSignals signals_;
+  std::deque<KeyPress> keys_;
+  std::optional<termios> savedModes_;
+  bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
+  bool restored_ = false;
+  bool gone_ = false;
+  std::chrono::steady_clock::time_point lastBreakCheck_{};
+};
+
+}  // namespace quorvel

@@ -1,0 +1,88 @@
+#pragma once
+// Turns the bytes a terminal sends into the keys the DOS keyboard services
+// would report: escape sequences of the cursor and function keys become code 0
+// with their PC scan code, UTF-8 becomes code-page-437 bytes, Backspace is 8
+// and Enter 13 whatever the terminal sends for them.
+//
+// The decoder is pure: it is fed bytes with the time they arrived and told
+// when time has passed, so that a lone Esc can be told from the start of a
+// sequence without any real waiting in tests.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console_device.h"
+
+namespace quorvel {
+
+// PC scan codes of the keys without a character code.
+inline constexpr std::uint8_t ScanF1 = 59;  // F2 to F10 follow: 60 .. 68
+inline constexpr std::uint8_t ScanF10 = 68;
+inline constexpr std::uint8_t ScanHome = 71;
+inline constexpr std::uint8_t ScanUp = 72;
+inline constexpr std::uint8_t ScanPgUp = 73;
+inline constexpr std::uint8_t ScanLeft = 75;
+inline constexpr std::uint8_t ScanRight = 77;
+inline constexpr std::uint8_t ScanEnd = 79;
+inline constexpr std::uint8_t ScanDown = 80;
+inline constexpr std::uint8_t ScanPgDn = 81;
+inline constexpr std::uint8_t ScanIns = 82;
+inline constexpr std::uint8_t ScanDel = 83;
+
+// Ctrl-C in raw mode: the decoder delivers it as an ordinary key with this
+// code; the terminal device turns it into a break request.
+inline constexpr std::uint8_t CtrlCCode = 3;
+
+// A byte sequence a terminal sends for a key, e.g. from its terminfo entry.
+struct KeySequence {
+  std::string bytes;
+  KeyPress key;
+};
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long an Esc waits for the rest of a sequence. A terminal sends a
+  // sequence in one write, so its bytes arrive well within this; a person
+  // cannot type Esc and another key this fast.
+  static constexpr std::chrono::milliseconds EscTimeout{30};
+
+  // `terminalSequences`: the terminal's own key sequences (terminfo). They
+  // are matched before the built-in ones, which cover xterm, screen, tmux,
+  // rxvt and the Linux console. Entries that do not start with Esc are
+  // ignored: a terminal whose cursor-left is Backspace must not lose
+  // Backspace.
+  explicit KeyDecoder(std::vector<KeySequence> terminalSequences = {});
+
+  void Feed(std::string_view bytes, Clock::time_point now);
+  // Once the time of Deadline() has come: a lone Esc becomes the Esc key, an
+  // unfinished sequence or UTF-8 character is dropped.
+  void Expire(Clock::time_point now);
+  // When Expire has work to do, while bytes wait for the rest of a sequence.
+  std::optional<Clock::time_point> Deadline() const;
+
+  bool HasKey() const { return !keys_.empty(); }
+  KeyPress TakeKey();
+  // Drops decoded keys and any unfinished sequence.
+  void Clear();
+
+ private:
+  void Process(std::uint8_t byte, Clock::time_point now);
+  void Plain(std::uint8_t byte);
+  void FinishEscape();
+  void FinishUtf8();
+  void Emit(KeyPress key) { keys_.push_back(key); }
+
+  std::vector<KeySequence> terminalSequences_;
+  std::deque<KeyPress> keys_;
+  std::string pending_;  // an unfinished escape sequence or UTF-8 character
+  std::size_t utf8Length_ = 0;
+  Clock::time_point pendingSince_{};
+};
+
+}  // namespace quorvel

@@ -1,0 +1,48 @@
+// terminfo, for the key sequences and the colour count of the terminal only.
+// Kept apart because curses.h defines macros (clear, erase, ...) that would
+// clash with ordinary names elsewhere.
+
+#include <cstdlib>
+
+#include <curses.h>
+#include <term.h>
+
+#include "platform/console/terminal_device.h"
+
+namespace quorvel {
+
+TerminalCapabilities ReadTerminalCapabilities() {
+  // The size comes from the terminal on every read; sizes in the
+  // environment would freeze it.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  use_env(FALSE);
+
+  TerminalCapabilities capabilities;
+  int status = 0;
+  if (setupterm(nullptr, 1, &status) != OK) return capabilities;
+
+  const int colours = tigetnum("colors");
+  if (colours > 0) capabilities.colours = colours;
+
+  struct Named {
+    const char* name;
+    std::uint8_t scan;
+  };
+  static constexpr Named KeyNames[] = {
+      {"kf1", ScanF1},          {"kf2", ScanF1 + 1},     {"kf3", ScanF1 + 2}, {"kf4", ScanF1 + 3},
+      {"kf5", ScanF1 + 4},      {"kf6", ScanF1 + 5},     {"kf7", ScanF1 + 6}, {"kf8", ScanF1 + 7},
+      {"kf9", ScanF1 + 8},      {"kf10", ScanF10},       {"khome", ScanHome}, {"kend", ScanEnd},
+      {"kcuu1", ScanUp},        {"kcud1", ScanDown},     {"kcub1", ScanLeft}, {"kcuf1", ScanRight},
+      {"kich1", ScanIns},       {"kdch1", ScanDel},      {"kpp", ScanPgUp},   {"knp", ScanPgDn},
+  };
+  for (const Named& named : KeyNames) {
+    const char* sequence = tigetstr(named.name);
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
+    capabilities.keys.push_back(KeySequence{sequence, KeyPress{0, named.scan}});
+  }
+  del_curterm(cur_term);
+  return capabilities;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+// DosFiles' directory lock: the DOS name resolved as every other name is,
+// the lock taken through the host files.
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/dos_files.h"
+
+namespace quorvel {
+
+DirectoryLockOutcome DosFiles::LockDirectory(DosDirectoryLock& lock, std::string_view name) {
+  ReleaseDirectoryLock(lock);
+  std::string hostPath;
+  if (ResolveExisting(name, &hostPath) != 0) return DirectoryLockOutcome::NotOpened;
+  lock.hostPath = hostPath;
+  int handle = -1;
+  const int error = host_.LockDirectory(hostPath, &handle);
+  if (error == EWOULDBLOCK) return DirectoryLockOutcome::HeldElsewhere;
+  // A directory that cannot be opened, or a file system that keeps no such
+  // locks, leaves the program without one rather than unable to start.
+  if (error != 0) return DirectoryLockOutcome::NotOpened;
+  lock.handle = handle;
+  openHandles_.push_back(handle);
+  return DirectoryLockOutcome::Locked;
+}
+
+void DosFiles::ReleaseDirectoryLock(DosDirectoryLock& lock) {
+  if (!lock.held()) return;
+  const int handle = lock.handle;
+  lock.handle = -1;
+  openHandles_.erase(std::remove(openHandles_.begin(), openHandles_.end(), handle),
+                     openHandles_.end());
+  // A descriptor opened for reading only loses nothing when its close fails.
+  host_.Close(handle);
+}
+
+}  // namespace quorvel

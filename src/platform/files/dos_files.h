@@ -1,0 +1,197 @@
+#pragma once
+// The DOS file services the program is written against, on a Linux host:
+// DOS names resolved to host paths (drives, both separators, case), record
+// files, directory search with DOS wildcards, and DOS error codes.
+//
+// Operations whose failure a caller tests (the Try... opens and the search)
+// return or record the DOS code. Every other operation throws FatalError with
+// the code, the call site's place and a line naming the host path, so the
+// caller's `where` is the place printed in the stop message.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/dos_directory_lock.h"
+#include "platform/files/host_files.h"
+#include "platform/program_environment.h"
+
+namespace quorvel {
+
+struct DosFile {
+  std::string name;              // the DOS name the program gave
+  std::uint32_t recordSize = 128;
+  int handle = -1;               // the host descriptor while open, else -1
+  std::string hostPath;          // what the name resolved to when opened
+  bool writable = false;
+  // Read-ahead for sequential record reads; position is the DOS file position.
+  std::uint64_t position = 0;
+  std::vector<std::uint8_t> readAhead;
+  std::uint64_t readAheadStart = 0;
+  std::uint64_t hostPosition = 0;  // where the host descriptor stands
+  bool isOpen() const { return handle >= 0; }
+};
+
+struct SearchRecord {
+  int SearchError = 0;           // 0 while an entry was found
+  std::string name;              // the entry's host name, as listed
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+  // The entry as the host saw it, a link not followed: its type and flags,
+  // for callers that must know what they are about to rename or erase.
+  HostStat entry;
+  // Internal: the remaining matches of the search, in sorted order from the
+  // back (the next one is pending.back()).
+  std::vector<std::string> pending;
+  std::string directory;         // host directory searched
+  std::uint8_t mask = 0;
+};
+
+struct SplitName {
+  std::string directory;  // up to and including the last backslash or colon
+  std::string name;       // up to the first dot
+  std::string extension;  // from that dot
+};
+
+class DosFiles {
+ public:
+  using Where = std::source_location;
+
+  DosFiles(HostFiles& host, const ProgramEnvironment& environment);
+  // Releases the handles of files still open, as the end of a DOS program
+  // does (after a fatal stop, say): the host must outlive this object.
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // Opens an existing file for reading and writing (DOS mode 2): a file with
+  // no write permission bit fails with 5, also for root. Returns the DOS code;
+  // on a failure `reason` (if given) says why in a few words ("no such file",
+  // "no such directory", "permission denied", "drive Q: is not mapped (set
+  // QUORVEL_DRIVE_Q)", ...) and file.hostPath holds the host path tried, or
+  // the name itself when it did not get that far.
+  int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        std::string* reason = nullptr);
+  // Opens an existing file for reading only: for copy sources, whose backup
+  // may be read-only, and for CONFIG.RA, which is never written. Returns the
+  // DOS code, with `reason` as for TryOpenRecordFile.
+  int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        std::string* reason = nullptr);
+  void OpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                      Where where = Where::current());
+  // Creates the file, or empties an existing one (found without regard to case).
+  void CreateRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        Where where = Where::current());
+
+  // One whole record at the current position: a short transfer is 100 / 101.
+  void ReadRecord(DosFile& file, std::span<std::uint8_t> record, Where where = Where::current());
+  void WriteRecord(DosFile& file, std::span<const std::uint8_t> record,
+                   Where where = Where::current());
+  void SeekRecord(DosFile& file, std::uint32_t record, Where where = Where::current());
+  std::uint32_t RecordCount(DosFile& file, Where where = Where::current());
+  // Up to 8192 bytes; returns how many moved. A short count is no error: it
+  // comes only at the end of the file.
+  std::size_t ReadBytes(DosFile& file, std::span<std::uint8_t> buffer,
+                        Where where = Where::current());
+  std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
+                         Where where = Where::current());
+  void CloseFile(DosFile& file, Where where = Where::current());
+  // Copies the whole of `from`, from its first byte, onto `to` (open for
+  // writing) at its position, in the fastest way the host has. Returns the
+  // bytes that reached `to`; *sourceSize is what `from` held. Fewer copied
+  // than held means the disk filled up; every host failure is fatal.
+  std::uint64_t CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
+                              Where where = Where::current());
+
+  // On a closed file object, by its name. After a rename the object bears the new name.
+  void EraseFile(DosFile& file, Where where = Where::current());
+  void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
+  // RenameFile, but a new name that is taken (an entry of that name exists
+  // in any case) is no failure: nothing changes and it returns false. Every
+  // other failure is fatal, as in RenameFile.
+  bool RenameFileIfFree(DosFile& file, std::string_view newName, Where where = Where::current());
+  // The one rename that replaces: the file takes `newName`, and a file of
+  // that name (found in any case, and then keeping its spelling) is replaced
+  // in the same step. A read-only file there is not replaced (5).
+  void RenameReplacingFile(DosFile& file, std::string_view newName, Where where = Where::current());
+
+  // Directory search with DOS wildcards in 8.3 form; attribute mask 63 finds
+  // directories too. SearchError is 18 after the last entry, 3 for a missing
+  // directory, or the code of any other failure.
+  void SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& search);
+  void SearchNext(SearchRecord& search);
+
+  // What the directory `name` is on the host, links followed: 0 with its
+  // stat (device and inode tell one directory from another, whatever names
+  // lead to it), 3 when there is no directory by that name, else the DOS
+  // code of the failure.
+  int LookAtDirectory(std::string_view name, HostStat* stat);
+  // Whether this program may make, rename and erase entries in the
+  // directory `name`, as the kernel answers it: 0, 3 when there is no such
+  // directory, else the DOS code (5 for a directory without write access,
+  // on a read-only mount, or immutable, for root too).
+  int MayWriteAndEnter(std::string_view name);
+
+  // Flushes to the disk every file system that this object has written to
+  // since the last call: files created or written, directories whose entries
+  // changed. One sync per file system.
+  void FlushWrittenToDisk(Where where = Where::current());
+
+  // Takes an exclusive lock on the directory `name` (empty: the current
+  // directory) without waiting. It is held until ReleaseDirectoryLock, or
+  // until this object goes.
+  DirectoryLockOutcome LockDirectory(DosDirectoryLock& lock, std::string_view name);
+  void ReleaseDirectoryLock(DosDirectoryLock& lock);
+
+  // Resolves a DOS name to a host path, for messages and tests. Returns the
+  // DOS code (0 on success); *hostPath holds the path, or as far as it got.
+  int ResolveExisting(std::string_view name, std::string* hostPath);
+
+  static SplitName SplitPath(std::string_view path);
+
+  // Flushes what was written to one open file to the disk, its size
+  // included; fatal with the code of the failure.
+  void FlushFile(DosFile& file, Where where = Where::current());
+  // Flushes one directory (empty: the current directory) to the disk: the
+  // entries made, renamed or removed in it. Fatal with the code of the
+  // failure; a directory that is not there is 3.
+  void FlushDirectory(std::string_view name, Where where = Where::current());
+
+  // Internal: the entries of the directories where names were last looked
+  // up without regard to case, so that a save does not read a directory of
+  // thousands of files once for every file it renames or creates.
+  struct DirectoryCache;
+  // Internal: the host directory of each drive A: to Z: (QUORVEL_DRIVE_x
+  // without trailing slashes), empty where the drive is not mapped.
+  using DriveRoots = std::array<std::string, 26>;
+
+ private:
+  int OpenExisting(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                   bool forWriting, std::string* reason);
+  void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
+  // Closes the host descriptor and marks the file closed; returns the errno.
+  int Release(DosFile& file);
+  bool RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where);
+  // Each returns 0 or the errno of the host call that failed. BufferedRead
+  // with `wholeCount` reads on until `count` bytes or the end of the file;
+  // without it, a large request ends after one host read.
+  int BufferedRead(DosFile& file, std::uint8_t* out, std::size_t count, std::size_t* moved,
+                   bool wholeCount);
+  int UnbufferedWrite(DosFile& file, const std::uint8_t* data, std::size_t count,
+                      std::size_t* moved);
+  void RememberWritten(const std::string& hostPath);
+
+  HostFiles& host_;
+  std::vector<std::string> writtenDirectories_;
+  std::vector<int> openHandles_;  // descriptors of files still open
+  std::unique_ptr<DirectoryCache> directoryCache_;
+  DriveRoots drives_;
+};
+
+}  // namespace quorvel
