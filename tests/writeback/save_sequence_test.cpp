@@ -496,17 +496,24 @@ TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
   EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
 }
 
-TEST(SaveSequence, FlushesOnceAfterTheLastChange) {
+// The disk is flushed where the journal needs it (before the entry for the
+// new FILES.RA, before the copy pass's entry, and after the last change),
+// once per point since the RA home and the file base share one file system;
+// after the last flush only the journal is removed.
+TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
   ASSERT_EQ(f.Save({2, E, 1}), 0);
-  std::size_t lastChange = 0, syncs = 0, lastSync = 0;
+  const std::string journal = (f.home / "QUORVEL.JNL").string();
+  std::size_t lastChange = 0, syncs = 0, lastSync = 0, removal = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     switch (f.log[i].op) {
       case HostOperation::Write:
       case HostOperation::Rename:
-      case HostOperation::Unlink:
       case HostOperation::Close:
-        lastChange = i;
+        if (f.log[i].path != journal) lastChange = i;
+        break;
+      case HostOperation::Unlink:
+        if (f.log[i].path == journal) removal = i; else lastChange = i;
         break;
       case HostOperation::SyncFileSystem:
         ++syncs;
@@ -516,8 +523,9 @@ TEST(SaveSequence, FlushesOnceAfterTheLastChange) {
         break;
     }
   }
-  EXPECT_EQ(syncs, 1u);  // the RA home and the file base share one file system
+  EXPECT_EQ(syncs, 3u);
   EXPECT_GT(lastSync, lastChange);
+  EXPECT_GT(removal, lastSync);
 }
 
 // A hang-up during the save: the save runs to its end, progress lines for
