@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,95 @@ TEST(SaveCompletion, AFullDiskStopsTheSaveAndAStartAfterSpaceWasFreedCompletesIt
   EXPECT_EQ(completed, HomeAndFileBase(f));
   EXPECT_FALSE(completed.contains("QUORVEL.JNL"));
 }
+
+// A journal that cannot be trusted: what is done to a real one, left by a
+// crash in the HDR rename pass, and what the refusal says was found.
+struct RefusalCase {
+  const char* name;
+  const char* found;  // after "QUORVEL.JNL, the journal of an interrupted save, "
+  std::function<void(SaveFixture&, const fs::path& journal)> spoil;
+  bool otherHome = false;  // the start runs on a copy of the RA home
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class SaveCompletionRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
+  const RefusalCase& c = GetParam();
+  SaveFixture f;
+  // Stopped once the first HDR file has moved: the journal lists the HDR
+  // names, FILES.RA is new, FILES.BAK holds the old one.
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Rename && path.find("/HDR/") != std::string::npos;
+  };
+  EXPECT_THROW(f.Save({2, SlotEmpty, 1, 3}, [](FaultyHostFiles& faulty) { faulty.CrashAt(2); }),
+               SimulatedCrash);
+  f.countOnly = {};
+  f.program.reset();
+  const fs::path journal = f.home / "QUORVEL.JNL";
+  ASSERT_TRUE(fs::exists(journal));
+  ASSERT_NE(ReadBytesOf(journal).find("renames HDR "), std::string::npos);
+  c.spoil(f, journal);
+  if (c.otherHome) {
+    const fs::path copy = f.dir.path() / "RA2";
+    CopyTree(f.home, copy);
+    f.home = copy;
+  }
+  const auto before = testing::SnapshotTree(f.dir.path());
+
+  const StartOutcome start = StartOn(f);
+  EXPECT_EQ(start.code, 1);
+  EXPECT_FALSE(start.completed);
+  EXPECT_TRUE(start.noKeyRead);
+  const std::string said = std::string("QUORVEL.JNL, the journal of an interrupted save, ") + c.found;
+  EXPECT_NE(start.screen.find(said), std::string::npos) << start.screen;
+  EXPECT_NE(start.screen.find("Nothing was changed. To finish or undo that save by hand, see the README,"),
+            std::string::npos)
+      << start.screen;
+  EXPECT_NE(start.errorLine.find("QUORVEL.JNL"), std::string::npos);
+  EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, SaveCompletionRefusal,
+    ::testing::Values(
+        RefusalCase{"ALineNotUnderstood", "is damaged",
+                    [](SaveFixture&, const fs::path& journal) {
+                      WriteBytesTo(journal, ReadBytesOf(journal) + "done everything\n");
+                    }},
+        RefusalCase{"AnEmptyJournal", "is damaged",
+                    [](SaveFixture&, const fs::path& journal) { WriteBytesTo(journal, ""); }},
+        RefusalCase{"FilesBakMissing", "does not match the disk",
+                    [](SaveFixture& f, const fs::path&) { fs::remove(f.home / "FILES.BAK"); }},
+        RefusalCase{"AMovedFileMissing", "does not match the disk",
+                    [](SaveFixture& f, const fs::path& journal) {
+                      // The first name listed, already moved: neither it nor
+                      // its backup is there once the backup is gone.
+                      const std::string text = ReadBytesOf(journal);
+                      const std::size_t at = text.find("renames HDR ") + 12;
+                      const std::string first = text.substr(at, text.find_first_of(" \n", at) - at);
+                      fs::remove(f.fileBase / "HDR" / (first.substr(0, first.find('.')) + ".BAK"));
+                    }},
+        RefusalCase{"AnotherFileBase", "does not match the disk",
+                    [](SaveFixture& f, const fs::path& journal) {
+                      const std::string base = f.fileBase.string();
+                      WriteBytesTo(journal, Replaced(ReadBytesOf(journal), "filebase " + base,
+                                                     "filebase " + base + "2"));
+                    }},
+        RefusalCase{"ARecordNotInUse", "does not match the disk",
+                    [](SaveFixture&, const fs::path& journal) {
+                      WriteBytesTo(journal, Replaced(ReadBytesOf(journal), "position 1 record 2 area 2",
+                                                     "position 1 record 4 area 4"));
+                    }},
+        RefusalCase{"AnotherRaHome", "does not match the disk", [](SaveFixture&, const fs::path&) {},
+                    true}),
+    [](const ::testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quorvel::writeback_test
