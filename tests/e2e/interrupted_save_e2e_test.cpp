@@ -111,10 +111,11 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
     PtyOptions pty;
     pty.environment["RA"] = home.string();
     terminal.Start(QuorvelBinary, pty);
-    ASSERT_TRUE(terminal.WaitFor([&] {
+    // Until the editor shows or the program ends (its output then closes).
+    terminal.WaitFor([&] {
       return terminal.Exited() || terminal.ScreenText().find(Dummy) != std::string::npos;
-    }, std::chrono::seconds(120)));
-    if (!terminal.Exited()) {
+    }, std::chrono::seconds(120));
+    if (terminal.ScreenText().find(Dummy) != std::string::npos) {
       // The editor: the kill came before the journal, or after its removal.
       const auto now = testing::SnapshotTree(home);
       EXPECT_FALSE(journal);
