@@ -504,7 +504,7 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
   ASSERT_EQ(f.Save({2, E, 1}), 0);
   const std::string journal = (f.home / "QUORVEL.JNL").string();
-  std::size_t lastChange = 0, syncs = 0, lastSync = 0, removal = 0;
+  std::size_t lastChange = 0, syncs = 0, lastSync = 0, removal = 0, fileSyncs = 0, directorySyncs = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     switch (f.log[i].op) {
       case HostOperation::Write:
@@ -519,11 +519,19 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
         ++syncs;
         lastSync = i;
         break;
+      case HostOperation::SyncFile: ++fileSyncs; break;
+      case HostOperation::SyncDirectory: ++directorySyncs; break;
       default:
         break;
     }
   }
   EXPECT_EQ(syncs, 3u);
+  // The journal's own flushes, one per entry and never one per file: its
+  // draft, FILES.BAK kept, FILES.RA written, three rename lists and the copy
+  // pass begun; the home at its creation, after the rename of FILES.RA and
+  // at its removal.
+  EXPECT_EQ(fileSyncs, 7u);
+  EXPECT_EQ(directorySyncs, 3u);
   EXPECT_GT(lastSync, lastChange);
   EXPECT_GT(removal, lastSync);
 }
