@@ -214,8 +214,15 @@ TEST(SaveCompletion, AFullDiskStopsTheSaveAndAStartAfterSpaceWasFreedCompletesIt
   // text file's copy.
   const fs::path filler = disk.point() / "filler";
   WriteBytesTo(filler, std::string(fs::space(disk.point()).available - 30000, 'x'));
-  EXPECT_NE(f.Save(order), 0) << "the save did not stop on the full disk";
+  const int code = f.Save(order);
+  EXPECT_NE(code, 0) << "the save did not stop on the full disk";
   ASSERT_TRUE(JournalThere(f));
+  // A start while the disk is still full stops as the save did, and the
+  // journal stays for the next.
+  const StartOutcome stillFull = StartOn(f);
+  EXPECT_TRUE(stillFull.completed);
+  EXPECT_EQ(stillFull.code, code) << stillFull.errorLine;
+  EXPECT_TRUE(JournalThere(f));
 
   fs::remove(filler);
   const StartOutcome start = StartOn(f);
