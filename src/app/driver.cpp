@@ -1,8 +1,10 @@
 #include "app/driver.h"
 
 #include <string_view>
+#include <vector>
 
 #include "app/command_loop.h"
+#include "app/interrupted_save.h"
 #include "ra/area_record.h"
 #include "ra/files_ra_scan.h"
 #include "platform/ascii_case.h"
@@ -31,21 +33,27 @@ void WriteBannerLine(TextConsole& console, std::string_view text) {
   console.WriteLineEnd();
 }
 
-// A start that cannot go on (a FILES.RA that the lists cannot hold, an RA
-// home another program works on) is refused before anything is touched, in
-// the manner of the open-failure report.
-[[noreturn]] void RefuseToStart(ProgramState& state, const std::string& why) {
+}  // namespace
+
+void RefuseToStart(ProgramState& state, const std::vector<std::string>& why,
+                   const std::string& errorLine) {
   TextConsole& console = state.Console;
   console.WriteChar(7);
   WriteLine(console, "aborted !!!");
   console.WriteLineEnd();
-  WriteLine(console, why);
+  // Names in the lines may come from RA's files: shown, never obeyed.
+  for (const std::string& line : why) {
+    console.WriteData(line);
+    console.WriteLineEnd();
+  }
   console.WriteLineEnd();
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  throw ProgramExit(1);
+  throw ProgramExit(1, errorLine);
 }
 
-}  // namespace
+void RefuseToStart(ProgramState& state, const std::string& why) {
+  RefuseToStart(state, std::vector<std::string>{why}, {});
+}
 
 void ParseCommandLine(ProgramState& state) {
   const ProgramEnvironment& environment = state.Environment;
@@ -104,6 +112,10 @@ std::int16_t StartUp(ProgramState& state) {
   state.Files.ReadRecord(configFile, state.Config);
   state.Files.CloseFile(configFile);
   console.WriteText(".");
+
+  // A save stopped midway is completed before FILES.RA, which it may have
+  // left missing, is opened; the editor is not shown.
+  if (CompleteInterruptedSave(state)) return SaveCompleted;
 
   const std::string filesName = state.RaHome + "FILES.RA";
   if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize, &reason) != 0) {

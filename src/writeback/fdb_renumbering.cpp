@@ -23,10 +23,6 @@ std::string SearchPattern(const SavePlan& plan, FdbKind kind) {
   return pattern;
 }
 
-std::string BackupNameOf(std::string_view liveName) {
-  return DosFiles::SplitPath(liveName).name + ".BAK";
-}
-
 // Moves one live entry to its .BAK name in the kind's directory.
 void MoveEntryToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, const LiveEntry& entry,
                     BackupsMade& made) {
@@ -98,13 +94,48 @@ std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, Fd
   return entries;
 }
 
-void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made) {
+std::string BackupNameOf(std::string_view liveName) {
+  return DosFiles::SplitPath(liveName).name + ".BAK";
+}
+
+std::optional<SearchRecord> FindEntry(DosFiles& files, const std::string& directory,
+                                      const std::string& name) {
+  SearchRecord search;
+  files.SearchFirst(directory + name, AllEntries, search);
+  if (search.SearchError != 0) return std::nullopt;
+  return search;
+}
+
+void TakeUpListedEntries(DosFiles& files, const SavePlan& plan, FdbKind kind,
+                         const std::vector<std::string>& listed, bool moveLive,
+                         BackupsMade& made) {
+  const std::string directory = plan.DirectoryOf(kind);
+  std::vector<LiveEntry> live;
+  // The backups first, so that no live name is moved onto one of them.
+  for (const std::string& name : listed) {
+    const std::optional<SearchRecord> entry = FindEntry(files, directory, name);
+    if (moveLive && entry) {
+      live.push_back({entry->name, (entry->attributes & DirectoryAttribute) != 0});
+      continue;
+    }
+    const std::string backupName = BackupNameOf(name);
+    if (const std::optional<SearchRecord> backup = FindEntry(files, directory, backupName)) {
+      made.Add(kind, plan.Directory(kind), AsciiUpperCased(backupName),
+               (backup->attributes & DirectoryAttribute) == 0);
+    }
+  }
+  for (const LiveEntry& entry : live) MoveEntryToBak(files, plan, kind, entry, made);
+}
+
+void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made,
+                     const BeforeMoving& beforeMoving) {
   // The pass is over when a fresh search finds nothing left to move. On a
   // quiet disk the second search comes back empty at once; it catches a live
   // file that the first one passed over (an entry that seemed to vanish
   // while the directory was read), which the copy pass would otherwise empty.
   for (;;) {
     const std::vector<LiveEntry> entries = FindLiveEntries(files, plan, kind);
+    if (beforeMoving) beforeMoving(entries);
     if (entries.empty()) return;
     for (const LiveEntry& entry : entries) MoveEntryToBak(files, plan, kind, entry, made);
   }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,10 +50,32 @@ struct LiveEntry {
 // plan found none either; every other failure of the search is fatal.
 std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, FdbKind kind);
 
+// Told what each search of a rename pass found (nothing, at the last one),
+// before any of it is moved: the journal lists the names first, so that the
+// backups this save made are known after any stop.
+using BeforeMoving = std::function<void(const std::vector<LiveEntry>& found)>;
+
 // One rename pass: every live entry of `kind` to its .BAK name, an old
 // backup of that name erased just before, unless this save made it. Runs
 // again safely: an entry already moved is no longer live.
-void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made);
+void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made,
+                     const BeforeMoving& beforeMoving = {});
+
+// A rename pass taken up after a stop, from the names its journal listed:
+// each one already moved is a backup this save made (a copy source unless
+// it is a directory); with `moveLive`, each one still live is moved as the
+// pass moves it. Without it the names are only counted as backups: the pass
+// was over, and a live name is the copy pass's.
+void TakeUpListedEntries(DosFiles& files, const SavePlan& plan, FdbKind kind,
+                         const std::vector<std::string>& listed, bool moveLive, BackupsMade& made);
+
+// The entry `name` of the directory `directory` (a DOS name ending in a
+// backslash) as a search finds it, without regard to case; nothing when
+// there is none.
+std::optional<SearchRecord> FindEntry(DosFiles& files, const std::string& directory,
+                                      const std::string& name);
+// FDB12.HDR -> FDB12.BAK: the name a live entry is moved to.
+std::string BackupNameOf(std::string_view liveName);
 
 // The copy pass: for every area of the plan, its three files under its new
 // number, with the progress line rewritten for each. Runs again safely: each

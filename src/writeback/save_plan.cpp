@@ -22,20 +22,24 @@ std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record) {
   return SlotAreaNumber(ra, record).value;
 }
 
-SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
-  SavePlan plan;
-  plan.raHome = ra.RaHome;
-  plan.fileBase = FdbBaseDir(ra.Config);
-  plan.numbersAreas = ra.NumbersAreas;
+void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan) {
   for (FdbKind kind : FdbKinds) {
     PlannedDirectory& directory = plan.directories[static_cast<std::size_t>(kind)];
     HostStat stat;
-    directory.code = ra.Files.LookAtDirectory(plan.DirectoryOf(kind), &stat);
+    directory.code = files.LookAtDirectory(plan.DirectoryOf(kind), &stat);
     if (directory.found()) {
       directory.device = stat.device;
       directory.inode = stat.inode;
     }
   }
+}
+
+SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
+  SavePlan plan;
+  plan.raHome = ra.RaHome;
+  plan.fileBase = FdbBaseDir(ra.Config);
+  plan.numbersAreas = ra.NumbersAreas;
+  LookAtPlannedDirectories(ra.Files, plan);
   plan.positions.reserve(newList.Count > 0 ? newList.Count - 1u : 0u);
   for (std::uint32_t k = 1; k < newList.Count; ++k) {
     const std::uint16_t slot = newList.Slots[k];

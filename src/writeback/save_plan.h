@@ -64,6 +64,9 @@ struct SavePlan {
 // one place that decides it.
 std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record);
 
+// Fills the plan's directories from what the disk holds now.
+void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan);
+
 // The plan of a save of `newList`. Looks at the three directories of the
 // file base; changes nothing.
 SavePlan PlanSave(RaFiles& ra, const AreaList& newList);

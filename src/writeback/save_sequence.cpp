@@ -6,6 +6,7 @@
 #include "lists/slot_record.h"
 #include "writeback/area_references.h"
 #include "writeback/files_rdx_writing.h"
+#include "writeback/plan_journal.h"
 
 namespace quorvel {
 
@@ -86,7 +87,7 @@ void RenamePass(SaveRun& run, FdbKind kind) {
   // The three passes stand under one heading, written before the first.
   if (kind == FdbKinds.front()) WriteLine(run.progress, "Renaming all Index-Files to *.BAK");
   run.progress.Write("  Renaming *." + std::string(FdbKindName(kind)) + " ...");
-  RenamePassToBak(run.ra.Files, run.plan, kind, run.made);
+  RenamePassToBak(run.ra.Files, run.plan, kind, run.made, run.beforeMoving);
   WriteLine(run.progress, " done.");
 }
 
@@ -120,9 +121,80 @@ void SaveNewOrder(TextConsole& console, RaFiles& ra, const SavePlan& plan) {
   console.CurrentAttr = SaveAttr;
   console.ClearScreen();
   ConsoleSaveProgress progress(console);
-  SaveRun run{ra, plan, progress, {}};
-  for (const SaveStep& step : SaveSteps()) RunSaveStep(run, step);
+  JournalFile journal;
+  CreateJournal(ra.Files, plan.raHome, JournalOfPlan(plan), journal);
+  SaveRun run{ra, plan, progress, {}, {}};
+  RunSaveFromJournal(run, journal);
   wholeSave.End();
+}
+
+namespace {
+
+std::vector<std::string> NamesOf(const std::vector<LiveEntry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const LiveEntry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+void RunRenamePass(SaveRun& run, JournalFile& journal, const SaveStep& step) {
+  const SaveJournal& done = journal.journal;
+  const std::optional<std::vector<std::string>>& listed =
+      done.renames[static_cast<std::size_t>(step.fdbKind)];
+  if (listed) {
+    const bool over = RenamePassOver(done, step.fdbKind);
+    TakeUpListedEntries(run.ra.Files, run.plan, step.fdbKind, *listed, !over, run.made);
+    if (over) return;
+  }
+  // The pass's first list is made even when empty, so the entries keep
+  // their order; more names found later are listed again before they move.
+  run.beforeMoving = [&](const std::vector<LiveEntry>& found) {
+    if (found.empty() && journal.journal.renames[static_cast<std::size_t>(step.fdbKind)]) return;
+    AppendJournalEntry(run.ra.Files, journal,
+                       {JournalStep::Renames, step.fdbKind, NamesOf(found)});
+  };
+  RunSaveStep(run, step);
+  run.beforeMoving = {};
+}
+
+}  // namespace
+
+void RunSaveFromJournal(SaveRun& run, JournalFile& journal) {
+  DosFiles& files = run.ra.Files;
+  const SaveJournal& done = journal.journal;
+  for (const SaveStep& step : SaveSteps()) {
+    switch (step.kind) {
+      case SaveStepKind::KeepFilesRaAsBak:
+        if (done.filesBakKept) break;
+        RunSaveStep(run, step);
+        files.FlushDirectory(run.plan.raHome);
+        AppendJournalEntry(files, journal, {JournalStep::FilesBakKept, FdbKind::Header, {}});
+        break;
+      case SaveStepKind::WriteFilesRa:
+        if (done.filesRaWritten) break;
+        RunSaveStep(run, step);
+        files.FlushWrittenToDisk();
+        AppendJournalEntry(files, journal, {JournalStep::FilesRaWritten, FdbKind::Header, {}});
+        break;
+      case SaveStepKind::ListArchivers:
+        if (!done.renames.front()) RunSaveStep(run, step);
+        break;
+      case SaveStepKind::RenamePass: RunRenamePass(run, journal, step); break;
+      case SaveStepKind::CopyBack:
+        if (!done.copyBegun) {
+          // The renames are on the disk before the copies that read their
+          // backups begin.
+          files.FlushWrittenToDisk();
+          AppendJournalEntry(files, journal, {JournalStep::CopyBegun, FdbKind::Header, {}});
+        }
+        RunSaveStep(run, step);
+        break;
+      case SaveStepKind::Flush:
+        RunSaveStep(run, step);
+        RemoveJournal(files, journal);
+        break;
+    }
+  }
 }
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include "ra/fdb_files.h"
 #include "ra/ra_files.h"
 #include "writeback/fdb_renumbering.h"
+#include "writeback/journal_file.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"
 
@@ -34,19 +35,30 @@ struct SaveStep {
 std::span<const SaveStep> SaveSteps();
 
 // What the steps of one save share. `made` grows in the rename passes and is
-// read by the copy pass.
+// read by the copy pass; `beforeMoving` hears what each search of a rename
+// pass found before it is moved.
 struct SaveRun {
   RaFiles& ra;
   const SavePlan& plan;
   SaveProgress& progress;
   BackupsMade made;
+  BeforeMoving beforeMoving;
 };
 
 void RunSaveStep(SaveRun& run, const SaveStep& step);
 
+// Runs every step of the table that `journal` does not record as done, and
+// records each step's entry, on the disk, before the step it allows; when
+// the last step is done, removes the journal. A save just begun and a save
+// taken up after a stop both run through here. A rename pass whose names
+// are listed is taken up from them; the copy pass always runs whole.
+void RunSaveFromJournal(SaveRun& run, JournalFile& journal);
+
 // The whole save of a plan that CheckSave has passed, on a cleared screen in
-// attribute 15. Expects FilesFile open on FILES.RA; leaves it open on
-// FILES.BAK. A failure from here on is fatal.
+// attribute 15: its journal is made before the first change and removed
+// after the last. Expects FilesFile open on FILES.RA; leaves it open on
+// FILES.BAK. A failure from here on is fatal, and leaves the journal for the
+// next start to complete the save.
 void SaveNewOrder(TextConsole& console, RaFiles& ra, const SavePlan& plan);
 
 }  // namespace quorvel

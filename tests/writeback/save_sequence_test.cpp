@@ -669,28 +669,44 @@ TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
   EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
 }
 
-TEST(SaveSequence, FlushesOnceAfterTheLastChange) {
+// The disk is flushed where the journal needs it (before the entry for the
+// new FILES.RA, before the copy pass's entry, and after the last change),
+// once per point since the RA home and the file base share one file system;
+// after the last flush only the journal is removed.
+TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
   ASSERT_EQ(f.Save({2, E, 1}), 0);
-  std::size_t lastChange = 0, syncs = 0, lastSync = 0;
+  const std::string journal = (f.home / "QUORVEL.JNL").string();
+  std::size_t lastChange = 0, syncs = 0, lastSync = 0, removal = 0, fileSyncs = 0, directorySyncs = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     switch (f.log[i].op) {
       case HostOperation::Write:
       case HostOperation::Rename:
-      case HostOperation::Unlink:
       case HostOperation::Close:
-        lastChange = i;
+        if (f.log[i].path != journal) lastChange = i;
+        break;
+      case HostOperation::Unlink:
+        if (f.log[i].path == journal) removal = i; else lastChange = i;
         break;
       case HostOperation::SyncFileSystem:
         ++syncs;
         lastSync = i;
         break;
+      case HostOperation::SyncFile: ++fileSyncs; break;
+      case HostOperation::SyncDirectory: ++directorySyncs; break;
       default:
         break;
     }
   }
-  EXPECT_EQ(syncs, 1u);  // the RA home and the file base share one file system
+  EXPECT_EQ(syncs, 3u);
+  // The journal's own flushes, one per entry and never one per file: its
+  // draft, FILES.BAK kept, FILES.RA written, three rename lists and the copy
+  // pass begun; the home at its creation, after the rename of FILES.RA and
+  // at its removal.
+  EXPECT_EQ(fileSyncs, 7u);
+  EXPECT_EQ(directorySyncs, 3u);
   EXPECT_GT(lastSync, lastChange);
+  EXPECT_GT(removal, lastSync);
 }
 
 // A hang-up during the save: the save runs to its end, progress lines for

@@ -44,7 +44,10 @@ TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
   EXPECT_EQ(f.Contents(2, "TXT").compare(0, partial->second.size(), partial->second), 0);
 }
 
-TEST(SmallDisk, EachFileSystemWrittenIsFlushedOnce) {
+// Each flush of the save syncs only the file systems written to since the
+// one before: the RA home at the new FILES.RA, both at the copy pass's start
+// and at the end. After the last, only the journal is removed.
+TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   SmallDisk disk(16 * 1024 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const fs::path fileBase = disk.point() / "FB";
@@ -53,18 +56,24 @@ TEST(SmallDisk, EachFileSystemWrittenIsFlushedOnce) {
     o.fileBasePath = fileBase.string();
   });
   ASSERT_EQ(f.Save({2, 1}), 0) << f.lastDetail;
+  const std::string journal = (f.home / "QUORVEL.JNL").string();
   int homeSyncs = 0, fileBaseSyncs = 0;
-  bool changedAfterASync = false;
-  for (const LoggedOperation& entry : f.log) {
-    if (entry.op == HostOperation::SyncFileSystem) {
-      (entry.path.starts_with(fileBase.string()) ? fileBaseSyncs : homeSyncs) += 1;
-    } else if (homeSyncs + fileBaseSyncs > 0 && entry.op != HostOperation::Stat) {
-      changedAfterASync = true;
+  bool changedAfterTheLastSync = false;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < f.log.size(); ++i) {
+    if (f.log[i].op == HostOperation::SyncFileSystem) {
+      (f.log[i].path.starts_with(fileBase.string()) ? fileBaseSyncs : homeSyncs) += 1;
+      last = i;
     }
   }
-  EXPECT_EQ(homeSyncs, 1);
-  EXPECT_EQ(fileBaseSyncs, 1);
-  EXPECT_FALSE(changedAfterASync);
+  for (std::size_t i = last + 1; i < f.log.size(); ++i) {
+    const LoggedOperation& entry = f.log[i];
+    const bool journalsOwn = entry.path == journal || entry.op == HostOperation::SyncDirectory;
+    if (!journalsOwn && entry.op != HostOperation::Stat) changedAfterTheLastSync = true;
+  }
+  EXPECT_EQ(homeSyncs, 3);
+  EXPECT_EQ(fileBaseSyncs, 2);
+  EXPECT_FALSE(changedAfterTheLastSync);
 }
 
 }  // namespace
