@@ -59,9 +59,12 @@ Keys:
   Ctrl-C                  stop at once (Ctrl-Break)
 
 Exit codes:
-  0                       normal end
-  1                       CONFIG.RA or FILES.RA cannot be opened, or FILES.RA
-                          is refused
+  0                       normal end, also after completing an interrupted
+                          save
+  1                       CONFIG.RA or FILES.RA cannot be opened, FILES.RA
+                          is refused, another quorvel works on this RA
+                          directory, or an interrupted save's journal
+                          (QUORVEL.JNL) cannot be trusted
   2 to 203                a DOS error code after a fatal error (2 file not
                           found, 3 path not found, 5 access denied, 101 write
                           error, ...); standard error names the cause
