@@ -95,7 +95,7 @@ class DosFiles {
                    Where where = Where::current());
   void SeekRecord(DosFile& file, std::uint32_t record, Where where = Where::current());
   std::uint32_t RecordCount(DosFile& file, Where where = Where::current());
-  // Up to 8192 bytes; returns how many moved. A short count is no error: it
+  // Up to `buffer.size()` bytes; returns how many moved. A short count is no error: it
   // comes only at the end of the file.
   std::size_t ReadBytes(DosFile& file, std::span<std::uint8_t> buffer,
                         Where where = Where::current());
