@@ -19,4 +19,21 @@ inline demo::DemoOptions SmallDemo() {
   return options;
 }
 
+// The smallest system that meets every case of a stopped save, for the
+// sweeps that stop a save at each of its operations: four areas, one without
+// files, stale backups (one under a live file moved onto its name), an old
+// FILES.BAK, and a text file one byte past a copy block.
+inline demo::DemoOptions SweepDemo() {
+  demo::DemoOptions options = SmallDemo();
+  options.records = 4;
+  options.unusedRecords = {};
+  options.areasWithoutFiles = {3};
+  options.staleBakNumbers = {2, 6};
+  options.existingFilesBak = true;
+  options.hdrBytes = 40;
+  options.idxBytes = 20;
+  options.txtBytes = 8192 + 10;
+  return options;
+}
+
 }  // namespace quorvel::testing

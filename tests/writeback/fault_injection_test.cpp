@@ -39,15 +39,7 @@ std::vector<int> ErrorsFor(HostOperation op) {
 }
 
 TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
-  demo::DemoOptions options = SmallDemo();
-  options.records = 4;
-  options.unusedRecords = {};
-  options.areasWithoutFiles = {3};
-  options.staleBakNumbers = {2, 6};
-  options.existingFilesBak = true;
-  options.hdrBytes = 40;
-  options.idxBytes = 20;
-  options.txtBytes = 8192 + 10;
+  demo::DemoOptions options = testing::SweepDemo();
   // Numbered apart from the positions, with areas that name others.
   options.areaNumbers = {{1, 9}, {2, 1}};
   options.moveAreas = {{2, 9}};

@@ -103,15 +103,7 @@ std::string CheckStart(const StartOutcome& start, const Stop& stop, const Tree& 
 }
 
 SaveFixture CrashFixture() {
-  demo::DemoOptions options = SmallDemo();
-  options.records = 4;
-  options.unusedRecords = {};
-  options.areasWithoutFiles = {3};
-  options.staleBakNumbers = {2, 6};
-  options.existingFilesBak = true;
-  options.hdrBytes = 40;
-  options.idxBytes = 20;
-  options.txtBytes = 8192 + 10;
+  demo::DemoOptions options = testing::SweepDemo();
   // Numbered apart from their positions, with references between them, as
   // RA's own set-up leaves areas after a move: the completion must take the
   // numbers from the records, and renumber them, as the save does.
@@ -121,8 +113,9 @@ SaveFixture CrashFixture() {
   return SaveFixture(options);
 }
 
-// Areas are numbered 30, 5, 7 and 2 in file order. Area 4 is left out, an empty entry stands between areas, and a stale
-// backup (2) is erased under a live file moved onto its name.
+// Areas are numbered 30, 5, 7 and 2 in file order. Area 4 is left out, an
+// empty entry stands between areas, and a stale backup (2) is erased under a
+// live file moved onto its name.
 const std::vector<std::uint16_t> CrashOrder = {2, SlotEmpty, 1, 3};
 
 TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
