@@ -14,7 +14,6 @@ namespace {
 // label, directory and archive entries are all found.
 constexpr std::uint8_t AllEntries = 63;
 constexpr std::uint8_t DirectoryAttribute = 16;
-constexpr std::uint32_t ByteRecord = 1;
 constexpr std::uint32_t ExistenceTestRecord = 128;
 
 std::string SearchPattern(const SavePlan& plan, FdbKind kind) {
@@ -141,53 +140,80 @@ void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, Backup
   }
 }
 
-void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination) {
-  DosFile from;
-  const bool haveSource = !source.empty();
-  if (haveSource) {
+namespace {
+
+// Positions copied in one go: the progress line moves on in steps this
+// large, and as many copies as there are threads can run at once.
+constexpr std::size_t PositionsPerBatch = 64;
+
+// What a copy's outcome means for the save, as the copy's own calls would
+// have stopped it.
+void StopUnlessCopied(const DosFileCopy& copy) {
+  if (copy.sourceCode != 0) {
     // Read access is all a copy source needs: a read-only backup still
     // opens. A backup this save made that does not open is never taken for
     // an empty file database.
-    const int code = files.TryOpenForReading(from, source, ByteRecord);
-    if (code != 0) {
-      throw FatalError(code, "quorvel: the backup " + std::string(source) +
-                                 " cannot be opened (DOS error " + std::to_string(code) + ")");
-    }
+    throw FatalError(copy.sourceCode, "quorvel: the backup " + copy.source +
+                                          " cannot be opened (DOS error " +
+                                          std::to_string(copy.sourceCode) + ")");
   }
-  DosFile to;
-  files.CreateRecordFile(to, destination, ByteRecord);
-  if (haveSource) {
-    std::uint64_t held = 0;
-    const std::uint64_t written = files.CopyWholeFile(from, to, &held);
-    if (written < held) {
-      // A full disk: the destination would hold a truncated file database
-      // behind a save reported as done.
-      throw FatalError(DiskWriteError, "quorvel: write " + std::string(destination) + ": only " +
-                                           std::to_string(written) + " of " + std::to_string(held) +
-                                           " bytes were written (disk full?)");
-    }
-    files.CloseFile(from);
+  if (copy.failure) throw *copy.failure;
+  if (copy.copied < copy.held) {
+    // A full disk: the destination would hold a truncated file database
+    // behind a save reported as done.
+    throw FatalError(DiskWriteError, "quorvel: write " + copy.destination + ": only " +
+                                         std::to_string(copy.copied) + " of " +
+                                         std::to_string(copy.held) +
+                                         " bytes were written (disk full?)");
   }
-  files.CloseFile(to);
+}
+
+}  // namespace
+
+void CopyFileContents(DosFiles& files, std::string_view source, std::string_view destination) {
+  DosFileCopy copy;
+  copy.source = source;
+  copy.destination = destination;
+  files.CopyFiles(std::span(&copy, 1));
+  StopUnlessCopied(copy);
 }
 
 void CopyIndexFilesBack(SaveProgress& progress, DosFiles& files, const SavePlan& plan,
                         const BackupsMade& made) {
+  // The copies of a batch are made together; their outcomes are then taken
+  // in order, each position's line written before its three copies are
+  // looked at, so that a stop shows the position it came at.
+  std::vector<std::string> lines;
+  std::vector<DosFileCopy> copies;
+  auto copyBatch = [&] {
+    files.CopyFiles(copies);
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+      progress.Rewrite(lines[p]);
+      for (std::size_t k = 0; k < FdbKinds.size(); ++k) {
+        StopUnlessCopied(copies[p * FdbKinds.size() + k]);
+      }
+    }
+    lines.clear();
+    copies.clear();
+  };
   for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
     const PlannedPosition& position = plan.positions[k - 1];
     if (!position.has_value()) continue;
     const std::string oldText = std::to_string(position->oldAreaNumber) + ".BAK";
     const std::string newText = std::to_string(k) + ".";
-    progress.Rewrite(oldText + " -> " + newText + "hdr,idx,txt");
+    lines.push_back(oldText + " -> " + newText + "hdr,idx,txt");
     for (FdbKind kind : FdbKinds) {
       const std::string prefix = plan.DirectoryOf(kind) + "FDB";
       // Only a backup that this save's rename pass made is a source; a
       // number that had no live file gets empty files.
       const bool ours = made.IsCopySource(kind, "FDB" + oldText);
-      CopyFileContents(files, ours ? prefix + oldText : std::string(),
-                       prefix + newText + std::string(FdbKindName(kind)));
+      DosFileCopy& copy = copies.emplace_back();
+      if (ours) copy.source = prefix + oldText;
+      copy.destination = prefix + newText + std::string(FdbKindName(kind));
     }
+    if (lines.size() == PositionsPerBatch) copyBatch();
   }
+  copyBatch();
 }
 
 }  // namespace quorvel

@@ -148,6 +148,10 @@ int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
   return error;
 }
 
+void FaultyHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
+  for (HostFileCopy& copy : copies) CopyOneFile(*this, copy);
+}
+
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
   if (int error = Next(HostOperation::Stat, path); error != 0) return error;
   return inner_.Stat(path, stat);

@@ -63,6 +63,10 @@ class FaultyHostFiles : public HostFiles {
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
   int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
+  // Not an operation of its own: each copy runs through this layer's
+  // operations, one copy after another, so that every step is counted and
+  // may fail or crash in a fixed order.
+  void CopyFiles(std::span<HostFileCopy> copies) override;
   int Stat(const std::string& path, HostStat* stat) override;
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;

@@ -723,6 +723,59 @@ TEST(SaveSequence, AHangUpIsActedOnOnlyAfterTheSaveHasEnded) {
   ExpectSaved(f, before, {3, E, 1, 2});
 }
 
+// The copies are made many at a time, yet a stop comes as it would one
+// copy after another: at the position whose copy failed, with that position
+// on the progress line and every copy before it whole.
+TEST(SaveSequence, ACopyThatFailsStopsTheSaveAtItsOwnPosition) {
+  demo::DemoOptions options = SmallDemo();
+  options.records = 150;
+  options.unusedRecords = {};
+  options.txtBytes = 100;
+  SaveFixture f(options);
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  // Position k holds area 151 - k: position 100, in the second batch of
+  // copies, is area 51.
+  std::vector<std::uint16_t> entries;
+  for (std::uint16_t area = 150; area >= 1; --area) entries.push_back(area);
+  ASSERT_EQ(f.Save(entries), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  struct Case {
+    HostOperation op;
+    const char* path;  // the end of the path of the operation that fails
+    bool shortCopy;
+    int code;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {HostOperation::Open, "IDX/FDB51.BAK", false, 5, "FDB51.BAK cannot be opened"},
+      {HostOperation::CopyContents, "TXT/FDB100.TXT", true, 101, "FDB100.TXT: only 50 of 100 bytes"},
+      {HostOperation::Close, "HDR/FDB100.HDR", false, 101, "close "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    f.Restore();
+    f.countOnly = [&](HostOperation op, const std::string& path) { return op == c.op && path.ends_with(c.path); };
+    const int code = f.Save(entries, [&](FaultyHostFiles& faulty) {
+      if (c.shortCopy) {
+        faulty.ShortWriteAt(1);
+      } else {
+        faulty.FailAt(1, c.op == HostOperation::Open ? EACCES : EIO);
+      }
+    });
+    f.countOnly = {};
+    EXPECT_EQ(code, c.code) << f.lastDetail;
+    EXPECT_NE(f.lastDetail.find(c.detail), std::string::npos) << f.lastDetail;
+    EXPECT_EQ(f.program->TrimmedRow(10), "51.BAK -> 100.hdr,idx,txt");
+    EXPECT_EQ(CheckStoppedSave(before, final, ReadTree(f.home)), "");
+    for (unsigned k = 1; k < 100; ++k) {
+      for (const char* kind : {"HDR", "IDX", "TXT"}) {
+        EXPECT_EQ(f.FileDb(kind, "FDB" + std::to_string(k) + "." + kind), f.Contents(151 - k, kind)) << k;
+      }
+    }
+  }
+}
+
 TEST(SaveSequence, AShortWriteIsError101AndLosesNothing) {
   SaveFixture f;
   f.Snapshot();

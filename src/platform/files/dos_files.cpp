@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/ascii_case.h"
@@ -90,6 +91,32 @@ const std::string& ShownName(const DosFile& file) {
 // DOS read-only and refused: the message says why.
 std::string ReadOnlyHint(int error) {
   return ErrnoText(error) + " (a file without write permission is read-only)";
+}
+
+// The fatal errors of a create, a copy, a source's size and a close, as the
+// single calls and CopyFiles both report them.
+FatalError CreateFailure(const std::string& path, int error, const std::source_location& where) {
+  const int code = error == ENOENT ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
+  const std::string reason = error == EACCES ? ReadOnlyHint(error) : ErrnoText(error);
+  return FatalError(code, Detail("create", path, reason), where);
+}
+
+FatalError CopyFailure(const std::string& from, const std::string& to, int error,
+                       const std::source_location& where) {
+  return FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                    Detail("copy", from + " to " + to, ErrnoText(error)), where);
+}
+
+FatalError SizeFailure(const std::string& path, int error, const std::source_location& where) {
+  return FatalError(DosErrorCode(error, ErrnoContext::Reading),
+                    Detail("size of", path, ErrnoText(error)), where);
+}
+
+FatalError CloseFailure(const std::string& path, int error, bool wasWritable,
+                        const std::source_location& where) {
+  return FatalError(
+      DosErrorCode(error, wasWritable ? ErrnoContext::Writing : ErrnoContext::Reading),
+      Detail("close", path, ErrnoText(error)), where);
 }
 
 void ForgetReadAhead(DosFile& file) {
@@ -673,7 +700,7 @@ std::string HostOpenFailureReason(int error) {
 }  // namespace
 
 int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint32_t recordSize,
-                           bool forWriting, std::string* reason) {
+                           bool forWriting, std::string* reason, bool exactTried) {
   const std::string name(givenName);  // the view may be of file.name itself
   if (file.isOpen()) {
     // Opening an open file object closes it first, as DOS programs expect.
@@ -691,7 +718,7 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
   // entry as a lookup would, and an exact match is what a lookup takes
   // first. Only a name the open does not find is looked up without regard
   // to case.
-  if (std::string exact; resolver.ExactPath(name, &exact)) {
+  if (std::string exact; !exactTried && resolver.ExactPath(name, &exact)) {
     int handle = -1;
     const int error = host_.Open(exact, mode, &handle);
     if (error == 0) {
@@ -757,11 +784,7 @@ void DosFiles::CreateRecordFile(DosFile& file, std::string_view givenName,
   }
   int handle = -1;
   const int error = host_.Open(lookup.path, HostOpenMode::CreateTruncate, &handle);
-  if (error != 0) {
-    const int code = error == ENOENT ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
-    const std::string reason = error == EACCES ? ReadOnlyHint(error) : ErrnoText(error);
-    throw FatalError(code, Detail("create", lookup.path, reason), where);
-  }
+  if (error != 0) throw CreateFailure(lookup.path, error, where);
   Opened(file, handle, lookup.path, true);
   RememberWritten(lookup.path);
   if (lookup.outcome == Lookup::Missing) {
@@ -773,9 +796,7 @@ void DosFiles::CloseFile(DosFile& file, Where where) {
   if (!file.isOpen()) ThrowNotOpen(file, "close", where);
   const bool wasWritable = file.writable;
   if (int error = Release(file); error != 0) {
-    throw FatalError(
-        DosErrorCode(error, wasWritable ? ErrnoContext::Writing : ErrnoContext::Reading),
-        Detail("close", file.hostPath, ErrnoText(error)), where);
+    throw CloseFailure(file.hostPath, error, wasWritable, where);
   }
 }
 
@@ -954,8 +975,7 @@ std::uint64_t DosFiles::CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t*
   }
   const std::string both = from.hostPath + " to " + to.hostPath;
   if (int error = host_.FileSize(from.handle, sourceSize); error != 0) {
-    throw FatalError(DosErrorCode(error, ErrnoContext::Reading),
-                     Detail("size of", from.hostPath, ErrnoText(error)), where);
+    throw SizeFailure(from.hostPath, error, where);
   }
   // The host copies from where both descriptors stand: the source's at its
   // start, the destination's at the DOS position. What was read ahead is
@@ -982,11 +1002,135 @@ std::uint64_t DosFiles::CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t*
   to.hostPosition = to.position;
   from.position = copied;
   from.hostPosition = UnknownHostPosition;
-  if (error != 0) {
-    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
-                     Detail("copy", both, ErrnoText(error)), where);
-  }
+  if (error != 0) throw CopyFailure(from.hostPath, to.hostPath, error, where);
   return copied;
+}
+
+void DosFiles::CopyAlone(DosFileCopy& copy, bool exactTried, Where where) {
+  DosFile from;
+  DosFile to;
+  const bool haveSource = !copy.source.empty();
+  if (haveSource) {
+    std::string reason;
+    copy.sourceCode = OpenExisting(from, copy.source, 1, false, &reason, exactTried);
+    if (copy.sourceCode != 0) return;
+  }
+  try {
+    CreateRecordFile(to, copy.destination, 1, where);
+    if (haveSource) {
+      copy.copied = CopyWholeFile(from, to, &copy.held, where);
+      CloseFile(from, where);
+    }
+    CloseFile(to, where);
+  } catch (const FatalError& error) {
+    copy.failure = error;
+  }
+  // What a failure left open is closed as the end of the program would
+  // close it; its failure is not the one reported.
+  if (from.isOpen()) Release(from);
+  if (to.isOpen()) Release(to);
+}
+
+void DosFiles::CopyFiles(std::span<DosFileCopy> copies, Where where) {
+  constexpr std::size_t Apart = ~std::size_t{0};
+  Resolver resolver(host_, drives_, *directoryCache_);
+  std::vector<HostFileCopy> together;
+  together.reserve(copies.size());
+  // For each copy: its place in `together`, or Apart when it runs alone.
+  std::vector<std::size_t> placeOf(copies.size(), Apart);
+  std::vector<bool> makesNew(copies.size(), false);
+  std::vector<bool> settled(copies.size(), false);
+  // The files this call reads and makes, by their exact names without
+  // regard to case: a copy that touches a file an earlier one makes, or
+  // makes one an earlier one reads, waits for it and runs alone afterwards.
+  std::unordered_set<std::string> sources;
+  std::unordered_set<std::string> destinations;
+
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    DosFileCopy& copy = copies[i];
+    copy.sourceCode = 0;
+    copy.held = 0;
+    copy.copied = 0;
+    copy.failure.reset();
+    std::string source;
+    std::string destination;
+    // A name without an exact host path runs alone, where its open or its
+    // create says what is wrong with it.
+    if (!copy.source.empty() && !resolver.ExactPath(copy.source, &source)) continue;
+    if (!resolver.ExactPath(copy.destination, &destination)) continue;
+    const std::string foldedSource = Folded(source);
+    const std::string foldedDestination = Folded(destination);
+    const bool waits = destinations.count(foldedDestination) != 0 ||
+                       sources.count(foldedDestination) != 0 ||
+                       (!source.empty() && destinations.count(foldedSource) != 0);
+    destinations.insert(foldedDestination);
+    if (!source.empty()) sources.insert(foldedSource);
+    if (waits) continue;
+    // Where the destination is made is known before any copy begins; the
+    // source is opened by its exact name, as an open tries first.
+    const Lookup to = resolver.ResolveNew(copy.destination);
+    if (to.outcome == Lookup::Failed) {
+      copy.failure = FatalError(to.code, Detail("create", to.path, to.reason), where);
+      settled[i] = true;
+      continue;
+    }
+    makesNew[i] = to.outcome == Lookup::Missing;
+    placeOf[i] = together.size();
+    HostFileCopy& job = together.emplace_back();
+    job.source = std::move(source);
+    job.destination = to.path;
+  }
+  if (!together.empty()) host_.CopyFiles(together);
+
+  // The destinations made are known before anything else is looked up.
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (placeOf[i] == Apart) continue;
+    const HostFileCopy& done = together[placeOf[i]];
+    const bool made = done.failedAt == HostCopyStep::None ||
+                      (done.failedAt != HostCopyStep::OpenSource &&
+                       done.failedAt != HostCopyStep::CreateDestination);
+    if (!made) continue;
+    RememberWritten(done.destination);
+    if (makesNew[i]) directoryCache_->Added(HostDirectoryOf(done.destination), NameOf(done.destination));
+  }
+
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    DosFileCopy& copy = copies[i];
+    if (settled[i]) continue;
+    if (placeOf[i] == Apart) {
+      CopyAlone(copy, false, where);
+      continue;
+    }
+    const HostFileCopy& done = together[placeOf[i]];
+    copy.held = done.held;
+    copy.copied = done.copied;
+    switch (done.failedAt) {
+      case HostCopyStep::None: break;
+      case HostCopyStep::OpenSource:
+        // No file of the exact name: the open looks without regard to case.
+        if (MeansAbsent(done.error)) {
+          CopyAlone(copy, true, where);
+        } else {
+          copy.sourceCode = DosErrorCode(done.error, ErrnoContext::LookupLast);
+        }
+        break;
+      case HostCopyStep::CreateDestination:
+        copy.failure = CreateFailure(done.destination, done.error, where);
+        break;
+      case HostCopyStep::SourceSize:
+        copy.failure = SizeFailure(done.source, done.error, where);
+        break;
+      case HostCopyStep::Copy:
+        copy.failure = CopyFailure(done.source, done.destination, done.error, where);
+        break;
+      case HostCopyStep::CloseSource:
+        copy.failure = CloseFailure(done.source, done.error, false, where);
+        break;
+      case HostCopyStep::CloseDestination:
+        copy.failure = CloseFailure(done.destination, done.error, true, where);
+        break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/host_files.h"
 #include "platform/program_environment.h"
+#include "platform/program_exit.h"
 
 namespace quorvel {
 
@@ -51,6 +53,18 @@ struct SearchRecord {
   std::vector<std::string> pending;
   std::string directory;         // host directory searched
   std::uint8_t mask = 0;
+};
+
+// One file copied whole onto a file made for it: a job of CopyFiles.
+struct DosFileCopy {
+  std::string source;       // DOS name of the file copied; empty: none, the new file stays empty
+  std::string destination;  // DOS name of the file made, or emptied, for the copy
+  // The outcome.
+  int sourceCode = 0;        // the DOS code of the source's open; 0 when it opened
+  std::uint64_t held = 0;    // what the source held
+  std::uint64_t copied = 0;  // what reached the destination: fewer than held is a full disk
+  // What the create, the copy or a close would have thrown.
+  std::optional<FatalError> failure;
 };
 
 struct SplitName {
@@ -108,6 +122,15 @@ class DosFiles {
   // than held means the disk filled up; every host failure is fatal.
   std::uint64_t CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
                               Where where = Where::current());
+
+  // Each copy as TryOpenForReading of its source, CreateRecordFile of its
+  // destination, CopyWholeFile and CloseFile of both would make it, with the
+  // files made and filled several at a time where the host can. Nothing is
+  // thrown for a copy that fails: its outcome holds what those calls would
+  // have given, and the caller acts on the outcomes in order. A source that
+  // does not open leaves its destination unmade. Copies that touch the same
+  // file run one after the other, in order.
+  void CopyFiles(std::span<DosFileCopy> copies, Where where = Where::current());
 
   // On a closed file object, by its name. After a rename the object bears the new name.
   void EraseFile(DosFile& file, Where where = Where::current());
@@ -172,8 +195,12 @@ class DosFiles {
   using DriveRoots = std::array<std::string, 26>;
 
  private:
+  // With `exactTried`, the open by the exact name has been made already and
+  // found nothing: only the lookup without regard to case is left.
   int OpenExisting(DosFile& file, std::string_view name, std::uint32_t recordSize,
-                   bool forWriting, std::string* reason);
+                   bool forWriting, std::string* reason, bool exactTried = false);
+  // One copy of CopyFiles through the single calls.
+  void CopyAlone(DosFileCopy& copy, bool exactTried, Where where);
   void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
   // Closes the host descriptor and marks the file closed; returns the errno.
   int Release(DosFile& file);

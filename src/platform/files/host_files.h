@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/files/host_file_copy.h"
 
 namespace quorvel {
 
@@ -61,6 +64,10 @@ class HostFiles {
   // than it is given (a full disk) ends the copy early without an error: the
   // caller compares *copied with what the source held.
   virtual int CopyContents(int fromFd, int toFd, std::uint64_t* copied) = 0;
+  // Runs every copy as CopyOneFile runs it, several at the same time where
+  // the host can: each copy's outcome is its own, and one that fails stops
+  // no other. The copies must not touch each other's files.
+  virtual void CopyFiles(std::span<HostFileCopy> copies) = 0;
 
   // Like lstat: a link is not followed.
   virtual int Stat(const std::string& path, HostStat* stat) = 0;

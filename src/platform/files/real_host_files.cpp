@@ -1,12 +1,15 @@
 #include "platform/files/real_host_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -252,9 +255,7 @@ int RealHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
   // a whole source onto an empty destination. A file system that cannot
   // share extents is asked once, not for every file of a save.
   const std::uint64_t device = static_cast<std::uint64_t>(source.st_dev);
-  const bool cloneRefused =
-      std::find(cloneRefused_.begin(), cloneRefused_.end(), device) != cloneRefused_.end();
-  if (!cloneRefused && start == 0) {
+  if (!CloneRefused(device) && start == 0) {
     struct stat destination;
     if (::fstat(toFd, &destination) != 0) return errno;
     const off_t at = PositionOf(toFd);
@@ -272,7 +273,7 @@ int RealHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
       // A failed clone changes nothing. EXDEV and EINVAL speak of these two
       // files only; the others of the file system.
       if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOTTY || error == ENOSYS) {
-        cloneRefused_.push_back(device);
+        RefuseClones(device);
       }
     }
   }
@@ -298,6 +299,46 @@ int RealHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
     first = false;
   }
   return CopyByReadWrite(fromFd, toFd, copied);
+}
+
+bool RealHostFiles::CloneRefused(std::uint64_t device) {
+  const std::lock_guard<std::mutex> hold(cloneRefusedLock_);
+  return std::find(cloneRefused_.begin(), cloneRefused_.end(), device) != cloneRefused_.end();
+}
+
+void RealHostFiles::RefuseClones(std::uint64_t device) {
+  const std::lock_guard<std::mutex> hold(cloneRefusedLock_);
+  if (std::find(cloneRefused_.begin(), cloneRefused_.end(), device) == cloneRefused_.end()) {
+    cloneRefused_.push_back(device);
+  }
+}
+
+std::size_t RealHostFiles::DefaultCopyThreads() {
+  constexpr std::size_t MostThreads = 8;
+  const std::size_t processors = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(processors, 1, MostThreads);
+}
+
+void RealHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
+  // Each thread takes the next copy not yet begun; the calling thread is
+  // one of them.
+  std::atomic<std::size_t> next{0};
+  auto work = [&]() noexcept {
+    for (std::size_t i = next.fetch_add(1); i < copies.size(); i = next.fetch_add(1)) {
+      CopyOneFile(*this, copies[i]);
+    }
+  };
+  const std::size_t threads = std::min(copyThreads, copies.size());
+  std::vector<std::jthread> helpers;
+  if (threads > 1) helpers.reserve(threads - 1);
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: fewer do the work
+    }
+  }
+  work();
 }
 
 int RealHostFiles::Stat(const std::string& path, HostStat* stat) {

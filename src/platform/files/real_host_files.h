@@ -7,8 +7,13 @@
 // SyncFileSystem is syncfs on the file system of `path`; SyncFile and
 // SyncDirectory are fsync.
 // CopyContents copies in the kernel: a clone (FICLONE) where the file system
-// shares extents, else copy_file_range, else a read/write loop.
+// shares extents, else copy_file_range, else a read/write loop. CopyFiles
+// runs its copies on a few threads at once: making a file and filling it is
+// mostly the kernel's own work, and the kernel does it for several files in
+// parallel, in one directory too.
 
+#include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "platform/files/host_files.h"
@@ -24,6 +29,7 @@ class RealHostFiles : public HostFiles {
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
   int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
+  void CopyFiles(std::span<HostFileCopy> copies) override;
   int Stat(const std::string& path, HostStat* stat) override;
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
@@ -42,6 +48,11 @@ class RealHostFiles : public HostFiles {
   // free. Public for its tests.
   static int RenameWithoutReplaceFlag(const std::string& from, const std::string& to);
 
+  // How many threads CopyFiles uses at most: one per processor, up to
+  // eight. One runs every copy on the calling thread.
+  std::size_t copyThreads = DefaultCopyThreads();
+  static std::size_t DefaultCopyThreads();
+
  protected:
   // The two kernel calls that CopyContents tries before its read/write
   // loop, one call each, retried on EINTR: a seam for tests that make the
@@ -50,7 +61,12 @@ class RealHostFiles : public HostFiles {
   virtual int CopyRangeCall(int fromFd, int toFd, std::size_t count, std::size_t* moved);
 
  private:
-  // The file systems (by device) that refused to clone a file.
+  bool CloneRefused(std::uint64_t device);
+  void RefuseClones(std::uint64_t device);
+
+  // The file systems (by device) that refused to clone a file; CopyFiles'
+  // threads share it.
+  std::mutex cloneRefusedLock_;
   std::vector<std::uint64_t> cloneRefused_;
 };
 

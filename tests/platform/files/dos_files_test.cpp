@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -285,6 +286,122 @@ TEST_F(DosFilesTest, CreateEmptiesAnExistingFileOfAnyCaseAndMakesNoSecond) {
   EXPECT_TRUE(fs::exists(At("HDR/FDB4.HDR")));
   // Its directory must exist.
   EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, At("TXT/FDB4.TXT"), 1); }).code(), 3);
+}
+
+// CopyFiles finds and makes its files as the single calls do: a source
+// without regard to case, a destination that exists in another case is the
+// one emptied, copies that touch one file follow each other in order.
+TEST_F(DosFilesTest, CopyFilesFindsAndMakesFilesAsTheSingleCallsDo) {
+  WriteFile(At("HDR/fdb1.bak"), Pattern(9000, 1));
+  WriteFile(At("HDR/FDB2.BAK"), Pattern(300, 2));
+  WriteFile(At("HDR/fdb7.hdr"), Pattern(20000, 3));
+  WriteFile(At("HDR/A"), Pattern(10, 4));
+  WriteFile(At("HDR/X"), Pattern(11, 5));
+  WriteFile(At("HDR/Y"), Pattern(12, 6));
+  std::vector<DosFileCopy> copies(7);
+  auto plan = [&](std::size_t i, const std::string& source, const std::string& destination) {
+    if (!source.empty()) copies[i].source = At(source);
+    copies[i].destination = At(destination);
+  };
+  plan(0, "HDR/FDB1.BAK", "HDR/FDB5.HDR");
+  plan(1, "HDR/FDB2.BAK", "HDR/FDB7.HDR");
+  plan(2, "", "HDR/FDB8.HDR");
+  plan(3, "HDR/A", "HDR/B");  // B is then the source of the next copy
+  plan(4, "HDR/b", "HDR/C");
+  plan(5, "HDR/X", "HDR/D");  // two copies onto D: the later one stays
+  plan(6, "HDR/Y", "HDR/d");
+  files.CopyFiles(copies);
+  for (const DosFileCopy& copy : copies) {
+    EXPECT_EQ(copy.sourceCode, 0) << copy.destination;
+    EXPECT_FALSE(copy.failure.has_value()) << copy.destination;
+    EXPECT_EQ(copy.copied, copy.held) << copy.destination;
+  }
+  EXPECT_EQ(ReadFile(At("HDR/FDB5.HDR")), Pattern(9000, 1));
+  EXPECT_EQ(ReadFile(At("HDR/fdb7.hdr")), Pattern(300, 2));
+  EXPECT_FALSE(fs::exists(At("HDR/FDB7.HDR")));
+  EXPECT_TRUE(fs::exists(At("HDR/FDB8.HDR")));
+  EXPECT_EQ(fs::file_size(At("HDR/FDB8.HDR")), 0u);
+  EXPECT_EQ(ReadFile(At("HDR/C")), Pattern(10, 4));
+  EXPECT_EQ(ReadFile(At("HDR/D")), Pattern(12, 6));
+  EXPECT_FALSE(fs::exists(At("HDR/d")));
+  // A second look finds what the copies made, the one written in another
+  // case included.
+  DosFile made;
+  EXPECT_EQ(files.TryOpenForReading(made, At("HDR/fdb8.hdr"), 1), 0);
+  files.CloseFile(made);
+}
+
+// A copy that fails holds what its single calls would have given: the code
+// of a source that does not open, or the very stop of the create, the copy
+// or a close. The copies after it are made all the same.
+TEST_F(DosFilesTest, ACopyThatFailsHoldsWhatItsSingleCallsWouldHaveGiven) {
+  const std::string source = At("HDR/FDB1.BAK");
+  const std::string destination = At("HDR/FDB2.HDR");
+  const std::string other = At("HDR/FDB3.HDR");
+  WriteFile(source, Pattern(100, 1));
+  // The host operation that fails, at its first call after the source's open.
+  for (HostOperation failing : {HostOperation::Open, HostOperation::FileSize,
+                                HostOperation::CopyContents, HostOperation::Close}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    auto arm = [&] {
+      host.Reset();
+      host.SetFilter([failing](HostOperation op, const std::string&) { return op == failing; });
+      host.FailAt(1, EIO);
+    };
+    FatalError single(0, "");
+    {
+      DosFiles services(host, environment);
+      DosFile from;
+      DosFile to;
+      ASSERT_EQ(services.TryOpenForReading(from, source, 1), 0);
+      arm();
+      single = StopOf([&] {
+        std::uint64_t held = 0;
+        services.CreateRecordFile(to, destination, 1);
+        services.CopyWholeFile(from, to, &held);
+        services.CloseFile(from);
+        services.CloseFile(to);
+      });
+    }
+    host.SetFilter({});
+    fs::remove(destination);
+
+    DosFiles services(host, environment);
+    std::vector<DosFileCopy> copies(2);
+    copies[0].source = source;
+    copies[0].destination = destination;
+    copies[1].source = source;
+    copies[1].destination = other;
+    // The source's own open comes first and is let through.
+    host.Reset();
+    bool sourceOpened = false;
+    host.SetFilter([&](HostOperation op, const std::string& path) {
+      if (op == HostOperation::Open && path == source && !sourceOpened) {
+        sourceOpened = true;
+        return false;
+      }
+      return op == failing;
+    });
+    host.FailAt(1, EIO);
+    services.CopyFiles(copies);
+    host.SetFilter({});
+    ASSERT_TRUE(copies[0].failure.has_value());
+    EXPECT_EQ(copies[0].failure->code(), single.code());
+    EXPECT_EQ(copies[0].failure->detail(), single.detail());
+    EXPECT_FALSE(copies[1].failure.has_value());
+    EXPECT_EQ(ReadFile(other), Pattern(100, 1));
+    fs::remove(destination);
+    fs::remove(other);
+  }
+
+  // A source that is not there, in any case, is 2; its destination is not made.
+  std::vector<DosFileCopy> copies(1);
+  copies[0].source = At("HDR/FDB9.BAK");
+  copies[0].destination = destination;
+  files.CopyFiles(copies);
+  EXPECT_EQ(copies[0].sourceCode, 2);
+  EXPECT_FALSE(copies[0].failure.has_value());
+  EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(DosFilesTest, RenameNeverReplacesAndTheObjectBearsTheNewName) {

@@ -219,6 +219,72 @@ TEST_F(RealHostFilesTest, CreateTruncateMakesOrEmptiesAndTheDescriptorReadsAndWr
   }
 }
 
+// Many copies at once, with every way one can end among them: each gets
+// its own outcome, the same on one thread as on eight, and a failure stops
+// no other copy.
+TEST_F(RealHostFilesTest, CopyFilesGivesEachCopyItsOwnOutcomeOnAnyNumberOfThreads) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{8}}) {
+    SCOPED_TRACE(threads);
+    const fs::path dir = temp.path() / std::to_string(threads);
+    fs::create_directories(dir);
+    auto at = [&](const std::string& name) { return (dir / name).string(); };
+    std::vector<HostFileCopy> copies;
+    std::vector<std::string> expected;  // what each destination holds afterwards
+    for (int i = 0; i < 40; ++i) {
+      // 0, 1, a block and a byte, and a few hundred kilobytes.
+      const std::size_t sizes[] = {0, 1, 8193, 300000};
+      std::string bytes(sizes[i % 4], static_cast<char>('a' + i % 26));
+      if (!bytes.empty()) bytes.back() = static_cast<char>(i);
+      WriteText(at("S" + std::to_string(i)), bytes);
+      HostFileCopy& copy = copies.emplace_back();
+      copy.source = at("S" + std::to_string(i));
+      copy.destination = at("D" + std::to_string(i));
+      expected.push_back(bytes);
+    }
+    // An existing destination, longer than its source, is emptied first.
+    WriteText(at("D3"), std::string(400000, 'x'));
+    // No source: an empty file.
+    HostFileCopy& none = copies.emplace_back();
+    none.destination = at("EMPTY");
+    expected.push_back("");
+    // A source that is not there: the destination is never made.
+    HostFileCopy& missing = copies.emplace_back();
+    missing.source = at("GONE");
+    missing.destination = at("NOT-MADE");
+    expected.push_back("");
+    // A read-only destination is left as it is.
+    WriteText(at("READONLY"), "kept");
+    fs::permissions(at("READONLY"), fs::perms::owner_read);
+    HostFileCopy& readOnly = copies.emplace_back();
+    readOnly.source = at("S1");
+    readOnly.destination = at("READONLY");
+    expected.push_back("kept");
+    // A destination in no directory.
+    HostFileCopy& nowhere = copies.emplace_back();
+    nowhere.source = at("S1");
+    nowhere.destination = at("NO-DIR/D");
+    expected.push_back("");
+    for (HostFileCopy& copy : copies) copy.failedAt = HostCopyStep::Copy;  // set afresh
+
+    host.copyThreads = threads;
+    host.CopyFiles(copies);
+    for (std::size_t i = 0; i < 41; ++i) {
+      EXPECT_EQ(copies[i].failedAt, HostCopyStep::None) << copies[i].destination;
+      EXPECT_EQ(copies[i].copied, expected[i].size()) << copies[i].destination;
+      EXPECT_EQ(copies[i].held, expected[i].size()) << copies[i].destination;
+      EXPECT_EQ(ReadText(copies[i].destination), expected[i]) << copies[i].destination;
+    }
+    EXPECT_EQ(missing.failedAt, HostCopyStep::OpenSource);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(fs::exists(at("NOT-MADE")));
+    EXPECT_EQ(readOnly.failedAt, HostCopyStep::CreateDestination);
+    EXPECT_EQ(readOnly.error, EACCES);
+    EXPECT_EQ(ReadText(at("READONLY")), "kept");
+    EXPECT_EQ(nowhere.failedAt, HostCopyStep::CreateDestination);
+    EXPECT_EQ(nowhere.error, ENOENT);
+  }
+}
+
 TEST_F(RealHostFilesTest, StatListAndUnlink) {
   fs::create_directory(At("DIR"));
   WriteText(At("DIR/one"), "1");
@@ -355,6 +421,49 @@ TEST(FaultyHostFilesTest, FailsExactlyTheChosenOperationsWithoutReachingTheDisk)
   faulty.FailAt(0, EIO, true);
   EXPECT_EQ(faulty.Rename(a, b), 0);
   EXPECT_FALSE(faulty.failed());
+}
+
+// Through the fault layer each copy is its steps, counted one copy after
+// another, so that a failure or a crash comes at the same step every time.
+TEST(FaultyHostFilesTest, CopyFilesRunsEachCopyAsCountedStepsInOrder) {
+  testing::TempDirectory temp;
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  auto at = [&](const std::string& name) { return (temp.path() / name).string(); };
+  WriteText(at("A"), "first");
+  WriteText(at("B"), "second");
+  std::vector<std::pair<HostOperation, std::string>> log;
+  faulty.SetFilter([&](HostOperation op, const std::string& path) {
+    log.emplace_back(op, path);
+    return true;
+  });
+  std::vector<HostFileCopy> copies(3);
+  copies[0].source = at("A");
+  copies[0].destination = at("A2");
+  copies[1].destination = at("EMPTY");
+  copies[2].source = at("B");
+  copies[2].destination = at("B2");
+  faulty.FailAt(12, EIO);  // the last copy's CopyContents
+  faulty.CopyFiles(copies);
+
+  using Op = HostOperation;
+  const std::vector<std::pair<HostOperation, std::string>> steps = {
+      {Op::Open, at("A")},          {Op::Open, at("A2")}, {Op::FileSize, at("A")},
+      {Op::CopyContents, at("A2")}, {Op::Close, at("A")}, {Op::Close, at("A2")},
+      {Op::Open, at("EMPTY")},      {Op::Close, at("EMPTY")},
+      {Op::Open, at("B")},          {Op::Open, at("B2")}, {Op::FileSize, at("B")},
+      {Op::CopyContents, at("B2")}, {Op::Close, at("B")}, {Op::Close, at("B2")},
+  };
+  EXPECT_EQ(log, steps);
+  EXPECT_EQ(copies[0].failedAt, HostCopyStep::None);
+  EXPECT_EQ(ReadText(at("A2")), "first");
+  EXPECT_EQ(copies[1].failedAt, HostCopyStep::None);
+  EXPECT_TRUE(fs::exists(at("EMPTY")));
+  // The failed copy closed both files; its destination got nothing.
+  EXPECT_EQ(copies[2].failedAt, HostCopyStep::Copy);
+  EXPECT_EQ(copies[2].error, EIO);
+  EXPECT_EQ(copies[2].copied, 0u);
+  EXPECT_EQ(ReadText(at("B2")), "");
 }
 
 TEST(FaultyHostFilesTest, FilterChoosesWhatCountsAndSeesTheOpenFilesPath) {
