@@ -2,8 +2,9 @@
 //   - AddSelected of 9999 selected areas into a fresh NewList, and then
 //     DeleteSelected of all of them: the time of each operation alone;
 //   - the bytes the terminal gets for one Down key in a full pane, against
-//     the UTF-8 bytes of the cells that really changed, once with the key
-//     typed at once and once after the pause of a person at the keyboard;
+//     the fewest bytes that could show the change (the changed cells, the
+//     moves to them and their colours), once with the key typed at once and
+//     once after the pause of a person at the keyboard;
 //   - the peak resident memory of the built quorvel in a session over a
 //     FILES.RA of 10000 areas, run under a pseudo-terminal.
 //
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,15 +180,62 @@ BENCHMARK(BM_DeleteSelected9999)->UseManualTime()->Iterations(101)->Unit(benchma
 // ---------------------------------------------------------------------------
 // Terminal bytes for one Down key in a full pane.
 
-std::size_t ChangedCellBytes(const ScreenBuffer& before, const ScreenBuffer& after) {
-  std::size_t bytes = 0;
+std::size_t GlyphBytes(const Cell& cell) {
   std::string glyph;
+  AppendUtf8(glyph, Cp437ToUnicode(cell.ch));
+  return glyph.size();
+}
+
+std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+// The fewest bytes any terminal writer could send to turn `before` into
+// `after`, or fewer: each changed cell's UTF-8 glyph; before each run of
+// changed cells the cheapest way there (a cursor move in its shortest form,
+// a line feed to the start of the next row, or the glyphs of the unchanged
+// cells in between written again); and at each change of colours among the
+// cells written the shortest SGR that makes it (5 bytes for the foreground
+// or the background alone, 8 for both). The first move and the colours the
+// terminal starts with are taken at their cheapest.
+std::size_t FewestBytesToShow(const ScreenBuffer& before, const ScreenBuffer& after) {
+  std::size_t bytes = 0;
+  bool first = true;
+  int atRow = 0, atColumn = 0;  // where the cursor stands after what was written
+  int foreground = -1, background = -1;
   for (int row = 1; row <= after.rows(); ++row) {
     for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
-      if (before.at(column, row) == after.at(column, row)) continue;
-      glyph.clear();
-      AppendUtf8(glyph, Cp437ToUnicode(after.at(column, row).ch));
-      bytes += glyph.size();
+      const Cell& cell = after.at(column, row);
+      if (before.at(column, row) == cell) continue;
+      if (first) {
+        bytes += 3 + Digits(column);  // ESC [ column G
+      } else if (row != atRow || column != atColumn) {
+        std::size_t move = 4 + Digits(row) + Digits(column);  // ESC [ row ; column H
+        if (row == atRow) {
+          std::size_t through = 0;
+          for (int c = atColumn; c < column; ++c) through += GlyphBytes(after.at(c, row));
+          move = std::min({move, 3 + Digits(column), 3 + Digits(column - atColumn), through});
+        } else {
+          if (column == 1 && row == atRow + 1) move = std::min<std::size_t>(move, 2);  // CR LF
+          if (column == atColumn) move = std::min(move, 3 + Digits(row - atRow));      // ESC [ n B
+        }
+        bytes += move;
+      }
+      first = false;
+      const int fg = cell.attr & 0x0F;
+      const int bg = (cell.attr >> 4) & 0x0F;
+      if (foreground < 0) {
+        foreground = fg;
+        background = bg;
+      }
+      if (fg != foreground && bg != background) {
+        bytes += 8;
+      } else if (fg != foreground || bg != background) {
+        bytes += 5;
+      }
+      foreground = fg;
+      background = bg;
+      bytes += GlyphBytes(cell);
+      atRow = row;
+      atColumn = column + 1;
     }
   }
   return bytes;
@@ -201,8 +250,8 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
   options.createAreaDirectories = false;
   demo::WriteDemoRaSystem(home, options);
 
-  std::size_t sent = 0, changed = 0;
-  std::vector<double> sentBytes, changedBytes, ratios;
+  std::size_t sent = 0, fewest = 0;
+  std::vector<double> sentBytes, fewestBytes, ratios;
   for (auto _ : bench) {
     RenderingDevice device(25);
     Session session(device, home.string() + "/");
@@ -220,7 +269,7 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
         before = d.lastShown;
       } else if (reads == 1) {
         sent = d.bytes - bytesAtDown;
-        changed = ChangedCellBytes(before, d.lastShown);
+        fewest = FewestBytesToShow(before, d.lastShown);
         d.pause = std::chrono::milliseconds(0);
       }
       ++reads;
@@ -234,16 +283,16 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
     CommandLoop(session.state);
     ShutDown(session.state);
     sentBytes.push_back(static_cast<double>(sent));
-    changedBytes.push_back(static_cast<double>(changed));
-    ratios.push_back(changed == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(changed));
+    fewestBytes.push_back(static_cast<double>(fewest));
+    ratios.push_back(fewest == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(fewest));
   }
   bench::AddRow(pauseMs == 0 ? "bytes sent for a Down key" : "bytes sent for a Down key after a pause",
                 bench::Fixed(bench::Median(sentBytes), 0, "B"),
-                "changed cells " + bench::Fixed(bench::Median(changedBytes), 0, "B"), bench::Median(ratios),
-                "<= 1.5");
+                "fewest that show it " + bench::Fixed(bench::Median(fewestBytes), 0, "B"), bench::Median(ratios),
+                "<= 1.25");
   bench.counters["sent_bytes"] = static_cast<double>(sent);
-  bench.counters["changed_cell_bytes"] = static_cast<double>(changed);
-  bench.counters["ratio"] = changed == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(changed);
+  bench.counters["fewest_bytes"] = static_cast<double>(fewest);
+  bench.counters["ratio"] = fewest == 0 ? 0.0 : static_cast<double>(sent) / static_cast<double>(fewest);
   fs::remove_all(home);
 }
 // 0: the key typed at once; 300: a person's pause before it.
