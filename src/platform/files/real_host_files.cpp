@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 #include <linux/fs.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -330,13 +332,22 @@ void RealHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
   };
   const std::size_t threads = std::min(copyThreads, copies.size());
   std::vector<std::jthread> helpers;
-  if (threads > 1) helpers.reserve(threads - 1);
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no thread to be had: fewer do the work
+  if (threads > 1) {
+    helpers.reserve(threads - 1);
+    // The helpers start with every signal blocked, so that a signal always
+    // reaches the program's own thread, as it does while nothing else runs.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: fewer do the work
+      }
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   work();
 }
