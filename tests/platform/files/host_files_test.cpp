@@ -243,45 +243,47 @@ TEST_F(RealHostFilesTest, CopyFilesGivesEachCopyItsOwnOutcomeOnAnyNumberOfThread
     }
     // An existing destination, longer than its source, is emptied first.
     WriteText(at("D3"), std::string(400000, 'x'));
-    // No source: an empty file.
-    HostFileCopy& none = copies.emplace_back();
-    none.destination = at("EMPTY");
-    expected.push_back("");
-    // A source that is not there: the destination is never made.
-    HostFileCopy& missing = copies.emplace_back();
-    missing.source = at("GONE");
-    missing.destination = at("NOT-MADE");
-    expected.push_back("");
-    // A read-only destination is left as it is.
     WriteText(at("READONLY"), "kept");
     fs::permissions(at("READONLY"), fs::perms::owner_read);
-    HostFileCopy& readOnly = copies.emplace_back();
-    readOnly.source = at("S1");
-    readOnly.destination = at("READONLY");
-    expected.push_back("kept");
-    // A destination in no directory.
-    HostFileCopy& nowhere = copies.emplace_back();
-    nowhere.source = at("S1");
-    nowhere.destination = at("NO-DIR/D");
-    expected.push_back("");
+    struct Ending {
+      const char* source;  // "": none
+      const char* destination;
+      HostCopyStep failedAt;
+      int error;
+      std::string holds;  // the destination afterwards; "-": not there
+    };
+    const Ending endings[] = {
+        {"", "EMPTY", HostCopyStep::None, 0, ""},
+        {"GONE", "NOT-MADE", HostCopyStep::OpenSource, ENOENT, "-"},
+        {"S1", "READONLY", HostCopyStep::CreateDestination, EACCES, "kept"},
+        {"S1", "NO-DIR/D", HostCopyStep::CreateDestination, ENOENT, "-"},
+    };
+    const std::size_t plain = copies.size();
+    for (const Ending& e : endings) {
+      HostFileCopy& copy = copies.emplace_back();
+      if (*e.source != '\0') copy.source = at(e.source);
+      copy.destination = at(e.destination);
+    }
     for (HostFileCopy& copy : copies) copy.failedAt = HostCopyStep::Copy;  // set afresh
 
     host.copyThreads = threads;
     host.CopyFiles(copies);
-    for (std::size_t i = 0; i < 41; ++i) {
+    for (std::size_t i = 0; i < plain; ++i) {
       EXPECT_EQ(copies[i].failedAt, HostCopyStep::None) << copies[i].destination;
       EXPECT_EQ(copies[i].copied, expected[i].size()) << copies[i].destination;
       EXPECT_EQ(copies[i].held, expected[i].size()) << copies[i].destination;
       EXPECT_EQ(ReadText(copies[i].destination), expected[i]) << copies[i].destination;
     }
-    EXPECT_EQ(missing.failedAt, HostCopyStep::OpenSource);
-    EXPECT_EQ(missing.error, ENOENT);
-    EXPECT_FALSE(fs::exists(at("NOT-MADE")));
-    EXPECT_EQ(readOnly.failedAt, HostCopyStep::CreateDestination);
-    EXPECT_EQ(readOnly.error, EACCES);
-    EXPECT_EQ(ReadText(at("READONLY")), "kept");
-    EXPECT_EQ(nowhere.failedAt, HostCopyStep::CreateDestination);
-    EXPECT_EQ(nowhere.error, ENOENT);
+    for (std::size_t e = 0; e < std::size(endings); ++e) {
+      const HostFileCopy& copy = copies[plain + e];
+      EXPECT_EQ(copy.failedAt, endings[e].failedAt) << copy.destination;
+      EXPECT_EQ(copy.error, endings[e].error) << copy.destination;
+      if (endings[e].holds == "-") {
+        EXPECT_FALSE(fs::exists(copy.destination));
+      } else {
+        EXPECT_EQ(ReadText(copy.destination), endings[e].holds);
+      }
+    }
   }
 }
 
