@@ -10,6 +10,8 @@
 //   build-bench/bench/save_bench [--benchmark_repetitions=N]
 //   QUORVEL_BENCH_DIR=/some/dir selects where the data is made (default: the
 //   system's temporary directory); it needs about 400 MB free.
+//   QUORVEL_BENCH_COPY_THREADS=N makes the save's copies on at most N threads
+//   (default: as the program does, one per processor up to eight).
 //
 // A second benchmark times saves of 500, 1000, 2000 and 4000 areas of 10 kB
 // each, every one paired in turn with a save of 500 areas: the time per area
@@ -139,6 +141,9 @@ double TimedSave(const BenchSystem& system) {
   quorvel::MemoryConsoleDevice device;
   quorvel::TextConsole console(device);
   quorvel::RealHostFiles host;
+  if (const char* threads = std::getenv("QUORVEL_BENCH_COPY_THREADS")) {
+    host.copyThreads = std::max<std::size_t>(1, std::strtoul(threads, nullptr, 10));
+  }
   const quorvel::ProgramEnvironment environment({}, {{"RA", system.home.string()}});
   quorvel::DosFiles files(host, environment);
   quorvel::ProgramState state(console, files, environment);
