@@ -1086,9 +1086,8 @@ void DosFiles::CopyFiles(std::span<DosFileCopy> copies, Where where) {
   for (std::size_t i = 0; i < copies.size(); ++i) {
     if (placeOf[i] == Apart) continue;
     const HostFileCopy& done = together[placeOf[i]];
-    const bool made = done.failedAt == HostCopyStep::None ||
-                      (done.failedAt != HostCopyStep::OpenSource &&
-                       done.failedAt != HostCopyStep::CreateDestination);
+    const bool made = done.failedAt != HostCopyStep::OpenSource &&
+                      done.failedAt != HostCopyStep::CreateDestination;
     if (!made) continue;
     RememberWritten(done.destination);
     if (makesNew[i]) directoryCache_->Added(HostDirectoryOf(done.destination), NameOf(done.destination));

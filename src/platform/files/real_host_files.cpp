@@ -8,8 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <linux/fs.h>
 #include <pthread.h>
 #include <signal.h>
@@ -17,6 +15,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel {
