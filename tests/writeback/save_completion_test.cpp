@@ -199,10 +199,7 @@ TEST(SaveCompletion, AFullDiskStopsTheSaveAndAStartAfterSpaceWasFreedCompletesIt
   demo::DemoOptions options = SmallDemo();
   options.txtBytes = 40000;
   const fs::path fileBase = disk.point() / "FB";
-  SaveFixture f(options, [&](demo::DemoOptions& o, const fs::path&) {
-    o.fileBaseDirectory = fileBase;
-    o.fileBasePath = fileBase.string();
-  });
+  SaveFixture f(options, FileBaseAt(fileBase));
   const std::vector<std::uint16_t> order = {2, 1, 5};
   const fs::path pristineHome = f.dir.path() / "pristine-home";
   const fs::path pristineFileBase = f.dir.path() / "pristine-fb";

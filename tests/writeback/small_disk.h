@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "demo_ra_system.h"
 #include "support/in_process_program.h"
 
 namespace quorvel::writeback_test {
@@ -46,5 +48,15 @@ class SmallDisk {
   bool mounted_ = false;
   std::string why_;
 };
+
+// The demo's file base moved to `fileBase` (on a small disk, say): the
+// configuring step a SaveFixture takes.
+inline std::function<void(demo::DemoOptions&, const std::filesystem::path&)> FileBaseAt(
+    const std::filesystem::path& fileBase) {
+  return [fileBase](demo::DemoOptions& o, const std::filesystem::path&) {
+    o.fileBaseDirectory = fileBase;
+    o.fileBasePath = fileBase.string();
+  };
+}
 
 }  // namespace quorvel::writeback_test

@@ -21,10 +21,7 @@ TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
   demo::DemoOptions options = SmallDemo();
   options.txtBytes = 40000;
   const fs::path fileBase = disk.point() / "FB";
-  SaveFixture f(options, [&](demo::DemoOptions& o, const fs::path&) {
-    o.fileBaseDirectory = fileBase;
-    o.fileBasePath = fileBase.string();
-  });
+  SaveFixture f(options, FileBaseAt(fileBase));
   const Tree before = ReadTree(fileBase);
   const std::string oldFilesRa = ReadBytesOf(f.home / "FILES.RA");
 
@@ -51,10 +48,7 @@ TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   SmallDisk disk(16 * 1024 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const fs::path fileBase = disk.point() / "FB";
-  SaveFixture f(SmallDemo(), [&](demo::DemoOptions& o, const fs::path&) {
-    o.fileBaseDirectory = fileBase;
-    o.fileBasePath = fileBase.string();
-  });
+  SaveFixture f(SmallDemo(), FileBaseAt(fileBase));
   ASSERT_EQ(f.Save({2, 1}), 0) << f.lastDetail;
   const std::string journal = (f.home / "QUORVEL.JNL").string();
   int homeSyncs = 0, fileBaseSyncs = 0;
