@@ -5,6 +5,7 @@
 #include "lists/slot_record.h"
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
+#include "writeback/save_halt.h"
 
 namespace quorvel {
 
@@ -16,42 +17,60 @@ constexpr std::uint8_t AllEntries = 63;
 constexpr std::uint8_t DirectoryAttribute = 16;
 constexpr std::uint32_t ExistenceTestRecord = 128;
 
-std::string SearchPattern(const SavePlan& plan, FdbKind kind) {
-  std::string pattern = plan.DirectoryOf(kind) + "FDB*.";
-  pattern += FdbKindName(kind);
-  return pattern;
+// One search over FDB*.* finds the live entries and the backups alike.
+std::string ReadingPattern(const SavePlan& plan, FdbKind kind) {
+  return plan.DirectoryOf(kind) + "FDB*.*";
 }
 
-// Moves one live entry to its .BAK name in the kind's directory.
+// Moves one live entry to its .BAK name, which is free: the rename never
+// replaces a file, in any case.
 void MoveEntryToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, const LiveEntry& entry,
                     BackupsMade& made) {
   const std::string directory = plan.DirectoryOf(kind);
-  const PlannedDirectory& identity = plan.Directory(kind);
   const std::string backupName = BackupNameOf(entry.name);
-  const std::string backupUpper = AsciiUpperCased(backupName);
-  const std::string backupPath = directory + backupName;
   DosFile live;
   live.name = directory + entry.name;
-  // Where no backup bears the name yet, as for most entries, the rename
-  // itself tells so: it never replaces a file, in any case, and changes
-  // nothing when the name is taken.
-  if (!files.RenameFileIfFree(live, backupPath)) {
-    // The name is taken. An old backup is erased just before the live file
-    // moves onto its name. One that this save has made, in this pass or in
-    // another kind's, is never erased: the rename onto it then fails, and
-    // both files stay whole.
-    if (!made.MadeIn(identity, backupUpper)) {
-      DosFile oldBackup;
-      if (files.TryOpenRecordFile(oldBackup, backupPath, ExistenceTestRecord) == 0) {
-        files.CloseFile(oldBackup);
-        files.EraseFile(oldBackup);
-      }
-    }
-    files.RenameFile(live, backupPath);
-  }
+  files.RenameFile(live, directory + backupName);
   // A directory that matched is moved aside too, but holds no file database
   // to copy back.
-  made.Add(kind, identity, backupUpper, !entry.isDirectory);
+  made.Add(kind, plan.Directory(kind), AsciiUpperCased(backupName), !entry.isDirectory);
+}
+
+// A live entry whose backup this pass has made is a file made anew since the
+// pass moved its name: neither may be touched.
+void HaltIfMadeAnew(FdbKind kind, const PassReading& reading, const BackupsMade& made) {
+  for (const LiveEntry& entry : reading.live) {
+    if (!made.MadeBy(kind, AsciiUpperCased(BackupNameOf(entry.name)))) continue;
+    const LiveEntry* backup = reading.BackupOf(entry.name);
+    HaltForRecreatedFile(kind, entry.name, backup != nullptr ? backup->name : BackupNameOf(entry.name));
+  }
+}
+
+// The old backups in the way of the live entries found, left by an earlier
+// save, are erased before the entries are listed, and the erasure is on the
+// disk first: from the listing on, the backup of a listed name is always
+// this save's own, after any stop.
+void EraseOldBackupsInTheWay(DosFiles& files, const SavePlan& plan, FdbKind kind,
+                             const PassReading& reading, const BackupsMade& made) {
+  const std::string directory = plan.DirectoryOf(kind);
+  bool erased = false;
+  for (const LiveEntry& entry : reading.live) {
+    const LiveEntry* backup = reading.BackupOf(entry.name);
+    if (backup == nullptr) continue;
+    // A backup that another kind's pass made, were two kinds' directories
+    // one, is never erased: the rename onto it then fails, and both files
+    // stay whole.
+    if (made.MadeIn(plan.Directory(kind), AsciiUpperCased(backup->name))) continue;
+    // The old backup is erased only when it opens as an existing file; one
+    // that does not stays, and the rename onto its name fails.
+    DosFile oldBackup;
+    if (files.TryOpenRecordFile(oldBackup, directory + backup->name, ExistenceTestRecord) == 0) {
+      files.CloseFile(oldBackup);
+      files.EraseFile(oldBackup);
+      erased = true;
+    }
+  }
+  if (erased) files.FlushDirectory(directory);
 }
 
 }  // namespace
@@ -59,6 +78,7 @@ void MoveEntryToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, const L
 void BackupsMade::Add(FdbKind kind, const PlannedDirectory& directory,
                       const std::string& upperName, bool isFile) {
   if (isFile) sources_[static_cast<std::size_t>(kind)].insert(upperName);
+  byKind_[static_cast<std::size_t>(kind)].insert(upperName);
   all_.emplace(directory.device, directory.inode, upperName);
 }
 
@@ -67,17 +87,41 @@ bool BackupsMade::IsCopySource(FdbKind kind, std::string_view upperName) const {
   return names.find(std::string(upperName)) != names.end();
 }
 
+bool BackupsMade::MadeBy(FdbKind kind, const std::string& upperName) const {
+  return byKind_[static_cast<std::size_t>(kind)].contains(upperName);
+}
+
 bool BackupsMade::MadeIn(const PlannedDirectory& directory, const std::string& upperName) const {
   return all_.find({directory.device, directory.inode, upperName}) != all_.end();
 }
 
-std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, FdbKind kind) {
-  const std::string pattern = SearchPattern(plan, kind);
-  std::vector<LiveEntry> entries;
+const LiveEntry* PassReading::BackupOf(std::string_view liveName) const {
+  const auto found = backups.find(AsciiUpperCased(BackupNameOf(liveName)));
+  return found != backups.end() ? &found->second : nullptr;
+}
+
+const LiveEntry* PassReading::Live(std::string_view name) const {
+  const std::string upper = AsciiUpperCased(name);
+  for (const LiveEntry& entry : live) {
+    if (AsciiUpperCased(entry.name) == upper) return &entry;
+  }
+  return nullptr;
+}
+
+PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind) {
+  const std::string pattern = ReadingPattern(plan, kind);
+  const std::string liveExtension = "." + std::string(FdbKindName(kind));
+  PassReading reading;
   SearchRecord search;
   for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
-    entries.push_back({search.name, (search.attributes & DirectoryAttribute) != 0});
+    const std::string extension = AsciiUpperCased(DosFiles::SplitPath(search.name).extension);
+    if (extension == liveExtension) {
+      reading.live.push_back({search.name, (search.attributes & DirectoryAttribute) != 0});
+    } else if (extension == ".BAK") {
+      reading.backups.emplace(AsciiUpperCased(search.name),
+                              LiveEntry{search.name, (search.attributes & DirectoryAttribute) != 0});
+    }
   }
   // Only the end of the entries, and a directory that was missing from the
   // start, end the search quietly. Any other failure leaves live files
@@ -90,38 +134,37 @@ std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, Fd
                                              ": the directory could not be read (DOS error " +
                                              std::to_string(search.SearchError) + ")");
   }
-  return entries;
+  return reading;
 }
 
 std::string BackupNameOf(std::string_view liveName) {
   return DosFiles::SplitPath(liveName).name + ".BAK";
 }
 
-std::optional<SearchRecord> FindEntry(DosFiles& files, const std::string& directory,
-                                      const std::string& name) {
-  SearchRecord search;
-  files.SearchFirst(directory + name, AllEntries, search);
-  if (search.SearchError != 0) return std::nullopt;
-  return search;
+void HaltForRecreatedFile(FdbKind kind, const std::string& liveName, const std::string& backupName) {
+  const std::string live = std::string(FdbKindName(kind)) + "\\" + liveName;
+  throw SaveHalt("ERROR: " + live + " was created again after this save moved it to " +
+                 backupName + " (is RA running?). Move " + live +
+                 " aside, never the .BAK; nothing more has been changed.");
 }
 
 void TakeUpListedEntries(DosFiles& files, const SavePlan& plan, FdbKind kind,
-                         const std::vector<std::string>& listed, bool moveLive,
+                         const std::vector<std::string>& listed, bool moveLive, bool copyBegun,
                          BackupsMade& made) {
-  const std::string directory = plan.DirectoryOf(kind);
+  const PassReading reading = ReadPassDirectory(files, plan, kind);
   std::vector<LiveEntry> live;
-  // The backups first, so that no live name is moved onto one of them.
   for (const std::string& name : listed) {
-    const std::optional<SearchRecord> entry = FindEntry(files, directory, name);
-    if (moveLive && entry) {
-      live.push_back({entry->name, (entry->attributes & DirectoryAttribute) != 0});
+    const LiveEntry* entry = reading.Live(name);
+    const LiveEntry* backup = reading.BackupOf(name);
+    if (backup != nullptr) {
+      // Old backups in the way were erased before the names were listed:
+      // this one is the save's own. Its live name found again before the
+      // copies began is a file made since.
+      if (entry != nullptr && !copyBegun) HaltForRecreatedFile(kind, entry->name, backup->name);
+      made.Add(kind, plan.Directory(kind), AsciiUpperCased(backup->name), !backup->isDirectory);
       continue;
     }
-    const std::string backupName = BackupNameOf(name);
-    if (const std::optional<SearchRecord> backup = FindEntry(files, directory, backupName)) {
-      made.Add(kind, plan.Directory(kind), AsciiUpperCased(backupName),
-               (backup->attributes & DirectoryAttribute) == 0);
-    }
+    if (moveLive && entry != nullptr) live.push_back(*entry);
   }
   for (const LiveEntry& entry : live) MoveEntryToBak(files, plan, kind, entry, made);
 }
@@ -133,10 +176,12 @@ void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, Backup
   // file that the first one passed over (an entry that seemed to vanish
   // while the directory was read), which the copy pass would otherwise empty.
   for (;;) {
-    const std::vector<LiveEntry> entries = FindLiveEntries(files, plan, kind);
-    if (beforeMoving) beforeMoving(entries);
-    if (entries.empty()) return;
-    for (const LiveEntry& entry : entries) MoveEntryToBak(files, plan, kind, entry, made);
+    const PassReading reading = ReadPassDirectory(files, plan, kind);
+    HaltIfMadeAnew(kind, reading, made);
+    EraseOldBackupsInTheWay(files, plan, kind, reading, made);
+    if (beforeMoving) beforeMoving(reading.live);
+    if (reading.live.empty()) return;
+    for (const LiveEntry& entry : reading.live) MoveEntryToBak(files, plan, kind, entry, made);
   }
 }
 

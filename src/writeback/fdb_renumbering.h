@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,10 +33,13 @@ class BackupsMade {
   void Add(FdbKind kind, const PlannedDirectory& directory, const std::string& upperName,
            bool isFile);
   bool IsCopySource(FdbKind kind, std::string_view upperName) const;
+  // Whether the pass of `kind` made it, file or directory.
+  bool MadeBy(FdbKind kind, const std::string& upperName) const;
   bool MadeIn(const PlannedDirectory& directory, const std::string& upperName) const;
 
  private:
   std::array<std::set<std::string>, FdbKindCount> sources_;
+  std::array<std::set<std::string>, FdbKindCount> byKind_;
   std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> all_;
 };
 
@@ -45,37 +49,58 @@ struct LiveEntry {
   bool isDirectory = false;
 };
 
-// The live entries of `kind` (FDB*.HDR and so on) in the kind's directory,
-// as one search finds them now. A missing directory gives none when the
-// plan found none either; every other failure of the search is fatal.
-std::vector<LiveEntry> FindLiveEntries(DosFiles& files, const SavePlan& plan, FdbKind kind);
+// One reading of a kind's directory, from which a pass decides every name:
+// the live entries of the kind (FDB*.HDR and so on) in the order the search
+// returned them, and the backups (FDB*.BAK) by their names upper-cased, each
+// as found. Twins in case are refused before the save begins.
+struct PassReading {
+  std::vector<LiveEntry> live;
+  std::map<std::string, LiveEntry> backups;
+  // The backup of `liveName` as found (FDB12.HDR -> "FDB12.BAK" or
+  // "fdb12.bak"), or nothing when there is none.
+  const LiveEntry* BackupOf(std::string_view liveName) const;
+  // The live entry of that name, found without regard to case.
+  const LiveEntry* Live(std::string_view name) const;
+};
+
+// The kind's directory as one search finds it now. A missing directory
+// gives nothing when the plan found none either; every other failure of the
+// search is fatal.
+PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind);
 
 // Told what each search of a rename pass found (nothing, at the last one),
 // before any of it is moved: the journal lists the names first, so that the
 // backups this save made are known after any stop.
 using BeforeMoving = std::function<void(const std::vector<LiveEntry>& found)>;
 
-// One rename pass: every live entry of `kind` to its .BAK name, an old
-// backup of that name erased just before, unless this save made it. Runs
-// again safely: an entry already moved is no longer live.
+// One rename pass: every live entry of `kind` to its .BAK name. Each search
+// first erases the old backups in the way (never one this save made) and
+// flushes the directory, so that once the names are listed every backup of
+// a listed name is this save's own. A live file found again under a name
+// this save has moved to a backup was made anew while the save ran: the
+// save halts (SaveHalt), and both files stay. Runs again safely: an entry
+// already moved is no longer live.
 void RenamePassToBak(DosFiles& files, const SavePlan& plan, FdbKind kind, BackupsMade& made,
                      const BeforeMoving& beforeMoving = {});
 
-// A rename pass taken up after a stop, from the names its journal listed:
-// each one already moved is a backup this save made (a copy source unless
-// it is a directory); with `moveLive`, each one still live is moved as the
-// pass moves it. Without it the names are only counted as backups: the pass
-// was over, and a live name is the copy pass's.
+// A rename pass taken up after a stop, from the names its journal listed and
+// one reading of the directory: a name whose backup is there was moved by
+// this save (a copy source unless it is a directory); with `moveLive`, a
+// name still live without one is moved as the pass moves it. Until the copy
+// pass has begun, a listed name found both live and as its backup was made
+// anew after this save moved it: the save halts. Without `moveLive` the
+// pass was over, and live names are counted only as the copy pass's.
 void TakeUpListedEntries(DosFiles& files, const SavePlan& plan, FdbKind kind,
-                         const std::vector<std::string>& listed, bool moveLive, BackupsMade& made);
+                         const std::vector<std::string>& listed, bool moveLive, bool copyBegun,
+                         BackupsMade& made);
 
-// The entry `name` of the directory `directory` (a DOS name ending in a
-// backslash) as a search finds it, without regard to case; nothing when
-// there is none.
-std::optional<SearchRecord> FindEntry(DosFiles& files, const std::string& directory,
-                                      const std::string& name);
 // FDB12.HDR -> FDB12.BAK: the name a live entry is moved to.
 std::string BackupNameOf(std::string_view liveName);
+
+// The halt for a live file made anew under the name of a file this save
+// moved to `backupName`.
+[[noreturn]] void HaltForRecreatedFile(FdbKind kind, const std::string& liveName,
+                                       const std::string& backupName);
 
 // The copy pass: for every area of the plan, its three files under its new
 // number, with the progress line rewritten for each. Runs again safely: each

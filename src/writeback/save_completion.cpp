@@ -69,7 +69,9 @@ std::optional<std::string> PositionsProblem(RaFiles& ra, const SaveJournal& jour
 }
 
 // Every name a rename pass listed is where the journal's progress puts it:
-// live or moved while its pass is under way; moved once it is over.
+// live or moved while its pass is under way; moved once it is over. Each
+// directory is read once. A name found both live and moved is left to the
+// pass, which halts on it: it is a file made anew, not a journal at fault.
 std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& plan,
                                               const SaveJournal& journal) {
   for (FdbKind kind : FdbKinds) {
@@ -77,17 +79,13 @@ std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& p
     if (!listed) continue;
     const bool over = RenamePassOver(journal, kind);
     const std::string directory = plan.DirectoryOf(kind);
+    const PassReading reading = ReadPassDirectory(files, plan, kind);
     for (const std::string& name : *listed) {
       const std::string backupName = BackupNameOf(name);
-      const bool live = FindEntry(files, directory, name).has_value();
-      const bool moved = FindEntry(files, directory, backupName).has_value();
+      const bool live = reading.Live(name) != nullptr;
+      const bool moved = reading.BackupOf(name) != nullptr;
       if (over && !moved) {
         return directory + name + " was moved to " + backupName + ", which is missing";
-      }
-      // The copy pass makes live files again; before it, a pass that is
-      // over left none of its names live.
-      if (over && live && !journal.copyBegun) {
-        return directory + name + " was moved to " + backupName + ", but is there again";
       }
       if (!live && !moved) {
         return "neither " + directory + name + " nor its backup " + backupName + " is there";

@@ -7,12 +7,15 @@
 #include "writeback/area_references.h"
 #include "writeback/files_rdx_writing.h"
 #include "writeback/plan_journal.h"
+#include "writeback/save_halt.h"
 
 namespace quorvel {
 
 namespace {
 
 constexpr std::uint8_t SaveAttr = 15;  // bright white on black
+// A halt's message is broken into lines of at most this many characters.
+constexpr std::size_t HaltLineWidth = 79;
 constexpr std::uint32_t ExistenceTestRecord = 128;
 
 constexpr std::array<SaveStep, 8> Steps = {{
@@ -143,7 +146,8 @@ void RunRenamePass(SaveRun& run, JournalFile& journal, const SaveStep& step) {
       done.renames[static_cast<std::size_t>(step.fdbKind)];
   if (listed) {
     const bool over = RenamePassOver(done, step.fdbKind);
-    TakeUpListedEntries(run.ra.Files, run.plan, step.fdbKind, *listed, !over, run.made);
+    TakeUpListedEntries(run.ra.Files, run.plan, step.fdbKind, *listed, !over, done.copyBegun,
+                        run.made);
     if (over) return;
   }
   // The pass's first list is made even when empty, so the entries keep
@@ -157,9 +161,7 @@ void RunRenamePass(SaveRun& run, JournalFile& journal, const SaveStep& step) {
   run.beforeMoving = {};
 }
 
-}  // namespace
-
-void RunSaveFromJournal(SaveRun& run, JournalFile& journal) {
+void RunStepsFromJournal(SaveRun& run, JournalFile& journal) {
   DosFiles& files = run.ra.Files;
   const SaveJournal& done = journal.journal;
   for (const SaveStep& step : SaveSteps()) {
@@ -195,6 +197,42 @@ void RunSaveFromJournal(SaveRun& run, JournalFile& journal) {
         break;
     }
   }
+}
+
+}  // namespace
+
+void RunSaveFromJournal(SaveRun& run, JournalFile& journal) {
+  try {
+    RunStepsFromJournal(run, journal);
+  } catch (const SaveHalt& halt) {
+    ReportHalt(run.progress, halt);
+  }
+}
+
+void ReportHalt(SaveProgress& progress, const SaveHalt& halt) {
+  progress.EndLine();
+  // Said in lines that fit the screen, broken between words.
+  std::string line;
+  std::size_t at = 0;
+  const std::string& text = halt.message();
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > HaltLineWidth) {
+      progress.WriteData(line);
+      progress.EndLine();
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty()) {
+    progress.WriteData(line);
+    progress.EndLine();
+  }
+  throw ProgramExit(1, "quorvel: " + halt.message());
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include "ra/ra_files.h"
 #include "writeback/fdb_renumbering.h"
 #include "writeback/journal_file.h"
+#include "writeback/save_halt.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"
 
@@ -53,6 +54,10 @@ void RunSaveStep(SaveRun& run, const SaveStep& step);
 // taken up after a stop both run through here. A rename pass whose names
 // are listed is taken up from them; the copy pass always runs whole.
 void RunSaveFromJournal(SaveRun& run, JournalFile& journal);
+
+// Shows a halt's message on the save's screen, in lines that fit it, and
+// ends the program with exit code 1; the journal stays.
+[[noreturn]] void ReportHalt(SaveProgress& progress, const SaveHalt& halt);
 
 // The whole save of a plan that CheckSave has passed, on a cleared screen in
 // attribute 15: its journal is made before the first change and removed
