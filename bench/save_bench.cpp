@@ -45,7 +45,7 @@
 #include "app/program_state.h"
 #include "writeback/save_checks.h"
 #include "writeback/save_plan.h"
-#include "writeback/save_sequence.h"
+#include "app/save_screen.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ double TimedSave(const BenchSystem& system) {
   const auto start = Clock::now();
   const quorvel::SavePlan plan = quorvel::PlanSave(state, state.NewList);
   if (quorvel::CheckSave(state, plan)) throw std::runtime_error("the save was refused");
-  quorvel::SaveNewOrder(state.Console, state, plan);
+  quorvel::SaveOnScreen(state, plan);
   const auto end = Clock::now();
   files.CloseFile(state.FilesFile);
   return std::chrono::duration<double>(end - start).count();

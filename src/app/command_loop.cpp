@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "app/editor_screen.h"
+#include "app/save_screen.h"
 #include "lists/list_editing.h"
-#include "lists/prompts.h"
+#include "app/prompts.h"
 #include "screen/cannot_save_message.h"
 #include "writeback/save_checks.h"
 #include "writeback/save_plan.h"
-#include "writeback/save_sequence.h"
 #include "writeback/semaphores.h"
 
 namespace quorvel {
@@ -107,7 +107,7 @@ void CommandLoop(ProgramState& state) {
   console.CurrentAttr = 7;
   console.ClearToLineEnd();
 
-  if (end == LoopEnd::Saved) SaveNewOrder(console, state, *plan);
+  if (end == LoopEnd::Saved) SaveOnScreen(state, *plan);
 }
 
 }  // namespace quorvel

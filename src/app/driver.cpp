@@ -15,11 +15,6 @@ namespace quorvel {
 namespace {
 
 constexpr int BannerWidth = 66;
-// Record numbers 65534 and 65535 would read as the list's empty and dummy
-// entries, so a larger FILES.RA cannot be edited.
-constexpr std::uint32_t MaxRecords = 65533;
-// The new list holds at most MaxSlots entries, one of them its dummy.
-constexpr std::uint32_t MaxAreasInUse = MaxSlots - 1;
 
 void WriteLine(TextConsole& console, std::string_view text) {
   console.WriteText(text);
@@ -131,10 +126,10 @@ std::int16_t StartUp(ProgramState& state) {
   }
   const FilesRaScan scan = ScanFilesRa(state.Files, state.FilesFile, records);
   const std::size_t inUse = scan.inUse.size();
-  if (inUse > MaxAreasInUse) {
+  if (inUse > MaxPositions) {
     RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
                              " areas in use; QUORVEL can re-order at most " +
-                             std::to_string(MaxAreasInUse) + ".");
+                             std::to_string(MaxPositions) + ".");
   }
   // An area number that two records share, or an area without one among
   // numbered areas, would give a save two areas' files in one place.

@@ -5,14 +5,12 @@
 
 #include "app/driver.h"
 #include "writeback/journal_file.h"
+#include "app/save_screen.h"
 #include "writeback/save_completion.h"
-#include "writeback/save_progress.h"
 
 namespace quorvel {
 
 namespace {
-
-constexpr std::uint8_t SaveAttr = 15;  // the save's bright white on black
 
 // Never guessed at: the sysop is told what was found and where the README
 // says how to finish or undo the save by hand.
@@ -38,23 +36,25 @@ bool CompleteInterruptedSave(ProgramState& state) {
       return false;
     case JournalFound::Damaged:
       RefuseJournal(state, "is damaged", reading.problem);
+    case JournalFound::NotOneFile:
+      RefuseJournal(state, "is not one regular file", reading.problem);
+    case JournalFound::PreviousVersion:
+      RefuseJournal(state, "was written by an earlier version", reading.problem);
     case JournalFound::Read: break;
   }
-  Completion completion;
-  if (const auto problem = PrepareCompletion(state, journal.journal, completion)) {
+  SavePlan plan;
+  if (const auto problem = PrepareCompletion(state, journal.journal, plan)) {
     RefuseJournal(state, "does not match the disk", *problem);
   }
 
   TextConsole& console = state.Console;
   // As a save from the editor, the completion runs to its end once begun.
-  TextConsole::Uninterruptible wholeSave(console);
   console.WriteLineEnd();
-  console.CurrentAttr = SaveAttr;
-  console.WriteText("Completing an interrupted save (QUORVEL.JNL) ...");
-  console.WriteLineEnd();
-  ConsoleSaveProgress progress(console);
-  CompleteSave(progress, state, completion, journal);
-  wholeSave.End();
+  SaveScreen screen(console);
+  screen.Write("Completing an interrupted save (QUORVEL.JNL) ...");
+  screen.EndLine();
+  CompleteSave(screen, state, plan, journal);
+  screen.End();
   return true;
 }
 

@@ -268,4 +268,17 @@ void MarkAll(EditorState& state) {
   }
 }
 
+std::uint32_t CountAreasLeftOut(const AreaLists& lists) {
+  std::vector<bool> inNewList(SlotEmpty, false);
+  for (std::uint32_t i = 1; i <= lists.NewList.Count; ++i) {
+    const std::uint16_t slot = lists.NewList.Slots[i];
+    if (slot < SlotEmpty) inNewList[slot] = true;
+  }
+  std::uint32_t dropped = 0;
+  for (std::uint32_t i = 1; i <= lists.OldList.Count; ++i) {
+    if (!inNewList[lists.OldList.Slots[i]]) ++dropped;
+  }
+  return dropped;
+}
+
 }  // namespace quorvel

@@ -48,6 +48,10 @@ void InsertEmptyRun(EditorState& state, std::uint16_t count);
 void ToggleMark(std::uint8_t& mark);
 void ToggleMarkAtCursor(EditorState& state);
 void ClearMarks(EditorState& state);
+// The number of OldList areas whose record is not in NewList: the areas a
+// save of the new list would drop.
+std::uint32_t CountAreasLeftOut(const AreaLists& lists);
+
 // "+": selects every entry of the active list that Space could select, as
 // if it were marked one by one: in OldList every area not yet taken, in
 // NewList every entry but the concluding dummy. Cursor and Top stay.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lists/prompts.h"
+#include "screen/prompt_row.h"
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
 
@@ -46,7 +46,7 @@ std::string CannotSaveText(std::string_view name, std::string_view reason, int w
 void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason) {
   const int lastRow = console.LastRow();
   console.WriteChar(7);
-  DrawPromptRow(console, lastRow - 1);
+  DrawPromptRow(console);
   // The name may hold bytes of RA's files (a path from CONFIG.RA): shown,
   // never obeyed.
   console.WriteData(CannotSaveText(name, reason, PromptWidth));

@@ -6,7 +6,7 @@
 
 #include "screen/window_box.h"
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 #include "screen/help_window.h"
 
 namespace quorvel {
@@ -164,8 +164,7 @@ void DrawRecordDetails(DetailWriter& out, const AreaRecord& record) {
 
 }  // namespace
 
-bool DrawDetailWindow(const EditorState& editor, RaFiles& ra) {
-  TextConsole& console = editor.Console;
+bool DrawDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
   const AreaList& list = ActiveList(editor);
   std::uint16_t slot = 0;
   if (list.Cursor <= list.Count) slot = list.Slots[list.Cursor];
@@ -206,12 +205,12 @@ bool DrawDetailWindow(const EditorState& editor, RaFiles& ra) {
   return true;
 }
 
-void ShowDetailWindow(const EditorState& editor, RaFiles& ra) {
-  if (!DrawDetailWindow(editor, ra)) {
-    editor.Console.WriteChar(7);
+void ShowDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
+  if (!DrawDetailWindow(console, editor, ra)) {
+    console.WriteChar(7);
     return;
   }
-  WaitForKey(editor.Console);
+  WaitForKey(console);
 }
 
 }  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 
 namespace quorvel {
 
@@ -155,8 +155,8 @@ void DrawDetailLine(TextConsole& console, int lastRow, const AreaRecord& record)
   console.WriteData(ShortenedPath(AreaPath(record), 80 - console.CursorColumn()));
 }
 
-void DrawPane(const EditorState& editor, RaFiles& ra, int lastRow, bool leftPane) {
-  TextConsole& console = editor.Console;
+void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int lastRow,
+              bool leftPane) {
   const AreaList& list = leftPane ? editor.OldList : editor.NewList;
   const bool active = (editor.ActivePane == 1) == leftPane;
   for (int i = 0; i <= lastRow - 6; ++i) {
@@ -191,8 +191,7 @@ std::string ShortenedPath(std::string_view path, int room) {
   return std::string(path.substr(0, 7)) + "..." + std::string(path.substr(path.size() - tail));
 }
 
-void DrawMainScreen(const EditorState& editor, RaFiles& ra) {
-  TextConsole& console = editor.Console;
+void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
   const int lastRow = console.LastRow();
 
   console.CurrentAttr = 7;
@@ -205,8 +204,8 @@ void DrawMainScreen(const EditorState& editor, RaFiles& ra) {
   DrawFrame(console, lastRow);
   DrawCaptions(console, editor.ActivePane);
   DrawHints(console, lastRow);
-  DrawPane(editor, ra, lastRow, true);
-  DrawPane(editor, ra, lastRow, false);
+  DrawPane(console, editor, ra, lastRow, true);
+  DrawPane(console, editor, ra, lastRow, false);
 }
 
 }  // namespace quorvel

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "lists/editor_state.h"
+#include "areas/area_list.h"
+#include "platform/console/text_console.h"
 #include "ra/ra_files.h"
 
 namespace quorvel {
 
-void DrawMainScreen(const EditorState& editor, RaFiles& ra);
+void DrawMainScreen(TextConsole& console, const AreaLists& lists, RaFiles& ra);
 
 // A path longer than `room` characters keeps its first 7 and its last
 // room - 10 characters with "..." between them; a shorter one stays whole.

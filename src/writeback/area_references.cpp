@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 
 namespace quorvel {
 

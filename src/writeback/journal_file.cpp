@@ -1,6 +1,7 @@
 #include "writeback/journal_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -48,11 +49,8 @@ std::string ReadWhole(DosFiles& files, DosFile& file) {
 
 }  // namespace
 
-void CreateJournal(DosFiles& files, const std::string& home, const SaveJournal& plan,
+void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& plan,
                    JournalFile& journal) {
-  if (!EntriesMade(plan).empty()) {
-    throw std::invalid_argument("CreateJournal: the plan holds progress entries");
-  }
   if (std::optional<std::string> problem = PlanProblem(plan)) {
     throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + *problem);
   }
@@ -77,7 +75,7 @@ void CreateJournal(DosFiles& files, const std::string& home, const SaveJournal& 
   files.RenameFile(journal.file, name);
   files.FlushDirectory(home);
   files.OpenRecordFile(journal.file, name, ByteRecord);
-  journal.journal = plan;
+  journal.journal.plan = plan;
   journal.appendAt = text.size();
 }
 
@@ -102,12 +100,52 @@ void RemoveJournal(DosFiles& files, JournalFile& journal) {
   files.FlushDirectory(journal.home);
 }
 
+namespace {
+
+// What keeps the journal's name from standing for one regular file, or
+// nothing. Entries are looked at as the directory lists them, links not
+// followed, so a link that leads nowhere is found too.
+std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string& home) {
+  constexpr std::uint8_t AllEntries = 63;
+  std::vector<SearchRecord> found;
+  SearchRecord search;
+  for (files.SearchFirst(home + std::string(JournalFileName), AllEntries, search);
+       search.SearchError == 0; files.SearchNext(search)) {
+    found.push_back(search);
+  }
+  if (search.SearchError != DosNoMoreFiles && search.SearchError != DosFileNotFound) {
+    return "the RA home cannot be read (DOS error " + std::to_string(search.SearchError) + ")";
+  }
+  if (found.size() > 1) {
+    return "it is there under two names, " + found[0].name + " and " + found[1].name +
+           ", which differ only in case";
+  }
+  if (found.empty()) return std::nullopt;
+  switch (found[0].entry.type) {
+    case HostEntryType::Regular: return std::nullopt;
+    case HostEntryType::SymbolicLink: return found[0].name + " is a symbolic link";
+    case HostEntryType::Directory: return found[0].name + " is a directory";
+    case HostEntryType::Fifo: return found[0].name + " is a FIFO";
+    case HostEntryType::Device: return found[0].name + " is a device";
+    case HostEntryType::Socket: return found[0].name + " is a socket";
+    case HostEntryType::Other: break;
+  }
+  return found[0].name + " is not a regular file";
+}
+
+}  // namespace
+
 JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
                          JournalReading* reading) {
   *reading = JournalReading{};
   journal.home = home;
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
+  if (std::optional<std::string> problem = NotOneRegularFile(files, home)) {
+    reading->damaged = true;
+    reading->problem = *problem;
+    return JournalFound::NotOneFile;
+  }
   const int code = files.TryOpenRecordFile(journal.file, JournalName(home), ByteRecord);
   if (code == DosFileNotFound) return JournalFound::None;
   if (code != 0) {
@@ -119,7 +157,7 @@ JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& 
   *reading = ParseJournal(ReadWhole(files, journal.file));
   if (reading->damaged) {
     files.CloseFile(journal.file);
-    return JournalFound::Damaged;
+    return reading->previousVersion ? JournalFound::PreviousVersion : JournalFound::Damaged;
   }
   journal.journal = reading->journal;
   journal.appendAt = reading->completeLength;

@@ -29,12 +29,12 @@ struct JournalFile {
   SaveJournal journal;  // what the file holds
 };
 
-// Writes the plan of `plan` (which holds no entries yet) as the journal of
-// `home`: the draft is written, flushed and renamed to QUORVEL.JNL, and the
-// home's directory flushed. A draft left by a crash is emptied and used; a
-// journal already there is fatal (5), for its save is not complete. A plan
-// the reader would refuse is a mistake of the caller (std::invalid_argument).
-void CreateJournal(DosFiles& files, const std::string& home, const SaveJournal& plan,
+// Writes `plan` as the journal of `home`, with no entry yet: the draft is
+// written, flushed and renamed to QUORVEL.JNL, and the home's directory
+// flushed. A draft left by a crash is emptied and used; a journal already
+// there is fatal (5), for its save is not complete. A plan the reader would
+// refuse is a mistake of the caller (std::invalid_argument).
+void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& plan,
                    JournalFile& journal);
 
 // Appends `entry` and flushes the file. An entry out of its turn is a
@@ -45,13 +45,17 @@ void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntr
 void RemoveJournal(DosFiles& files, JournalFile& journal);
 
 enum class JournalFound {
-  None,     // no journal in the home
-  Read,     // read and open for appending
-  Damaged,  // not to be acted on: reading->problem says why
+  None,            // no journal in the home
+  Read,            // read and open for appending
+  Damaged,         // not to be acted on: reading->problem says why
+  PreviousVersion, // a journal of version 1: reading->problem says who completes it
+  NotOneFile,      // not one regular file: reading->problem says what it is
 };
 
-// Looks for the journal of `home` and reads it. When it is read, `journal`
-// holds it open for appending after its last complete line.
+// Looks for the journal of `home` and reads it. It must be one regular
+// file: a second name for it in another case, a symbolic link (dangling or
+// not), a FIFO, a device or a directory is not read. When it is read,
+// `journal` holds it open for appending after its last complete line.
 JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
                          JournalReading* reading);
 

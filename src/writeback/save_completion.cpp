@@ -1,11 +1,10 @@
 #include "writeback/save_completion.h"
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 #include "platform/program_exit.h"
 #include "ra/area_record.h"
-#include "writeback/fdb_renumbering.h"
-#include "writeback/plan_journal.h"
-#include "writeback/save_sequence.h"
+#include "writeback/rename_pass.h"
+#include "writeback/save_runner.h"
 
 namespace quorvel {
 
@@ -21,12 +20,11 @@ bool SameDirectory(DosFiles& files, const std::string& a, const std::string& b) 
 }
 
 // FilesFile on the FILES.RA the save started from.
-std::optional<std::string> OpenOldFilesRa(RaFiles& ra, const SaveJournal& journal,
-                                          Completion& completion) {
+std::optional<std::string> OpenOldFilesRa(RaFiles& ra, const SaveJournal& journal) {
   DosFiles& files = ra.Files;
   const std::string bakName = ra.RaHome + "FILES.BAK";
   std::string reason;
-  if (journal.filesBakKept) {
+  if (journal.Has(SaveStepId::KeepFilesRa)) {
     if (files.TryOpenRecordFile(ra.FilesFile, bakName, AreaRecordSize, &reason) != 0) {
       return "it says FILES.RA was kept as FILES.BAK, but FILES.BAK cannot be opened (" +
              reason + ")";
@@ -42,26 +40,25 @@ std::optional<std::string> OpenOldFilesRa(RaFiles& ra, const SaveJournal& journa
   if (files.TryOpenRecordFile(ra.FilesFile, bakName, AreaRecordSize, &reason) != 0) {
     return "neither FILES.RA nor FILES.BAK can be opened (" + reason + ")";
   }
-  completion.filesRaMoved = true;
   return std::nullopt;
 }
 
-std::optional<std::string> PositionsProblem(RaFiles& ra, const SaveJournal& journal,
+std::optional<std::string> PositionsProblem(RaFiles& ra, const SavePlan& plan,
                                             const std::string& name) {
   const std::uint32_t records = ra.Files.RecordCount(ra.FilesFile);
-  for (std::size_t k = 1; k <= journal.positions.size(); ++k) {
-    const JournalPosition& position = journal.positions[k - 1];
-    if (position.empty) continue;
+  for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
+    const PlannedPosition& position = plan.positions[k - 1];
+    if (!position) continue;
     const std::string where = "position " + std::to_string(k) + " is record " +
-                              std::to_string(position.record) + " of " + name;
-    if (position.record > records) {
+                              std::to_string(position->oldRecord) + " of " + name;
+    if (position->oldRecord > records) {
       return where + ", which holds " + std::to_string(records) + " records";
     }
-    if (!AreaInUse(ReadAreaRecord(ra, position.record))) return where + ", an area not in use";
-    const std::uint16_t area = OldAreaNumber(ra, position.record);
-    if (area != position.area) {
+    if (!AreaInUse(ReadAreaRecord(ra, position->oldRecord))) return where + ", an area not in use";
+    const std::uint16_t area = OldAreaNumber(ra, position->oldRecord);
+    if (area != position->oldAreaNumber) {
       return where + ", whose area number is " + std::to_string(area) + ", not " +
-             std::to_string(position.area);
+             std::to_string(position->oldAreaNumber);
     }
   }
   ra.Files.SeekRecord(ra.FilesFile, 0);
@@ -74,13 +71,12 @@ std::optional<std::string> PositionsProblem(RaFiles& ra, const SaveJournal& jour
 // pass, which halts on it: it is a file made anew, not a journal at fault.
 std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& plan,
                                               const SaveJournal& journal) {
-  for (FdbKind kind : FdbKinds) {
-    const auto& listed = journal.renames[static_cast<std::size_t>(kind)];
-    if (!listed) continue;
-    const bool over = RenamePassOver(journal, kind);
-    const std::string directory = plan.DirectoryOf(kind);
-    const PassReading reading = ReadPassDirectory(files, plan, kind);
-    for (const std::string& name : *listed) {
+  for (const SaveStepRow& row : SaveTable()) {
+    if (row.values != EntryValues::Names || !journal.Has(row.step)) continue;
+    const bool over = journal.CountsDone(row);
+    const std::string directory = plan.DirectoryOf(row.kind);
+    const PassReading reading = ReadPassDirectory(files, plan, row.kind);
+    for (const std::string& name : journal.NamesListed(row.step)) {
       const std::string backupName = BackupNameOf(name);
       const bool live = reading.Live(name) != nullptr;
       const bool moved = reading.BackupOf(name) != nullptr;
@@ -98,44 +94,39 @@ std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& p
 }  // namespace
 
 std::optional<std::string> PrepareCompletion(RaFiles& ra, const SaveJournal& journal,
-                                             Completion& completion) {
+                                             SavePlan& plan) {
   DosFiles& files = ra.Files;
-  if (!SameDirectory(files, journal.home, ra.RaHome)) {
-    return "it is the journal of the RA home " + journal.home + ", not of this one";
+  if (!SameDirectory(files, journal.plan.raHome, ra.RaHome)) {
+    return "it is the journal of the RA home " + journal.plan.raHome + ", not of this one";
   }
   const std::string fileBase = FdbBaseDir(ra.Config);
-  if (journal.fileBase != fileBase) {
-    return "it names the file base " + journal.fileBase + ", but CONFIG.RA names " + fileBase;
+  if (journal.plan.fileBase != fileBase) {
+    return "it names the file base " + journal.plan.fileBase + ", but CONFIG.RA names " + fileBase;
   }
-  completion = Completion{};
-  if (auto problem = OpenOldFilesRa(ra, journal, completion)) return problem;
+  if (auto problem = OpenOldFilesRa(ra, journal)) return problem;
   // The old FILES.RA numbers its areas as the journal says: the area numbers
   // of its records are read by the same rule the save planned with.
-  ra.NumbersAreas = journal.numbersAreas;
-  const bool fromBak = journal.filesBakKept || completion.filesRaMoved;
-  if (auto problem = PositionsProblem(ra, journal, fromBak ? "FILES.BAK" : "FILES.RA")) {
+  ra.NumbersAreas = journal.plan.numbersAreas;
+  const bool fromBak = ra.FilesFile.name == ra.RaHome + "FILES.BAK";
+  if (auto problem = PositionsProblem(ra, journal.plan, fromBak ? "FILES.BAK" : "FILES.RA")) {
     return problem;
   }
-  completion.plan = PlanFromJournal(files, ra.RaHome, journal);
-  if (completion.plan.CopiesAnyArea()) {
+  plan = journal.plan;
+  // The journal's home is this one, under the name this start knows it by.
+  plan.raHome = ra.RaHome;
+  LookAtPlannedDirectories(files, plan);
+  if (plan.CopiesAnyArea()) {
     for (FdbKind kind : FdbKinds) {
-      if (!completion.plan.Directory(kind).found()) {
-        return "the directory " + completion.plan.DirectoryOf(kind) + " is missing";
+      if (!plan.Directory(kind).found()) {
+        return "the directory " + plan.DirectoryOf(kind) + " is missing";
       }
     }
   }
-  return ListedNamesProblem(files, completion.plan, journal);
+  return ListedNamesProblem(files, plan, journal);
 }
 
-void CompleteSave(SaveProgress& progress, RaFiles& ra, const Completion& completion,
-                  JournalFile& journal) {
-  if (completion.filesRaMoved) {
-    // The rename was done; its entry was not yet made.
-    ra.Files.FlushDirectory(ra.RaHome);
-    AppendJournalEntry(ra.Files, journal, {JournalStep::FilesBakKept, FdbKind::Header, {}});
-  }
-  SaveRun run{ra, completion.plan, progress, {}, {}};
-  RunSaveFromJournal(run, journal);
+void CompleteSave(SaveProgress& progress, RaFiles& ra, const SavePlan& plan, JournalFile& journal) {
+  RunSaveSteps(progress, ra, plan, journal);
 }
 
 }  // namespace quorvel

@@ -3,27 +3,35 @@
 #include <set>
 #include <utility>
 
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 #include "platform/ascii_case.h"
 #include "platform/files/dos_wildcard.h"
+#include "writeback/crc32.h"
 
 namespace quorvel {
 
 namespace {
 
-// The new list holds at most this many entries beside its dummy.
-constexpr std::uint32_t MaxPositions = MaxSlots - 1;
-// Record numbers from SlotEmpty on are the lists' markers, never a record.
-constexpr std::uint32_t MaxRecord = SlotEmpty - 1;
 constexpr std::uint32_t MaxArea = 0xFFFF;
+constexpr std::string_view FirstLinePrefix = "QUORVEL.JNL version ";
+constexpr std::string_view ChecksumLead = " crc=";
+constexpr std::size_t ChecksumDigits = 8;
 
-constexpr std::string_view BakKeptWord = "files.bak-kept";
-constexpr std::string_view RaWrittenWord = "files.ra-written";
-constexpr std::string_view CopyBegunWord = "copy-begun";
-
-std::string FirstLine() { return "QUORVEL.JNL version " + std::to_string(JournalVersion); }
+std::string FirstLine() { return std::string(FirstLinePrefix) + std::to_string(JournalVersion); }
 
 std::string Number(std::uint32_t value) { return std::to_string(value); }
+
+std::string Hex8(std::uint32_t value) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  std::string text(ChecksumDigits, '0');
+  for (std::size_t i = ChecksumDigits; i-- > 0; value >>= 4) text[i] = Hex[value & 15];
+  return text;
+}
+
+// A line as it stands in the file: its text, its checksum, the line end.
+std::string Line(std::string_view text) {
+  return std::string(text) + std::string(ChecksumLead) + Hex8(Crc32(text)) + "\n";
+}
 
 bool NeedsEscape(unsigned char c) { return c < '!' || c > '~' || c == '%'; }
 
@@ -93,59 +101,12 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return fields;
 }
 
-std::optional<FdbKind> KindNamed(std::string_view word) {
-  for (const FdbKind kind : FdbKinds) {
-    if (FdbKindName(kind) == word) return kind;
+// The row whose entry's line begins with `words`.
+const SaveStepRow* RowWithEntry(std::string_view words) {
+  for (const SaveStepRow& row : SaveTable()) {
+    if (!row.entry.empty() && row.entry == words) return &row;
   }
-  return std::nullopt;
-}
-
-// The entries of a save, in order, by their place: 0 FILES.BAK kept,
-// 1 FILES.RA written, 2 to 4 the rename passes, 5 the copy pass begun.
-constexpr std::size_t EntryPlaces = 3 + FdbKindCount;
-
-std::size_t PlaceOf(const JournalEntry& entry) {
-  switch (entry.step) {
-    case JournalStep::FilesBakKept:
-      return 0;
-    case JournalStep::FilesRaWritten:
-      return 1;
-    case JournalStep::Renames:
-      return 2 + static_cast<std::size_t>(entry.kind);
-    case JournalStep::CopyBegun:
-      break;
-  }
-  return 2 + FdbKindCount;
-}
-
-std::string Describe(const JournalEntry& entry) {
-  switch (entry.step) {
-    case JournalStep::FilesBakKept:
-      return "FILES.BAK kept";
-    case JournalStep::FilesRaWritten:
-      return "FILES.RA written";
-    case JournalStep::Renames:
-      return "the " + std::string(FdbKindName(entry.kind)) + " renames";
-    case JournalStep::CopyBegun:
-      break;
-  }
-  return "the copy pass begun";
-}
-
-// The entry at `place` of the sequence, without its names.
-JournalEntry EntryAt(std::size_t place) {
-  JournalEntry entry;
-  if (place == 0) {
-    entry.step = JournalStep::FilesBakKept;
-  } else if (place == 1) {
-    entry.step = JournalStep::FilesRaWritten;
-  } else if (place < 2 + FdbKindCount) {
-    entry.step = JournalStep::Renames;
-    entry.kind = FdbKinds[place - 2];
-  } else {
-    entry.step = JournalStep::CopyBegun;
-  }
-  return entry;
+  return nullptr;
 }
 
 // The names a rename pass may list: what its pattern FDB*.<kind> matches,
@@ -167,154 +128,135 @@ std::optional<std::string> NamesProblem(FdbKind kind, const std::vector<std::str
 
 }  // namespace
 
-std::vector<JournalEntry> EntriesMade(const SaveJournal& journal) {
-  std::vector<JournalEntry> entries;
-  // Only the unbroken run from the first entry counts: that is what a
-  // journal read back holds.
-  for (std::size_t place = 0; place < EntryPlaces; ++place) {
-    JournalEntry entry = EntryAt(place);
-    bool made = false;
-    switch (entry.step) {
-      case JournalStep::FilesBakKept:
-        made = journal.filesBakKept;
-        break;
-      case JournalStep::FilesRaWritten:
-        made = journal.filesRaWritten;
-        break;
-      case JournalStep::Renames: {
-        const auto& names = journal.renames[static_cast<std::size_t>(entry.kind)];
-        made = names.has_value();
-        if (made) entry.names = *names;
-        break;
-      }
-      case JournalStep::CopyBegun:
-        made = journal.copyBegun;
-        break;
-    }
-    if (!made) break;
-    entries.push_back(std::move(entry));
+bool SaveJournal::Has(SaveStepId step) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.step == step) return true;
   }
-  return entries;
+  return false;
+}
+
+bool SaveJournal::CountsDone(const SaveStepRow& row) const {
+  switch (row.doneWhen) {
+    case DoneWhen::OwnEntry: return Has(row.step);
+    case DoneWhen::LaterEntry: break;
+  }
+  return !entries.empty() && PlaceOf(entries.back().step) > PlaceOf(row.step);
+}
+
+std::vector<std::string> SaveJournal::NamesListed(SaveStepId step) const {
+  std::vector<std::string> names;
+  for (const JournalEntry& entry : entries) {
+    if (entry.step == step) names.insert(names.end(), entry.values.begin(), entry.values.end());
+  }
+  return names;
 }
 
 std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry) {
-  const std::size_t due = EntriesMade(journal).size();
-  const std::size_t place = PlaceOf(entry);
-  // A rename pass that finds more to move once its listed names are moved
-  // lists those in another line of its kind, right after the first.
-  if (entry.step == JournalStep::Renames && place + 1 == due) {
-    std::vector<std::string> names = *journal.renames[static_cast<std::size_t>(entry.kind)];
-    names.insert(names.end(), entry.names.begin(), entry.names.end());
-    if (auto problem = NamesProblem(entry.kind, names)) return problem;
-    journal.renames[static_cast<std::size_t>(entry.kind)] = std::move(names);
-    return std::nullopt;
+  const SaveStepRow& row = RowOf(entry.step);
+  const std::string words(row.entry);
+  if (row.entry.empty()) return "a step that the journal never records";
+  if (row.values == EntryValues::None && !entry.values.empty()) return words + " with values";
+  const std::size_t place = PlaceOf(entry.step);
+  if (!journal.entries.empty()) {
+    const SaveStepId lastStep = journal.entries.back().step;
+    const std::size_t last = PlaceOf(lastStep);
+    // A rename pass that finds more to move once its listed names are moved
+    // lists those in another entry of its own, right after the first.
+    if (place == last && row.values == EntryValues::Names) {
+      std::vector<std::string> names = journal.NamesListed(entry.step);
+      names.insert(names.end(), entry.values.begin(), entry.values.end());
+      if (auto problem = NamesProblem(row.kind, names)) return problem;
+      journal.entries.push_back(entry);
+      return std::nullopt;
+    }
+    if (place == last) return words + " a second time";
+    if (place < last) return words + " after " + std::string(RowOf(lastStep).entry);
   }
-  if (place != due) {
-    if (due == EntryPlaces) return Describe(entry) + " after the copy pass began";
-    if (place + 1 == due) return Describe(entry) + " a second time";
-    if (place < due) return Describe(entry) + " after " + Describe(EntryAt(due - 1));
-    return Describe(entry) + " before " + Describe(EntryAt(due));
+  // No recorded step between the last one and this one is left out.
+  for (std::size_t between = journal.entries.empty() ? 0 : PlaceOf(journal.entries.back().step) + 1;
+       between < place; ++between) {
+    const SaveStepRow& skipped = SaveTable()[between];
+    if (!skipped.entry.empty()) return words + " before " + std::string(skipped.entry);
   }
-  switch (entry.step) {
-    case JournalStep::FilesBakKept:
-      journal.filesBakKept = true;
-      break;
-    case JournalStep::FilesRaWritten:
-      journal.filesRaWritten = true;
-      break;
-    case JournalStep::Renames:
-      if (auto problem = NamesProblem(entry.kind, entry.names)) return problem;
-      journal.renames[static_cast<std::size_t>(entry.kind)] = entry.names;
-      break;
-    case JournalStep::CopyBegun:
-      journal.copyBegun = true;
-      break;
+  if (row.values == EntryValues::Names) {
+    if (auto problem = NamesProblem(row.kind, entry.values)) return problem;
   }
+  journal.entries.push_back(entry);
   return std::nullopt;
 }
 
-std::optional<std::string> PlanProblem(const SaveJournal& journal) {
-  if (!journal.home.empty() && journal.home.back() != '\\') {
-    return "the home \"" + Escaped(journal.home) + "\" does not end in a backslash";
+std::optional<std::string> PlanProblem(const SavePlan& plan) {
+  if (!plan.raHome.empty() && plan.raHome.back() != '\\') {
+    return "the home \"" + Escaped(plan.raHome) + "\" does not end in a backslash";
   }
-  if (journal.fileBase.empty() || journal.fileBase.back() != '\\') {
-    return "the file base \"" + Escaped(journal.fileBase) + "\" does not end in a backslash";
+  if (plan.fileBase.empty() || plan.fileBase.back() != '\\') {
+    return "the file base \"" + Escaped(plan.fileBase) + "\" does not end in a backslash";
   }
-  if (journal.positions.size() > MaxPositions) {
-    return Number(static_cast<std::uint32_t>(journal.positions.size())) +
+  if (plan.positions.size() > MaxPositions) {
+    return Number(static_cast<std::uint32_t>(plan.positions.size())) +
            " positions, more than the " + Number(MaxPositions) + " a list holds";
   }
   std::set<std::pair<std::uint16_t, std::size_t>> records;  // record, position
   std::set<std::pair<std::uint16_t, std::size_t>> areas;    // area, position
-  for (std::size_t i = 0; i < journal.positions.size(); ++i) {
-    const JournalPosition& at = journal.positions[i];
-    if (at.empty) continue;
+  for (std::size_t i = 0; i < plan.positions.size(); ++i) {
+    const PlannedPosition& at = plan.positions[i];
+    if (!at) continue;
     const std::string position = "position " + Number(static_cast<std::uint32_t>(i + 1));
-    if (at.record < 1 || at.record > MaxRecord) {
-      return position + ": record " + Number(at.record) + " is out of range (1 to " +
-             Number(MaxRecord) + ")";
+    if (at->oldRecord < 1 || at->oldRecord > MaxRecords) {
+      return position + ": record " + Number(at->oldRecord) + " is out of range (1 to " +
+             Number(MaxRecords) + ")";
     }
-    if (at.area < 1) return position + ": area number 0";
-    if (!journal.numbersAreas && at.area != at.record) {
-      return position + ": area " + Number(at.area) + " is not its record " +
-             Number(at.record) + ", yet FILES.RA numbers no area";
+    if (at->oldAreaNumber < 1) return position + ": area number 0";
+    if (!plan.numbersAreas && at->oldAreaNumber != at->oldRecord) {
+      return position + ": area " + Number(at->oldAreaNumber) + " is not its record " +
+             Number(at->oldRecord) + ", yet FILES.RA numbers no area";
     }
-    const auto sameRecord = records.lower_bound({at.record, 0});
-    if (sameRecord != records.end() && sameRecord->first == at.record) {
+    const auto sameRecord = records.lower_bound({at->oldRecord, 0});
+    if (sameRecord != records.end() && sameRecord->first == at->oldRecord) {
       return "positions " + Number(static_cast<std::uint32_t>(sameRecord->second)) + " and " +
-             Number(static_cast<std::uint32_t>(i + 1)) + " both hold record " + Number(at.record);
+             Number(static_cast<std::uint32_t>(i + 1)) + " both hold record " +
+             Number(at->oldRecord);
     }
-    records.insert({at.record, i + 1});
-    const auto sameArea = areas.lower_bound({at.area, 0});
-    if (sameArea != areas.end() && sameArea->first == at.area) {
+    records.insert({at->oldRecord, i + 1});
+    const auto sameArea = areas.lower_bound({at->oldAreaNumber, 0});
+    if (sameArea != areas.end() && sameArea->first == at->oldAreaNumber) {
       return "positions " + Number(static_cast<std::uint32_t>(sameArea->second)) + " and " +
-             Number(static_cast<std::uint32_t>(i + 1)) + " both hold area " + Number(at.area);
+             Number(static_cast<std::uint32_t>(i + 1)) + " both hold area " +
+             Number(at->oldAreaNumber);
     }
-    areas.insert({at.area, i + 1});
+    areas.insert({at->oldAreaNumber, i + 1});
   }
   return std::nullopt;
 }
 
-std::string FormatJournalPlan(const SaveJournal& journal) {
-  std::string text = FirstLine() + "\n";
-  text += "home";
-  if (!journal.home.empty()) text += " " + Escaped(journal.home);
-  text += "\n";
-  text += "filebase " + Escaped(journal.fileBase) + "\n";
-  text += std::string("numbered ") + (journal.numbersAreas ? "yes" : "no") + "\n";
-  text += "positions " + Number(static_cast<std::uint32_t>(journal.positions.size())) + "\n";
-  for (std::size_t i = 0; i < journal.positions.size(); ++i) {
-    const JournalPosition& at = journal.positions[i];
-    text += "position " + Number(static_cast<std::uint32_t>(i + 1));
-    if (at.empty) {
-      text += " empty\n";
+std::string FormatJournalPlan(const SavePlan& plan) {
+  std::string text = Line(FirstLine());
+  text += Line(plan.raHome.empty() ? std::string("home") : "home " + Escaped(plan.raHome));
+  text += Line("filebase " + Escaped(plan.fileBase));
+  text += Line(std::string("numbered ") + (plan.numbersAreas ? "yes" : "no"));
+  text += Line("positions " + Number(static_cast<std::uint32_t>(plan.positions.size())));
+  for (std::size_t i = 0; i < plan.positions.size(); ++i) {
+    const PlannedPosition& at = plan.positions[i];
+    std::string line = "position " + Number(static_cast<std::uint32_t>(i + 1));
+    if (at) {
+      line += " record " + Number(at->oldRecord) + " area " + Number(at->oldAreaNumber);
     } else {
-      text += " record " + Number(at.record) + " area " + Number(at.area) + "\n";
+      line += " empty";
     }
+    text += Line(line);
   }
   return text;
 }
 
 std::string FormatJournalEntry(const JournalEntry& entry) {
-  switch (entry.step) {
-    case JournalStep::FilesBakKept:
-      return "done " + std::string(BakKeptWord) + "\n";
-    case JournalStep::FilesRaWritten:
-      return "done " + std::string(RaWrittenWord) + "\n";
-    case JournalStep::Renames: {
-      std::string text = "renames " + std::string(FdbKindName(entry.kind));
-      for (const std::string& name : entry.names) text += " " + Escaped(name);
-      return text + "\n";
-    }
-    case JournalStep::CopyBegun:
-      break;
-  }
-  return "done " + std::string(CopyBegunWord) + "\n";
+  std::string text(RowOf(entry.step).entry);
+  for (const std::string& value : entry.values) text += " " + Escaped(value);
+  return Line(text);
 }
 
 std::string FormatJournal(const SaveJournal& journal) {
-  std::string text = FormatJournalPlan(journal);
-  for (const JournalEntry& entry : EntriesMade(journal)) text += FormatJournalEntry(entry);
+  std::string text = FormatJournalPlan(journal.plan);
+  for (const JournalEntry& entry : journal.entries) text += FormatJournalEntry(entry);
   return text;
 }
 
@@ -367,7 +309,7 @@ class JournalReader {
   }
 
   bool TakeLine(std::vector<std::string_view>* fields) {
-    const std::string_view line = lines_[next_++];
+    std::string_view line = lines_[next_++];
     if (line.empty()) return Fail("an empty line");
     for (const char c : line) {
       const auto byte = static_cast<unsigned char>(c);
@@ -379,6 +321,17 @@ class JournalReader {
         return Fail("byte " + shown + (byte == '\r' ? " (a carriage return)" : "") +
                     " where only printable text belongs");
       }
+    }
+    // The checksum first: a line it does not match is not read further.
+    const std::size_t suffix = ChecksumLead.size() + ChecksumDigits;
+    if (line.size() <= suffix || line.substr(line.size() - suffix, ChecksumLead.size()) != ChecksumLead) {
+      return Fail("the line has no checksum");
+    }
+    const std::string_view written = line.substr(line.size() - ChecksumDigits);
+    line = line.substr(0, line.size() - suffix);
+    if (written != Hex8(Crc32(line))) {
+      return Fail("its checksum " + std::string(written) + " does not match its text (" +
+                  Hex8(Crc32(line)) + ")");
     }
     *fields = Fields(line);
     for (const std::string_view field : *fields) {
@@ -416,26 +369,42 @@ class JournalReader {
     return true;
   }
 
-  bool ReadPlan() {
-    SaveJournal& journal = reading_.journal;
+  // The first line: this version's, or the previous one's, which has no
+  // checksum.
+  bool ReadFirstLine() {
+    const std::string_view first = lines_.empty() ? text_ : lines_[0];
+    if (first.substr(0, FirstLinePrefix.size()) == FirstLinePrefix &&
+        first.substr(FirstLinePrefix.size()) == "1") {
+      reading_.previousVersion = true;
+      Damaged("a journal of version 1, written by " + std::string(PreviousJournalProgram) +
+              ", which completes it (this program reads version " + Number(JournalVersion) + ")");
+      return false;
+    }
     std::vector<std::string_view> fields;
     if (!NextLine("its first line", &fields)) return false;
-    if (lines_[0] != FirstLine()) {
-      const std::string_view versionPrefix = "QUORVEL.JNL version ";
-      if (lines_[0].substr(0, versionPrefix.size()) == versionPrefix) {
+    const std::string_view line = lines_[0].substr(0, lines_[0].size() - ChecksumLead.size() - ChecksumDigits);
+    if (line != FirstLine()) {
+      if (line.substr(0, FirstLinePrefix.size()) == FirstLinePrefix) {
         return Fail("a journal of another version (" +
-                    std::string(lines_[0].substr(versionPrefix.size())) + "; this is " +
+                    std::string(line.substr(FirstLinePrefix.size())) + "; this is " +
                     Number(JournalVersion) + ")");
       }
       return Fail("not a QUORVEL journal");
     }
+    return true;
+  }
+
+  bool ReadPlan() {
+    SavePlan& plan = reading_.journal.plan;
+    if (!ReadFirstLine()) return false;
+    std::vector<std::string_view> fields;
     if (!NextLine("home", &fields) || !Keyword(fields, "home", 1, 2)) return false;
-    if (fields.size() == 2 && !Name(fields[1], &journal.home)) return false;
+    if (fields.size() == 2 && !Name(fields[1], &plan.raHome)) return false;
     if (!NextLine("filebase", &fields) || !Keyword(fields, "filebase", 2, 2)) return false;
-    if (!Name(fields[1], &journal.fileBase)) return false;
+    if (!Name(fields[1], &plan.fileBase)) return false;
     if (!NextLine("numbered", &fields) || !Keyword(fields, "numbered", 2, 2)) return false;
     if (fields[1] != "yes" && fields[1] != "no") return Fail("\"numbered\" is neither yes nor no");
-    journal.numbersAreas = fields[1] == "yes";
+    plan.numbersAreas = fields[1] == "yes";
     std::uint32_t count = 0;
     if (!NextLine("positions", &fields) || !Keyword(fields, "positions", 2, 2)) return false;
     if (!Value(fields[1], MaxPositions, "count of positions", &count)) return false;
@@ -448,9 +417,8 @@ class JournalReader {
       if (number != k) {
         return Fail("position " + Number(number) + " where position " + Number(k) + " is due");
       }
-      JournalPosition at;
       if (fields.size() == 3 && fields[2] == "empty") {
-        journal.positions.push_back(at);
+        plan.positions.emplace_back();
         continue;
       }
       if (fields.size() != 6 || fields[2] != "record" || fields[4] != "area") {
@@ -458,14 +426,12 @@ class JournalReader {
       }
       std::uint32_t record = 0;
       std::uint32_t area = 0;
-      if (!Value(fields[3], MaxRecord, "record", &record)) return false;
+      if (!Value(fields[3], MaxRecords, "record", &record)) return false;
       if (!Value(fields[5], MaxArea, "area", &area)) return false;
-      at.empty = false;
-      at.record = static_cast<std::uint16_t>(record);
-      at.area = static_cast<std::uint16_t>(area);
-      journal.positions.push_back(at);
+      plan.positions.push_back(
+          MovedArea{static_cast<std::uint16_t>(record), static_cast<std::uint16_t>(area)});
     }
-    if (std::optional<std::string> problem = PlanProblem(journal)) {
+    if (std::optional<std::string> problem = PlanProblem(plan)) {
       Damaged("the plan: " + *problem);
       return false;
     }
@@ -475,29 +441,16 @@ class JournalReader {
   bool ReadEntry() {
     std::vector<std::string_view> fields;
     if (!TakeLine(&fields)) return false;
+    const SaveStepRow* row =
+        fields.size() >= 2 ? RowWithEntry(std::string(fields[0]) + " " + std::string(fields[1]))
+                           : nullptr;
+    if (row == nullptr) return Fail("not understood");
     JournalEntry entry;
-    if (fields[0] == "done" && fields.size() == 2) {
-      if (fields[1] == BakKeptWord) {
-        entry.step = JournalStep::FilesBakKept;
-      } else if (fields[1] == RaWrittenWord) {
-        entry.step = JournalStep::FilesRaWritten;
-      } else if (fields[1] == CopyBegunWord) {
-        entry.step = JournalStep::CopyBegun;
-      } else {
-        return Fail("no step is called \"" + std::string(fields[1]) + "\"");
-      }
-    } else if (fields[0] == "renames" && fields.size() >= 2) {
-      const std::optional<FdbKind> kind = KindNamed(fields[1]);
-      if (!kind.has_value()) return Fail("no kind of file is called \"" + std::string(fields[1]) + "\"");
-      entry.step = JournalStep::Renames;
-      entry.kind = *kind;
-      for (std::size_t i = 2; i < fields.size(); ++i) {
-        std::string name;
-        if (!Name(fields[i], &name)) return false;
-        entry.names.push_back(std::move(name));
-      }
-    } else {
-      return Fail("not understood");
+    entry.step = row->step;
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+      std::string value;
+      if (!Name(fields[i], &value)) return false;
+      entry.values.push_back(std::move(value));
     }
     if (std::optional<std::string> problem = AddEntry(reading_.journal, entry)) {
       return Fail(*problem);

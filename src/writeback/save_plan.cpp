@@ -1,6 +1,6 @@
 #include "writeback/save_plan.h"
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 
 namespace quorvel {
 
@@ -9,6 +9,11 @@ std::string SavePlan::DirectoryOf(FdbKind kind) const {
   directory += FdbKindName(kind);
   directory.push_back('\\');
   return directory;
+}
+
+bool SavePlan::operator==(const SavePlan& other) const {
+  return raHome == other.raHome && fileBase == other.fileBase &&
+         numbersAreas == other.numbersAreas && positions == other.positions;
 }
 
 bool SavePlan::CopiesAnyArea() const {

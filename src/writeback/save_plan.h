@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 #include "ra/fdb_files.h"
 #include "ra/ra_files.h"
 
@@ -18,11 +18,13 @@ namespace quorvel {
 // The area that moves to a new position: its record in the FILES.RA the save
 // starts from, and the number its file-database files bear there.
 struct MovedArea {
-  std::uint16_t oldRecord = 0;
-  std::uint16_t oldAreaNumber = 0;
+  std::uint16_t oldRecord = 0;      // 1 to MaxRecords
+  std::uint16_t oldAreaNumber = 0;  // 1 to 65535; the record number where FILES.RA numbers no area
+  bool operator==(const MovedArea&) const = default;
 };
 
-// One new position: an empty entry (no value), or the area that moves there.
+// One new position: an empty entry (no value: 168 zero bytes, no files), or
+// the area that moves there.
 using PlannedPosition = std::optional<MovedArea>;
 
 // How the HDR, IDX or TXT directory stood when the plan was made: `code` is 0
@@ -37,6 +39,9 @@ struct PlannedDirectory {
   bool found() const { return code == 0; }
 };
 
+// What one save does, as its journal writes it down: a save taken up after a
+// stop runs from the plan read back from its journal, exactly as the save
+// itself ran from the plan it made.
 struct SavePlan {
   std::string raHome;    // RaHome: empty, or ending in a backslash
   std::string fileBase;  // FdbBaseDir of CONFIG.RA: ends in a backslash
@@ -44,10 +49,16 @@ struct SavePlan {
   // their positions: the save then renumbers the records and writes
   // FILES.RDX.
   bool numbersAreas = false;
-  std::array<PlannedDirectory, FdbKindCount> directories{};
   // positions[k - 1] is new position k, 1 to NewList Count - 1; the
   // concluding dummy is not among them.
   std::vector<PlannedPosition> positions;
+  // Looked up on the disk whenever a plan is made, from the editor or from
+  // a journal; never written down.
+  std::array<PlannedDirectory, FdbKindCount> directories{};
+
+  // The same save: what a journal writes of both is the same. The
+  // directories are left out, as facts of the disk.
+  bool operator==(const SavePlan& other) const;
 
   // The file base's directory of `kind` as a DOS name, ending in a
   // backslash ("C:\RA\FILEBASE\HDR\").

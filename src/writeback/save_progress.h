@@ -1,11 +1,10 @@
 #pragma once
-// Where the steps of a save write their progress lines. The console's rows 1
-// to 10 after F10 are one such place; a save taken up again later writes the
-// same lines through the same steps.
+// Where the steps of a save write their progress lines: rows 1 to 10 of the
+// save's screen, for a save from the editor and for a save taken up after a
+// stop alike. The program's save screen is one such place; tests keep the
+// lines in memory.
 
 #include <string_view>
-
-#include "platform/console/text_console.h"
 
 namespace quorvel {
 
@@ -20,23 +19,6 @@ class SaveProgress {
   // The current line emptied and `text` written in its place, with no line
   // end: the copy pass's row, rewritten for every area.
   virtual void Rewrite(std::string_view text) = 0;
-};
-
-// The save's progress on the console, in the attribute the save has set.
-class ConsoleSaveProgress final : public SaveProgress {
- public:
-  explicit ConsoleSaveProgress(TextConsole& console) : console_(console) {}
-  void Write(std::string_view text) override { console_.WriteText(text); }
-  void WriteData(std::string_view bytes) override { console_.WriteData(bytes); }
-  void EndLine() override { console_.WriteLineEnd(); }
-  void Rewrite(std::string_view text) override {
-    console_.MoveTo(1, console_.CursorRow());
-    console_.ClearToLineEnd();
-    console_.WriteText(text);
-  }
-
- private:
-  TextConsole& console_;
 };
 
 }  // namespace quorvel

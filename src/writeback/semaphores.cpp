@@ -1,6 +1,6 @@
 #include "writeback/semaphores.h"
 
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // F2: an empty "!.n" file in the directory of every selected area.
 
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 #include "ra/ra_files.h"
 
 namespace quorvel {

@@ -13,7 +13,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "app/driver.h"
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 #include "ra/area_record.h"
 #include "ra/little_endian.h"
 #include "support/in_process_program.h"

@@ -13,12 +13,27 @@
 #include <vector>
 
 #include "platform/program_exit.h"
-#include "writeback/fdb_renumbering.h"
 #include "writeback/save_harness.h"
 #include "writeback/small_disk.h"
 
 namespace quorvel::writeback_test {
 namespace {
+
+// One copy as the copy pass makes it: a source that does not open, a failed
+// step, or fewer bytes copied than the source held is a fatal stop.
+void CopyFileContents(DosFiles& files, const std::string& source, const std::string& destination) {
+  DosFileCopy copy;
+  copy.source = source;
+  copy.destination = destination;
+  files.CopyFiles(std::span(&copy, 1));
+  if (copy.sourceCode != 0) throw FatalError(copy.sourceCode, "quorvel: the backup " + source + " cannot be opened");
+  if (copy.failure) throw *copy.failure;
+  if (copy.copied < copy.held) {
+    throw FatalError(DiskWriteError, "quorvel: write " + destination + ": only " +
+                                         std::to_string(copy.copied) + " of " +
+                                         std::to_string(copy.held) + " bytes were written (disk full?)");
+  }
+}
 
 // Three read/write blocks and a bit, no two alike.
 std::string SourceBytes(std::size_t size = 3 * 8192 + 10) {

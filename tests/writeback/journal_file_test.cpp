@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,14 +36,14 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 // A plan long enough that its text, and the header pass's entry, take more
 // than one block to write, so a crash can fall inside either.
-SaveJournal LongPlan() {
-  SaveJournal plan;
-  plan.home = "C:\\RA\\";
+SavePlan LongPlan() {
+  SavePlan plan;
+  plan.raHome = "C:\\RA\\";
   plan.fileBase = "C:\\RA\\FILEBASE\\";
   plan.numbersAreas = true;
   for (std::uint16_t k = 1; k <= 400; ++k) {
-    plan.positions.push_back(k % 7 == 0 ? JournalPosition{}
-                                        : JournalPosition{false, k, static_cast<std::uint16_t>(k + 1000)});
+    plan.positions.push_back(k % 7 == 0 ? PlannedPosition{}
+                                        : MovedArea{k, static_cast<std::uint16_t>(k + 1000)});
   }
   return plan;
 }
@@ -49,15 +51,16 @@ SaveJournal LongPlan() {
 std::vector<JournalEntry> AllEntries() {
   std::vector<std::string> headers;
   for (int n = 1; n <= 900; ++n) headers.push_back("FDB" + std::to_string(n) + ".HDR");
-  return {JournalEntry{JournalStep::FilesBakKept, FdbKind::Header, {}},
-          JournalEntry{JournalStep::FilesRaWritten, FdbKind::Header, {}},
-          JournalEntry{JournalStep::Renames, FdbKind::Header, headers},
-          JournalEntry{JournalStep::Renames, FdbKind::Index, {"FDB1.IDX", "fdb2.idx"}},
-          JournalEntry{JournalStep::Renames, FdbKind::Text, {}},
-          JournalEntry{JournalStep::CopyBegun, FdbKind::Header, {}}};
+  return {JournalEntry{SaveStepId::KeepFilesRa, {}},
+          JournalEntry{SaveStepId::WriteFilesRa, {}},
+          JournalEntry{SaveStepId::RenameHeaders, headers},
+          JournalEntry{SaveStepId::RenameIndexes, {"FDB1.IDX", "fdb2.idx"}},
+          JournalEntry{SaveStepId::RenameTexts, {}},
+          JournalEntry{SaveStepId::CopyBack, {}}};
 }
 
-SaveJournal WithEntries(SaveJournal journal, std::size_t count) {
+SaveJournal WithEntries(const SavePlan& plan, std::size_t count) {
+  SaveJournal journal{plan, {}};
   const std::vector<JournalEntry> entries = AllEntries();
   for (std::size_t i = 0; i < count; ++i) EXPECT_FALSE(AddEntry(journal, entries[i]).has_value());
   return journal;
@@ -112,7 +115,7 @@ TEST_F(JournalFileTest, EachStepIsOnTheDiskBeforeItReturns) {
   const std::string draft = DraftPath().string();
   const std::string journalPath = JournalPath().string();
   const std::string directory = homeDir.string();
-  const SaveJournal plan = LongPlan();
+  const SavePlan plan = LongPlan();
 
   Log();
   JournalFile journal;
@@ -161,7 +164,7 @@ TEST_F(JournalFileTest, EachStepIsOnTheDiskBeforeItReturns) {
 // reads as the plan and a prefix of the entries, at least those whose
 // append had returned. A later run reads it and appends the rest.
 TEST_F(JournalFileTest, ACrashAtAnyOperationLeavesNoJournalOrAPrefixOfItsEntries) {
-  const SaveJournal plan = LongPlan();
+  const SavePlan plan = LongPlan();
   const std::vector<JournalEntry> entries = AllEntries();
   // Returns how many of the steps (create, each append, remove) returned.
   auto runAll = [&](std::size_t* returned) {
@@ -217,7 +220,7 @@ TEST_F(JournalFileTest, ACrashAtAnyOperationLeavesNoJournalOrAPrefixOfItsEntries
     ASSERT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::Read)
         << at << ": " << reading.problem;
     cutEntries += reading.cutLineIgnored ? 1 : 0;
-    const std::vector<JournalEntry> made = EntriesMade(reading.journal);
+    const std::vector<JournalEntry>& made = reading.journal.entries;
     ASSERT_LE(made.size(), entries.size()) << at;
     EXPECT_TRUE(std::equal(made.begin(), made.end(), entries.begin())) << at;
     EXPECT_EQ(reading.journal, WithEntries(plan, made.size())) << at;
@@ -244,7 +247,7 @@ TEST_F(JournalFileTest, ACrashAtAnyOperationLeavesNoJournalOrAPrefixOfItsEntries
 // A disk that fills while an entry is written: the stop is fatal, the entry
 // was not made, and once there is room again the next run makes it.
 TEST_F(JournalFileTest, AnEntryCutShortByAFullDiskIsMadeAgainByTheNextRun) {
-  const SaveJournal plan = LongPlan();
+  const SavePlan plan = LongPlan();
   const std::vector<JournalEntry> entries = AllEntries();
   JournalFile journal;
   CreateJournal(*files, home, plan, journal);
@@ -274,15 +277,15 @@ TEST_F(JournalFileTest, AnEntryCutShortByAFullDiskIsMadeAgainByTheNextRun) {
   EXPECT_EQ(again.appendAt, complete.size());
   // A shorter entry over the cut one: what is left after it is a cut line
   // again, and ignored again.
-  AppendJournalEntry(*files, again, JournalEntry{JournalStep::Renames, FdbKind::Header, {"FDB1.HDR"}});
+  AppendJournalEntry(*files, again, JournalEntry{SaveStepId::RenameHeaders, {"FDB1.HDR"}});
   const JournalReading shorter = ParseJournal(ReadText(JournalPath()));
   ASSERT_FALSE(shorter.damaged) << shorter.problem;
   EXPECT_TRUE(shorter.cutLineIgnored);
-  EXPECT_EQ(EntriesMade(shorter.journal).size(), 3u);
+  EXPECT_EQ(shorter.journal.entries.size(), 3u);
   for (std::size_t i = 3; i < entries.size(); ++i) AppendJournalEntry(*files, again, entries[i]);
   const JournalReading full = ParseJournal(ReadText(JournalPath()));
   ASSERT_FALSE(full.damaged) << full.problem;
-  EXPECT_EQ(EntriesMade(full.journal).size(), entries.size());
+  EXPECT_EQ(full.journal.entries.size(), entries.size());
 }
 
 TEST_F(JournalFileTest, TheJournalIsFoundInAnyCaseAndADamagedOneIsNotActedOn) {
@@ -309,12 +312,13 @@ TEST_F(JournalFileTest, TheJournalIsFoundInAnyCaseAndADamagedOneIsNotActedOn) {
   EXPECT_FALSE(fs::exists(homeDir / "quorvel.jnl"));
 
   NewRun();  // a journal is looked for at the start of a run
-  WriteText(homeDir / "Quorvel.Jnl", FormatJournal(plan) + "done files.bak-kept\n");
+  const std::string twice = FormatJournal(plan) + FormatJournalEntry(AllEntries()[0]);
+  WriteText(homeDir / "Quorvel.Jnl", twice);
   const fs::path damaged = homeDir / "Quorvel.Jnl";
   EXPECT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::Damaged);
-  EXPECT_NE(reading.problem.find("FILES.BAK kept a second time"), std::string::npos) << reading.problem;
+  EXPECT_NE(reading.problem.find("done files.bak-kept a second time"), std::string::npos) << reading.problem;
   EXPECT_FALSE(journal.file.isOpen());
-  EXPECT_EQ(ReadText(damaged), FormatJournal(plan) + "done files.bak-kept\n");  // untouched
+  EXPECT_EQ(ReadText(damaged), twice);  // untouched
 
   fs::permissions(damaged, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::Damaged);
@@ -325,12 +329,56 @@ TEST_F(JournalFileTest, TheJournalIsFoundInAnyCaseAndADamagedOneIsNotActedOn) {
   EXPECT_FALSE(fs::exists(homeDir / "quorvel.new"));
 }
 
+// The journal's name must stand for one regular file: anything else is not
+// read, and not taken for "no journal" either, so that no start edits over a
+// save it cannot see.
+TEST_F(JournalFileTest, AJournalThatIsNotOneRegularFileIsNotRead) {
+  const std::string text = FormatJournal(WithEntries(LongPlan(), 1));
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& home, const std::string& text);
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a twin in another case",
+       [](const fs::path& h, const std::string& t) {
+         WriteText(h / "QUORVEL.JNL", t);
+         WriteText(h / "quorvel.jnl", t);
+       },
+       "which differ only in case"},
+      {"a dangling link",
+       [](const fs::path& h, const std::string&) { fs::create_symlink(h / "gone", h / "QUORVEL.JNL"); },
+       "QUORVEL.JNL is a symbolic link"},
+      {"a link to a journal",
+       [](const fs::path& h, const std::string& t) {
+         WriteText(h / "elsewhere", t);
+         fs::create_symlink(h / "elsewhere", h / "QUORVEL.JNL");
+       },
+       "QUORVEL.JNL is a symbolic link"},
+      {"a FIFO", [](const fs::path& h, const std::string&) { ASSERT_EQ(mkfifo((h / "QUORVEL.JNL").c_str(), 0644), 0); },
+       "QUORVEL.JNL is a FIFO"},
+      {"a directory",
+       [](const fs::path& h, const std::string&) { fs::create_directory(h / "Quorvel.Jnl"); },
+       "Quorvel.Jnl is a directory"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(homeDir);
+    fs::create_directories(homeDir);
+    c.make(homeDir, text);
+    NewRun();
+    JournalFile journal;
+    JournalReading reading;
+    EXPECT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::NotOneFile) << c.what;
+    EXPECT_NE(reading.problem.find(c.problem), std::string::npos) << c.what << ": " << reading.problem;
+    EXPECT_FALSE(journal.file.isOpen()) << c.what;
+  }
+}
+
 TEST_F(JournalFileTest, AnEntryOutOfTurnOrAPlanTheReaderRefusesIsNeverWritten) {
-  SaveJournal bad = LongPlan();
+  SavePlan bad = LongPlan();
   bad.positions[1] = bad.positions[0];  // one record at two positions
   JournalFile journal;
   EXPECT_THROW(CreateJournal(*files, home, bad, journal), std::invalid_argument);
-  EXPECT_THROW(CreateJournal(*files, home, WithEntries(LongPlan(), 1), journal), std::invalid_argument);
   EXPECT_TRUE(fs::is_empty(homeDir));
 
   CreateJournal(*files, home, LongPlan(), journal);

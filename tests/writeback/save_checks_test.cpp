@@ -23,7 +23,7 @@
 #include "support/file_protection.h"
 #include "writeback/save_harness.h"
 #include "writeback/save_plan.h"
-#include "writeback/save_sequence.h"
+#include "app/save_screen.h"
 
 namespace quorvel::writeback_test {
 namespace {
@@ -242,7 +242,7 @@ TEST(SaveChecks, NoPassErasesABackupThatAnotherPassMade) {
   const SavePlan plan = PlanSave(state, list);
   int code = 0;
   try {
-    SaveNewOrder(state.Console, state, plan);  // without the checks
+    SaveOnScreen(state, plan);  // without the checks
   } catch (const FatalError& error) {
     code = error.code();
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "writeback/crc32.h"
 #include "writeback/save_harness.h"
 #include "writeback/small_disk.h"
 
@@ -245,10 +246,19 @@ struct RefusalCase {
   bool otherHome = false;  // the start runs on a copy of the RA home
 };
 
+// `from` replaced by `to` in a journal's text, and the checksum of the line
+// written anew, as a careful hand would edit it.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
+  if (at == std::string::npos) return text;
+  text.replace(at, from.size(), to);
+  const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  const std::size_t end = text.find('\n', at);
+  const std::size_t checksum = text.rfind(" crc=", end);
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", Crc32(std::string_view(text).substr(start, checksum - start)));
+  text.replace(checksum + 5, 8, crc);
   return text;
 }
 

@@ -11,7 +11,7 @@
 #include "app/driver.h"
 #include "writeback/save_checks.h"
 #include "writeback/save_plan.h"
-#include "writeback/save_sequence.h"
+#include "app/save_screen.h"
 
 namespace quorvel::writeback_test {
 
@@ -90,7 +90,7 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
       lastDetail = refusal->name + " " + refusal->reason;
       code = refusal->code;
     } else {
-      SaveNewOrder(state.Console, state, plan);
+      SaveOnScreen(state, plan);
     }
   } catch (const FatalError& error) {
     code = error.code();

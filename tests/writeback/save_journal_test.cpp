@@ -1,43 +1,50 @@
 // The journal's text: what it holds, read back as written at every point of
-// a save, a cut last line left out, and every kind of damage refused.
+// a save, a cut last line left out, every kind of damage refused, and the
+// checksum that ends every line.
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "writeback/crc32.h"
 #include "writeback/save_journal.h"
 
 namespace quorvel {
 namespace {
 
-JournalPosition At(std::uint16_t record, std::uint16_t area) { return {false, record, area}; }
-const JournalPosition Empty{};
+PlannedPosition At(std::uint16_t record, std::uint16_t area) { return MovedArea{record, area}; }
+const PlannedPosition Empty{};
 
-JournalEntry Step(JournalStep step) { return JournalEntry{step, FdbKind::Header, {}}; }
-JournalEntry Renames(FdbKind kind, std::vector<std::string> names) {
-  return JournalEntry{JournalStep::Renames, kind, std::move(names)};
+JournalEntry Entry(SaveStepId step, std::vector<std::string> values = {}) {
+  return JournalEntry{step, std::move(values)};
 }
 
-SaveJournal SamplePlan() {
-  SaveJournal journal;
-  journal.home = "C:\\RA\\";
-  journal.fileBase = "C:\\RA\\FILEBASE\\";
-  journal.numbersAreas = true;
-  journal.positions = {At(2, 7), Empty, At(1, 3)};
-  return journal;
+SavePlan SamplePlan() {
+  SavePlan plan;
+  plan.raHome = "C:\\RA\\";
+  plan.fileBase = "C:\\RA\\FILEBASE\\";
+  plan.numbersAreas = true;
+  plan.positions = {At(2, 7), Empty, At(1, 3)};
+  return plan;
 }
+
+SaveJournal SampleJournal() { return SaveJournal{SamplePlan(), {}}; }
 
 // Every entry of a save, in order.
 std::vector<JournalEntry> SampleEntries() {
-  return {Step(JournalStep::FilesBakKept), Step(JournalStep::FilesRaWritten),
-          Renames(FdbKind::Header, {"FDB3.HDR", "FDB7.HDR"}),
-          Renames(FdbKind::Index, {"FDB3.IDX", "fdb7.idx"}), Renames(FdbKind::Text, {}),
-          Step(JournalStep::CopyBegun)};
+  return {Entry(SaveStepId::KeepFilesRa),
+          Entry(SaveStepId::WriteFilesRa),
+          Entry(SaveStepId::RenameHeaders, {"FDB3.HDR", "FDB7.HDR"}),
+          Entry(SaveStepId::RenameIndexes, {"FDB3.IDX", "fdb7.idx"}),
+          Entry(SaveStepId::RenameTexts),
+          Entry(SaveStepId::CopyBack)};
 }
 
+// The lines without their checksums, as a sysop reads them.
 const std::string SamplePlanText =
-    "QUORVEL.JNL version 1\n"
+    "QUORVEL.JNL version 2\n"
     "home C:\\RA\\\n"
     "filebase C:\\RA\\FILEBASE\\\n"
     "numbered yes\n"
@@ -54,43 +61,62 @@ const std::string SampleEntryText =
     "renames TXT\n"
     "done copy-begun\n";
 
+// Each line of `text` with the checksum of its text appended.
+std::string Checked(const std::string& text) {
+  std::istringstream lines(text);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", Crc32(line));
+    out += line + " crc=" + crc + "\n";
+  }
+  return out;
+}
+
+TEST(Crc32, IsTheChecksumOfZipAndZlib) {
+  EXPECT_EQ(Crc32(std::string_view("123456789")), 0xCBF43926u);
+  EXPECT_EQ(Crc32(std::string_view("")), 0u);
+  // Continued over two parts, as a file read block by block.
+  EXPECT_EQ(Crc32(std::string_view("6789"), Crc32(std::string_view("12345"))), 0xCBF43926u);
+}
+
 TEST(SaveJournalText, ReadsAsASysopWouldWriteIt) {
-  SaveJournal journal = SamplePlan();
-  EXPECT_EQ(FormatJournalPlan(journal), SamplePlanText);
+  SaveJournal journal = SampleJournal();
+  EXPECT_EQ(FormatJournalPlan(journal.plan), Checked(SamplePlanText));
   std::string entries;
   for (const JournalEntry& entry : SampleEntries()) {
     ASSERT_FALSE(AddEntry(journal, entry).has_value());
     entries += FormatJournalEntry(entry);
   }
-  EXPECT_EQ(entries, SampleEntryText);
-  EXPECT_EQ(FormatJournal(journal), SamplePlanText + SampleEntryText);
-  EXPECT_EQ(EntriesMade(journal), SampleEntries());
+  EXPECT_EQ(entries, Checked(SampleEntryText));
+  EXPECT_EQ(FormatJournal(journal), Checked(SamplePlanText + SampleEntryText));
+  EXPECT_EQ(journal.entries, SampleEntries());
 }
 
 // The plan and every prefix of the entries come back as they went in.
 TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   struct Plan {
     const char* what;
-    SaveJournal journal;
+    SavePlan plan;
   };
   std::vector<Plan> plans = {{"the sample", SamplePlan()}};
-  SaveJournal unnumbered;
-  unnumbered.home = "";  // the current directory
+  SavePlan unnumbered;
+  unnumbered.raHome = "";  // the current directory
   unnumbered.fileBase = "\\";
   unnumbered.positions = {At(5, 5), At(1, 1), Empty, Empty, At(65533, 65533)};
   plans.push_back({"areas numbered by their records, the current directory", unnumbered});
-  SaveJournal none;
-  none.home = "D:\\";
+  SavePlan none;
+  none.raHome = "D:\\";
   none.fileBase = "D:\\FILES\\";
   plans.push_back({"no area in the new list", none});
   // Bytes that would break a line or a field are written as %XX.
-  SaveJournal odd = SamplePlan();
-  odd.home = "C:\\MY RA\\100%\\\x81\x9A\\";
+  SavePlan odd = SamplePlan();
+  odd.raHome = "C:\\MY RA\\100%\\\x81\x9A\\";
   odd.fileBase = "/srv/ra base/\\";
   plans.push_back({"names with spaces, % and code-page bytes", odd});
 
   for (const Plan& plan : plans) {
-    SaveJournal journal = plan.journal;
+    SaveJournal journal{plan.plan, {}};
     const std::vector<JournalEntry> entries = SampleEntries();
     for (std::size_t made = 0; made <= entries.size(); ++made) {
       if (made > 0) {
@@ -104,16 +130,16 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
       EXPECT_FALSE(reading.cutLineIgnored);
     }
   }
-  const std::string oddText = FormatJournalPlan(plans.back().journal);
-  EXPECT_NE(oddText.find("home C:\\MY%20RA\\100%25\\%81%9A\\\n"), std::string::npos) << oddText;
+  const std::string oddText = FormatJournalPlan(plans.back().plan);
+  EXPECT_NE(oddText.find("home C:\\MY%20RA\\100%25\\%81%9A\\ crc="), std::string::npos) << oddText;
 }
 
 // A crash while an entry is appended leaves its line without a line end:
 // the entry was never made, its step never taken, and the rest is read.
 TEST(SaveJournalText, ACutLastEntryIsLeftOutAndTheRestIsRead) {
   const std::vector<JournalEntry> entries = SampleEntries();
-  SaveJournal journal = SamplePlan();
-  std::string text = SamplePlanText;
+  SaveJournal journal = SampleJournal();
+  std::string text = Checked(SamplePlanText);
   for (const JournalEntry& entry : entries) {
     const std::string line = FormatJournalEntry(entry);
     // Every cut: one byte of the line up to all of it but its line end.
@@ -129,26 +155,28 @@ TEST(SaveJournalText, ACutLastEntryIsLeftOutAndTheRestIsRead) {
   }
   // What is left of a longer line that a shorter entry was written over is
   // a cut last line too.
-  const std::string overwritten = SamplePlanText + "done files.bak-kept\nDB7.HDR FDB9.HDR";
+  const std::string overwritten =
+      Checked(SamplePlanText + "done files.bak-kept\n") + "DB7.HDR FDB9.HDR crc=12345678";
   const JournalReading reading = ParseJournal(overwritten);
   ASSERT_FALSE(reading.damaged) << reading.problem;
-  EXPECT_TRUE(reading.journal.filesBakKept);
-  EXPECT_FALSE(reading.journal.filesRaWritten);
+  EXPECT_TRUE(reading.journal.Has(SaveStepId::KeepFilesRa));
+  EXPECT_FALSE(reading.journal.Has(SaveStepId::WriteFilesRa));
   EXPECT_TRUE(reading.cutLineIgnored);
 }
 
 // The plan is on the disk whole before the journal bears its name: a
 // journal that ends inside it, cut or not, is damaged.
 TEST(SaveJournalText, AJournalThatEndsInsideItsPlanIsDamaged) {
-  for (std::size_t kept = 0; kept < SamplePlanText.size(); ++kept) {
-    const JournalReading reading = ParseJournal(SamplePlanText.substr(0, kept));
+  const std::string plan = Checked(SamplePlanText);
+  for (std::size_t kept = 0; kept < plan.size(); ++kept) {
+    const JournalReading reading = ParseJournal(plan.substr(0, kept));
     EXPECT_TRUE(reading.damaged) << "cut after " << kept << " bytes";
     EXPECT_FALSE(reading.problem.empty());
   }
   EXPECT_EQ(ParseJournal("").problem, "the journal is empty");
-  EXPECT_EQ(ParseJournal(SamplePlanText.substr(0, SamplePlanText.size() - 1)).problem,
+  EXPECT_EQ(ParseJournal(plan.substr(0, plan.size() - 1)).problem,
             "line 8: the journal ends inside its plan, at position 3");
-  EXPECT_EQ(ParseJournal(SamplePlanText.substr(0, SamplePlanText.find("positions"))).problem,
+  EXPECT_EQ(ParseJournal(plan.substr(0, plan.find("positions"))).problem,
             "the journal ends before its positions");
 }
 
@@ -159,20 +187,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// Damage written with valid checksums: what a reader must refuse on its
+// own terms, whatever the checksums say.
 TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
   const std::string whole = SamplePlanText + SampleEntryText;
   struct Case {
-    std::string text;
+    std::string text;  // checksums are added
     std::string problem;
   };
   const Case cases[] = {
-      {Replaced(whole, "version 1", "version 2"),
-       "line 1: a journal of another version (2; this is 1)"},
+      {Replaced(whole, "version 2", "version 3"),
+       "line 1: a journal of another version (3; this is 2)"},
       {"QUORVEL.JNL\n" + whole.substr(whole.find('\n') + 1), "line 1: not a QUORVEL journal"},
-      {Replaced(whole, "\n", "\r\n"),
-       "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
-      {Replaced(whole, "C:\\RA\\\n", std::string("C:\\R\0A\\\n", 8)),
-       "line 2: byte 0x00 where only printable text belongs"},
       {Replaced(whole, "home C:\\RA\\\n", ""), "line 2: \"home\" expected"},
       {Replaced(whole, "home C:\\RA\\", "home C:\\RA"),
        "the plan: the home \"C:\\RA\" does not end in a backslash"},
@@ -208,65 +234,136 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "numbered yes", "numbered no"),
        "the plan: position 1: area 7 is not its record 2, yet FILES.RA numbers no area"},
       {Replaced(whole, "done files.bak-kept\n", ""),
-       "line 9: FILES.RA written before FILES.BAK kept"},
+       "line 9: done files.ra-written before done files.bak-kept"},
       {Replaced(whole, "done files.ra-written\n", "done files.bak-kept\n"),
-       "line 10: FILES.BAK kept a second time"},
+       "line 10: done files.bak-kept a second time"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
-       "line 11: the IDX renames before the HDR renames"},
+       "line 11: renames IDX before renames HDR"},
       {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
-       "line 14: the IDX renames after the TXT renames"},
+       "line 14: renames IDX after renames TXT"},
       {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
        "line 13: \"FDB3.IDX\" is listed twice"},
-      {whole + "done copy-begun\n", "line 15: the copy pass begun after the copy pass began"},
-      {Replaced(whole, "done files.ra-written", "done everything"),
-       "line 10: no step is called \"everything\""},
-      {Replaced(whole, "renames TXT", "renames BAK"), "line 13: no kind of file is called \"BAK\""},
+      {whole + "done copy-begun\n", "line 15: done copy-begun a second time"},
+      {Replaced(whole, "done files.ra-written", "done everything"), "line 10: not understood"},
+      {Replaced(whole, "done files.ra-written", "done files.ra-written FDB1.HDR"),
+       "line 10: done files.ra-written with values"},
+      {Replaced(whole, "renames TXT", "renames BAK"), "line 13: not understood"},
       {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 11: \"FDB7.IDX\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 11: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 11: \"../FDB7.HDR\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 11: \"fdb3.hdr\" is listed twice"},
-      {Replaced(whole, "done copy-begun\n", "\n"), "line 14: an empty line"},
       {Replaced(whole, "done copy-begun", "done copy-begun "), "line 14: a stray space"},
       {whole + "frobnicate\n", "line 15: not understood"},
-      // Damage comes first: a cut last line does not hide it.
-      {Replaced(whole, "done copy-begun\n", "done everything\ndone co"),
-       "line 14: no step is called \"everything\""},
   };
   for (const Case& c : cases) {
-    const JournalReading reading = ParseJournal(c.text);
+    const JournalReading reading = ParseJournal(Checked(c.text));
     EXPECT_TRUE(reading.damaged) << c.problem;
     EXPECT_EQ(reading.problem, c.problem);
     EXPECT_EQ(reading.journal, SaveJournal{}) << c.problem;  // nothing half read is handed on
   }
 }
 
+// A hand edit that keeps the journal plausible is caught by its checksums,
+// and so is any byte that is not what was written.
+TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
+  const std::string whole = Checked(SamplePlanText + SampleEntryText);
+  struct Case {
+    std::string text;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {Replaced(whole, "numbered yes", "numbered no"),
+       "line 4: its checksum " + whole.substr(whole.find("numbered yes crc=") + 17, 8) +
+           " does not match its text (" +
+           Checked("numbered no\n").substr(std::string("numbered no crc=").size(), 8) + ")"},
+      {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR", "renames HDR FDB3.HDR"), ""},
+      {Replaced(whole, "position 2 empty crc=", "position 2 empty  crc="), ""},
+      {Replaced(whole, " crc=", " CRC="), "line 1: the line has no checksum"},
+      {SamplePlanText + SampleEntryText, "line 1: the line has no checksum"},
+      {Replaced(whole, "\n", "\r\n"),
+       "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
+      {Replaced(whole, "C:\\RA\\ crc", std::string("C:\\R\0A\\ crc", 10)),
+       "line 2: byte 0x00 where only printable text belongs"},
+      {Replaced(whole, "done copy-begun", "\n"), "line 14: an empty line"},
+      // Damage comes first: a cut last line does not hide it.
+      {Replaced(whole, "done copy-begun", "done copy-began") + "done co", ""},
+  };
+  for (const Case& c : cases) {
+    const JournalReading reading = ParseJournal(c.text);
+    EXPECT_TRUE(reading.damaged) << c.text;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(reading.problem, c.problem);
+    } else {
+      EXPECT_NE(reading.problem.find("does not match its text"), std::string::npos) << reading.problem;
+    }
+  }
+}
+
+// A journal of the previous version is not read: only the program that
+// wrote it completes it, and the reading says which one that is.
+TEST(SaveJournalText, AJournalOfThePreviousVersionNamesTheProgramThatCompletesIt) {
+  const std::string previous = Replaced(SamplePlanText + SampleEntryText, "version 2", "version 1");
+  const JournalReading reading = ParseJournal(previous);
+  EXPECT_TRUE(reading.damaged);
+  EXPECT_TRUE(reading.previousVersion);
+  EXPECT_NE(reading.problem.find("Quorvel 1.3.0"), std::string::npos) << reading.problem;
+  EXPECT_FALSE(ParseJournal(Checked(SamplePlanText)).previousVersion);
+}
+
 // A pass that finds more to move after its listed names lists them in a
-// further line of its kind; they add to its list.
+// further entry of its own; they add to its list.
 TEST(SaveJournalText, FurtherNamesOfTheLastRenamePassAddToItsList) {
-  const std::string text = SamplePlanText +
-                           "done files.bak-kept\n"
-                           "done files.ra-written\n"
-                           "renames HDR FDB3.HDR\n"
-                           "renames HDR\n"
-                           "renames HDR FDB7.HDR\n";
+  const std::string text = Checked(SamplePlanText +
+                                   "done files.bak-kept\n"
+                                   "done files.ra-written\n"
+                                   "renames HDR FDB3.HDR\n"
+                                   "renames HDR\n"
+                                   "renames HDR FDB7.HDR\n");
   const JournalReading reading = ParseJournal(text);
   ASSERT_FALSE(reading.damaged) << reading.problem;
-  EXPECT_EQ(reading.journal.renames[0], (std::vector<std::string>{"FDB3.HDR", "FDB7.HDR"}));
-  EXPECT_FALSE(reading.journal.renames[1].has_value());
-  // Written back, the list is one line.
-  EXPECT_EQ(FormatJournal(reading.journal),
-            SamplePlanText + "done files.bak-kept\ndone files.ra-written\nrenames HDR FDB3.HDR FDB7.HDR\n");
+  EXPECT_EQ(reading.journal.NamesListed(SaveStepId::RenameHeaders),
+            (std::vector<std::string>{"FDB3.HDR", "FDB7.HDR"}));
+  EXPECT_FALSE(reading.journal.Has(SaveStepId::RenameIndexes));
+  // Written back, the file is as it was read.
+  EXPECT_EQ(FormatJournal(reading.journal), text);
+}
+
+// The journal counts a step done by its row's rule: a step recorded after
+// it is done by its own entry; a step whose entry allows it, by the entry of
+// a later step.
+TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
+  SaveJournal journal = SampleJournal();
+  auto done = [&](SaveStepId step) { return journal.CountsDone(RowOf(step)); };
+  EXPECT_FALSE(done(SaveStepId::KeepFilesRa));
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
+  EXPECT_TRUE(done(SaveStepId::KeepFilesRa));
+  EXPECT_TRUE(done(SaveStepId::WriteFilesRa));
+  EXPECT_FALSE(done(SaveStepId::ListArchivers));
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.HDR"})).has_value());
+  EXPECT_TRUE(done(SaveStepId::ListArchivers));
+  EXPECT_FALSE(done(SaveStepId::RenameHeaders));
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::RenameIndexes)).has_value());
+  EXPECT_TRUE(done(SaveStepId::RenameHeaders));
+  EXPECT_FALSE(done(SaveStepId::RenameIndexes));
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::RenameTexts)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::CopyBack)).has_value());
+  EXPECT_TRUE(done(SaveStepId::RenameTexts));
+  // The copy pass is the last step: it runs whole again after any stop.
+  EXPECT_FALSE(done(SaveStepId::CopyBack));
 }
 
 TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
-  SaveJournal journal = SamplePlan();
+  SaveJournal journal = SampleJournal();
   const SaveJournal before = journal;
-  EXPECT_EQ(AddEntry(journal, Step(JournalStep::CopyBegun)),
-            "the copy pass begun before FILES.BAK kept");
-  ASSERT_FALSE(AddEntry(journal, Step(JournalStep::FilesBakKept)).has_value());
-  ASSERT_FALSE(AddEntry(journal, Step(JournalStep::FilesRaWritten)).has_value());
+  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::CopyBack)),
+            "done copy-begun before done files.bak-kept");
+  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::ListArchivers)),
+            "a step that the journal never records");
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
   const SaveJournal written = journal;
-  EXPECT_EQ(AddEntry(journal, Renames(FdbKind::Header, {"FDB1.TXT"})),
+  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.TXT"})),
             "\"FDB1.TXT\" is no FDB*.HDR file");
   EXPECT_EQ(journal, written);
   EXPECT_NE(before, written);
@@ -275,22 +372,22 @@ TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
 TEST(SaveJournalText, APlanTheReaderWouldRefuseIsNamed) {
   struct Case {
     const char* what;
-    void (*change)(SaveJournal&);
+    void (*change)(SavePlan&);
     const char* problem;
   };
   const Case cases[] = {
-      {"fine", [](SaveJournal&) {}, ""},
-      {"no file base", [](SaveJournal& j) { j.fileBase.clear(); },
+      {"fine", [](SavePlan&) {}, ""},
+      {"no file base", [](SavePlan& p) { p.fileBase.clear(); },
        "the file base \"\" does not end in a backslash"},
-      {"too many positions", [](SaveJournal& j) { j.positions.assign(10000, Empty); },
+      {"too many positions", [](SavePlan& p) { p.positions.assign(10000, Empty); },
        "10000 positions, more than the 9999 a list holds"},
-      {"a marker as record", [](SaveJournal& j) { j.positions[0] = At(0xFFFE, 7); },
+      {"a marker as record", [](SavePlan& p) { p.positions[0] = At(0xFFFE, 7); },
        "position 1: record 65534 is out of range (1 to 65533)"},
   };
   for (const Case& c : cases) {
-    SaveJournal journal = SamplePlan();
-    c.change(journal);
-    EXPECT_EQ(PlanProblem(journal).value_or(""), c.problem) << c.what;
+    SavePlan plan = SamplePlan();
+    c.change(plan);
+    EXPECT_EQ(PlanProblem(plan).value_or(""), c.problem) << c.what;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/program_exit.h"
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 #include "ra/little_endian.h"
 #include "support/control_bytes.h"
 #include "support/saved_records.h"
@@ -669,10 +669,11 @@ TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
   EXPECT_EQ(f.FileDb("HDR", "FDB2.BAK"), f.Contents(2, "HDR"));
 }
 
-// The disk is flushed where the journal needs it (before the entry for the
-// new FILES.RA, before the copy pass's entry, and after the last change),
-// once per point since the RA home and the file base share one file system;
-// after the last flush only the journal is removed.
+// The disk is flushed where the journal needs it: the whole file system
+// before the entry for the new FILES.RA and after the copy pass, the last
+// change (once each, since the RA home and the file base share one file
+// system); each rename pass's directory before the entry that follows it.
+// After the last flush only the journal is removed.
 TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
   ASSERT_EQ(f.Save({2, E, 1}), 0);
@@ -698,13 +699,13 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
         break;
     }
   }
-  EXPECT_EQ(syncs, 3u);
+  EXPECT_EQ(syncs, 2u);
   // The journal's own flushes, one per entry and never one per file: its
   // draft, FILES.BAK kept, FILES.RA written, three rename lists and the copy
-  // pass begun; the home at its creation, after the rename of FILES.RA and
-  // at its removal.
+  // pass begun. The home at the journal's creation, after the rename of
+  // FILES.RA and at the journal's removal; HDR, IDX and TXT once each.
   EXPECT_EQ(fileSyncs, 7u);
-  EXPECT_EQ(directorySyncs, 3u);
+  EXPECT_EQ(directorySyncs, 6u);
   EXPECT_GT(lastSync, lastChange);
   EXPECT_GT(removal, lastSync);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The prompts of the command loop, all on the detail line of the main
-// screen: the abort question (Esc), the count of empty areas to insert
-// (Backspace), and the question before a save that drops areas (F10).
+// The prompts of the command loop, all on the prompt row of the main screen:
+// the abort question (Esc), the count of empty areas to insert (Backspace),
+// and the question before a save that drops areas (F10).
 
 #include <cstdint>
 #include <optional>
@@ -20,18 +20,10 @@ bool AskAbort(EditorState& state);
 // that waits for one key byte.
 void AskInsertCount(EditorState& state);
 
-// The number of OldList areas whose record is not in NewList: the areas a
-// save of the new list would drop.
-std::uint32_t CountAreasLeftOut(const EditorState& state);
-
 // "N area(s) not in the new list will be dropped. Save ? (y/N)": true for y
 // or Y; false for n, N, Esc and Enter. Every other key is ignored, an
 // extended key whole.
 bool AskSaveDropping(EditorState& state, std::uint32_t dropped);
-
-// The prompt row (the detail line) emptied between the frame's two side
-// bars, with the cursor at its column 2 and the prompt text's attribute set.
-void DrawPromptRow(TextConsole& console, int row);
 
 // The typed count as a whole number: leading blanks, an optional sign, then
 // decimal digits or $ and hexadecimal digits, and nothing after them. No

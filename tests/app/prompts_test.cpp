@@ -9,7 +9,7 @@
 #include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
-#include "lists/prompts.h"
+#include "app/prompts.h"
 
 namespace quorvel::testing {
 namespace {

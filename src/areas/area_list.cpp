@@ -1,4 +1,4 @@
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "lists/prompts.h"
+#include "app/prompts.h"
 
 #include <algorithm>
 #include <string>
@@ -6,14 +6,12 @@
 
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
+#include "screen/prompt_row.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr std::uint8_t PromptRowAttr = 0x1B;   // the frame colour of the main screen
-constexpr std::uint8_t PromptTextAttr = 0x1C;  // light red on blue
-constexpr std::uint8_t VerticalBar = 179;
 // Far above any free room, so that a held value is always refused.
 constexpr std::int64_t CountLimit = 1'000'000'000'000;
 
@@ -25,15 +23,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-void DrawPromptRow(TextConsole& console, int row) {
-  console.MoveTo(1, row);
-  console.CurrentAttr = PromptRowAttr;
-  console.WriteChar(VerticalBar);
-  console.WriteChar(VerticalBar, 79);
-  console.MoveTo(2, row);
-  console.CurrentAttr = PromptTextAttr;
-}
 
 std::optional<std::int64_t> ParseCount(std::string_view text) {
   std::size_t at = 0;
@@ -57,8 +46,7 @@ std::optional<std::int64_t> ParseCount(std::string_view text) {
 
 bool AskAbort(EditorState& state) {
   TextConsole& console = state.Console;
-  const int row = console.LastRow() - 1;
-  DrawPromptRow(console, row);
+  DrawPromptRow(console);
   console.WriteText("Abort ? (Y/n)  ");
   console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
@@ -73,23 +61,10 @@ bool AskAbort(EditorState& state) {
   return answer == 'Y';
 }
 
-std::uint32_t CountAreasLeftOut(const EditorState& state) {
-  std::vector<bool> inNewList(SlotEmpty, false);
-  for (std::uint32_t i = 1; i <= state.NewList.Count; ++i) {
-    const std::uint16_t slot = state.NewList.Slots[i];
-    if (slot < SlotEmpty) inNewList[slot] = true;
-  }
-  std::uint32_t dropped = 0;
-  for (std::uint32_t i = 1; i <= state.OldList.Count; ++i) {
-    if (!inNewList[state.OldList.Slots[i]]) ++dropped;
-  }
-  return dropped;
-}
-
 bool AskSaveDropping(EditorState& state, std::uint32_t dropped) {
   constexpr std::uint8_t Enter = 13, Esc = 27;
   TextConsole& console = state.Console;
-  DrawPromptRow(console, console.LastRow() - 1);
+  DrawPromptRow(console);
   console.WriteText(std::to_string(dropped) + " area(s) not in the new list will be dropped. Save ? (y/N)  ");
   console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
@@ -112,9 +87,8 @@ bool AskSaveDropping(EditorState& state, std::uint32_t dropped) {
 
 void AskInsertCount(EditorState& state) {
   TextConsole& console = state.Console;
-  const int row = console.LastRow() - 1;
   const int room = MaxSlots - state.NewList.Count;
-  DrawPromptRow(console, row);
+  DrawPromptRow(console);
   console.WriteText("Insert how many empty entries ? (up to ");
   console.WriteNumber(static_cast<std::uint32_t>(room));
   console.WriteText(")        ");
@@ -125,7 +99,7 @@ void AskInsertCount(EditorState& state) {
 
   const std::optional<std::int64_t> count = ParseCount(line);
   if (!count || *count < 1 || *count > room) {
-    DrawPromptRow(console, row);
+    DrawPromptRow(console);
     console.WriteText("Aborted.  Press any key to continue...");
     console.ReadKeyCode();
     return;

@@ -1,6 +1,6 @@
-#include "lists/slot_record.h"
+#include "areas/slot_record.h"
 
-#include "lists/area_list.h"
+#include "areas/area_list.h"
 
 namespace quorvel {
 

@@ -1,0 +1,194 @@
+#include "writeback/rename_pass.h"
+
+#include <set>
+
+#include "platform/ascii_case.h"
+#include "platform/program_exit.h"
+#include "writeback/save_halt.h"
+#include "writeback/save_run.h"
+
+namespace quorvel {
+
+namespace {
+
+// Attribute mask of the searches: read-only, hidden, system, volume label,
+// directory and archive entries are all found.
+constexpr std::uint8_t AllEntries = 63;
+constexpr std::uint8_t DirectoryAttribute = 16;
+constexpr std::uint32_t ExistenceTestRecord = 128;
+
+SaveStepId RenameStepOf(FdbKind kind) {
+  switch (kind) {
+    case FdbKind::Header: return SaveStepId::RenameHeaders;
+    case FdbKind::Index: return SaveStepId::RenameIndexes;
+    case FdbKind::Text: break;
+  }
+  return SaveStepId::RenameTexts;
+}
+
+std::set<std::string> UpperCased(const std::vector<std::string>& names) {
+  std::set<std::string> upper;
+  for (const std::string& name : names) upper.insert(AsciiUpperCased(name));
+  return upper;
+}
+
+[[noreturn]] void HaltForFileMadeAnew(FdbKind kind, const std::string& liveName,
+                                      const std::string& backupName) {
+  const std::string live = std::string(FdbKindName(kind)) + "\\" + liveName;
+  throw SaveHalt("ERROR: " + live + " was created again after this save moved it to " +
+                 backupName + " (is RA running?). Move " + live +
+                 " aside, never the .BAK; nothing more has been changed.");
+}
+
+// Moves one live entry to its .BAK name, which is free by now: the rename
+// never replaces a file, in any case.
+void MoveToBackup(DosFiles& files, const std::string& directory, const FoundEntry& entry) {
+  DosFile live;
+  live.name = directory + entry.name;
+  files.RenameFile(live, directory + BackupNameOf(entry.name));
+}
+
+// The backups that the passes before this one listed in the same directory,
+// were two kinds' directories one: never an old backup to erase.
+std::set<std::string> BackupsOfEarlierPassesHere(const SaveRun& run, FdbKind kind) {
+  std::set<std::string> backups;
+  const PlannedDirectory& here = run.plan.Directory(kind);
+  for (const FdbKind earlier : FdbKinds) {
+    if (earlier == kind) break;
+    const PlannedDirectory& there = run.plan.Directory(earlier);
+    if (!there.found() || there.device != here.device || there.inode != here.inode) continue;
+    for (const std::string& name : ListedNames(run, earlier)) {
+      backups.insert(AsciiUpperCased(BackupNameOf(name)));
+    }
+  }
+  return backups;
+}
+
+// The old backups in the way of the live entries found, left by an earlier
+// save, are erased before the entries are listed, and the erasure is on the
+// disk first. One that does not open as an existing file stays, and the
+// rename onto its name then fails.
+void EraseOldBackupsInTheWay(SaveRun& run, FdbKind kind, const PassReading& reading) {
+  DosFiles& files = run.ra.Files;
+  const std::string directory = run.plan.DirectoryOf(kind);
+  const std::set<std::string> protectedBackups = BackupsOfEarlierPassesHere(run, kind);
+  bool erased = false;
+  for (const FoundEntry& entry : reading.live) {
+    const FoundEntry* backup = reading.BackupOf(entry.name);
+    if (backup == nullptr || protectedBackups.contains(AsciiUpperCased(backup->name))) continue;
+    DosFile oldBackup;
+    if (files.TryOpenRecordFile(oldBackup, directory + backup->name, ExistenceTestRecord) == 0) {
+      files.CloseFile(oldBackup);
+      files.EraseFile(oldBackup);
+      erased = true;
+    }
+  }
+  if (erased) files.FlushDirectory(directory);
+}
+
+// After a stop: the listed names still live are moved first. A listed name
+// found both live and moved is a file made anew after its move.
+void TakeUpListedNames(SaveRun& run, const SaveStepRow& row) {
+  const std::vector<std::string> listed = run.Journal().NamesListed(row.step);
+  const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, row.kind);
+  std::vector<FoundEntry> stillLive;
+  for (const std::string& name : listed) {
+    const FoundEntry* live = reading.Live(name);
+    if (live == nullptr) continue;
+    if (const FoundEntry* backup = reading.BackupOf(name)) {
+      HaltForFileMadeAnew(row.kind, live->name, backup->name);
+    }
+    stillLive.push_back(*live);
+  }
+  const std::string directory = run.plan.DirectoryOf(row.kind);
+  for (const FoundEntry& entry : stillLive) MoveToBackup(run.ra.Files, directory, entry);
+}
+
+}  // namespace
+
+const FoundEntry* PassReading::BackupOf(std::string_view liveName) const {
+  const auto found = backups.find(AsciiUpperCased(BackupNameOf(liveName)));
+  return found != backups.end() ? &found->second : nullptr;
+}
+
+const FoundEntry* PassReading::Live(std::string_view name) const {
+  const std::string upper = AsciiUpperCased(name);
+  for (const FoundEntry& entry : live) {
+    if (AsciiUpperCased(entry.name) == upper) return &entry;
+  }
+  return nullptr;
+}
+
+PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind) {
+  // One search over FDB*.* finds the live entries and the backups alike.
+  const std::string pattern = plan.DirectoryOf(kind) + "FDB*.*";
+  const std::string liveExtension = "." + std::string(FdbKindName(kind));
+  PassReading reading;
+  SearchRecord search;
+  for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
+       files.SearchNext(search)) {
+    const std::string extension = AsciiUpperCased(DosFiles::SplitPath(search.name).extension);
+    const FoundEntry entry{search.name, (search.attributes & DirectoryAttribute) != 0};
+    if (extension == liveExtension) {
+      reading.live.push_back(entry);
+    } else if (extension == ".BAK") {
+      reading.backups.emplace(AsciiUpperCased(search.name), entry);
+    }
+  }
+  // Only the end of the entries, and a directory that was missing from the
+  // start, end the search quietly. Any other failure leaves live files
+  // unmoved, and the copy pass would then empty one of them when it creates
+  // its destination.
+  const bool quiet = search.SearchError == DosNoMoreFiles ||
+                     (search.SearchError == DosPathNotFound && !plan.Directory(kind).found());
+  if (!quiet) {
+    throw FatalError(search.SearchError, "quorvel: search " + pattern +
+                                             ": the directory could not be read (DOS error " +
+                                             std::to_string(search.SearchError) + ")");
+  }
+  return reading;
+}
+
+std::string BackupNameOf(std::string_view liveName) {
+  return DosFiles::SplitPath(liveName).name + ".BAK";
+}
+
+std::vector<std::string> ListedNames(const SaveRun& run, FdbKind kind) {
+  return run.Journal().NamesListed(RenameStepOf(kind));
+}
+
+void RunRenamePass(SaveRun& run, const SaveStepRow& row) {
+  // The three passes stand under one heading, written before the first.
+  if (row.kind == FdbKinds.front()) WriteProgressLine(run.progress, "Renaming all Index-Files to *.BAK");
+  run.progress.Write("  Renaming *." + std::string(FdbKindName(row.kind)) + " ...");
+  if (run.Journal().Has(row.step)) TakeUpListedNames(run, row);
+
+  // The pass is over when a fresh search finds nothing left to move. On a
+  // quiet disk the second search comes back empty at once; it catches a live
+  // file that the first one passed over (an entry that seemed to vanish
+  // while the directory was read), which the copy pass would otherwise empty.
+  const std::string directory = run.plan.DirectoryOf(row.kind);
+  for (;;) {
+    const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, row.kind);
+    const std::set<std::string> listed = UpperCased(run.Journal().NamesListed(row.step));
+    std::vector<std::string> names;
+    for (const FoundEntry& entry : reading.live) {
+      if (listed.contains(AsciiUpperCased(entry.name))) {
+        const FoundEntry* backup = reading.BackupOf(entry.name);
+        HaltForFileMadeAnew(row.kind, entry.name,
+                            backup != nullptr ? backup->name : BackupNameOf(entry.name));
+      }
+      names.push_back(entry.name);
+    }
+    // The pass's first entry is made even when it lists nothing, so that
+    // the journal holds every pass in its order.
+    if (names.empty() && run.Journal().Has(row.step)) break;
+    EraseOldBackupsInTheWay(run, row.kind, reading);
+    run.Record(row, names);
+    if (names.empty()) break;
+    for (const FoundEntry& entry : reading.live) MoveToBackup(run.ra.Files, directory, entry);
+  }
+  WriteProgressLine(run.progress, " done.");
+}
+
+}  // namespace quorvel

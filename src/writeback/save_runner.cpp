@@ -1,0 +1,107 @@
+#include "writeback/save_runner.h"
+
+#include <string>
+
+#include "platform/program_exit.h"
+#include "writeback/save_run.h"
+#include "writeback/save_table.h"
+
+namespace quorvel {
+
+namespace {
+
+// A halt's message is broken into lines of at most this many characters.
+constexpr std::size_t HaltLineWidth = 79;
+
+void FlushFor(SaveRun& run, const SaveStepRow& row) {
+  DosFiles& files = run.ra.Files;
+  switch (row.barrier) {
+    case Barrier::None: break;
+    case Barrier::RaHome: files.FlushDirectory(run.plan.raHome); break;
+    case Barrier::KindDirectory:
+      // A directory that was missing from the start had nothing renamed.
+      if (run.plan.Directory(row.kind).found()) files.FlushDirectory(run.plan.DirectoryOf(row.kind));
+      break;
+    case Barrier::WrittenFiles: files.FlushWrittenToDisk(); break;
+  }
+}
+
+void RunRow(SaveRun& run, const SaveStepRow& row) {
+  if (row.timing == EntryTiming::Before && row.values == EntryValues::None &&
+      !run.Journal().Has(row.step)) {
+    run.Record(row);
+  }
+  try {
+    row.run(run, row);
+  } catch (const FatalError&) {
+    // Nothing of the save is done yet and the disk is as it was: the
+    // journal goes, so that the next start shows the editor.
+    if (row.changedNothing != nullptr && run.Journal().entries.empty()) {
+      bool unchanged = false;
+      try {
+        unchanged = row.changedNothing(run);
+      } catch (const FatalError&) {
+        // Not known: the journal stays for the next start to look at.
+      }
+      if (unchanged) RemoveJournal(run.ra.Files, run.journal);
+    }
+    throw;
+  }
+  FlushFor(run, row);
+  if (row.timing == EntryTiming::After) run.Record(row);
+}
+
+}  // namespace
+
+void WriteProgressLine(SaveProgress& progress, std::string_view text) {
+  progress.Write(text);
+  progress.EndLine();
+}
+
+void SaveRun::Record(const SaveStepRow& row, std::vector<std::string> values) {
+  AppendJournalEntry(ra.Files, journal, JournalEntry{row.step, std::move(values)});
+}
+
+void RunSaveSteps(SaveProgress& progress, RaFiles& ra, const SavePlan& plan, JournalFile& journal) {
+  SaveRun run{ra, plan, progress, journal};
+  try {
+    for (const SaveStepRow& row : SaveTable()) {
+      if (!run.Journal().CountsDone(row)) RunRow(run, row);
+    }
+  } catch (const SaveHalt& halt) {
+    ReportHalt(progress, halt);
+  }
+  RemoveJournal(ra.Files, journal);
+}
+
+void SaveNewOrder(SaveProgress& progress, RaFiles& ra, const SavePlan& plan) {
+  JournalFile journal;
+  CreateJournal(ra.Files, plan.raHome, plan, journal);
+  RunSaveSteps(progress, ra, plan, journal);
+}
+
+void ReportHalt(SaveProgress& progress, const SaveHalt& halt) {
+  progress.EndLine();
+  // Said in lines that fit the screen, broken between words.
+  const std::string& text = halt.message();
+  std::string line;
+  auto flush = [&] {
+    if (line.empty()) return;
+    progress.WriteData(line);
+    progress.EndLine();
+    line.clear();
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!line.empty() && line.size() + 1 + word.size() > HaltLineWidth) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  flush();
+  throw ProgramExit(1, "quorvel: " + halt.message());
+}
+
+}  // namespace quorvel
