@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_ra_fields.h"
 #include "ra/area_record.h"
 #include "ra/config_record.h"
 #include "support/in_process_program.h"
@@ -38,6 +39,11 @@ AreaRecord RecordAt(const std::vector<std::uint8_t>& files, unsigned number) {
   std::copy_n(files.begin() + static_cast<std::ptrdiff_t>((number - 1) * AreaRecordSize), AreaRecordSize,
               record.begin());
   return record;
+}
+
+std::size_t ZeroBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(to), 0));
 }
 
 // The byte ranges of a record that the program does not interpret, apart
@@ -126,6 +132,137 @@ TEST(DemoRaSystem, ConfigRaHoldsFileBaseAndArchivers) {
   EXPECT_EQ(path, "C:\\RA\\FILEBASE\\");
 }
 
+// What a save may one day change in CONFIG.RA must stand out from random
+// bytes: FailedScanArea is 0 and MsgBasePath empty, and everything around
+// them is random, so that a changed or shifted byte shows.
+TEST(DemoRaSystem, ATestSystemHasNoFailedScanAreaAnEmptyMsgBasePathAndNoUsersBbs) {
+  TempDirectory home;
+  WriteDemoRaSystem(home.path(), {});
+  const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+  ASSERT_EQ(config.size(), 6400u);
+  EXPECT_EQ(config[config_extra::MsgBasePath], 0);
+  EXPECT_EQ(ReadWord(config, config_extra::FailedScanArea), 0);
+  // The tail of MsgBasePath and the bytes on either side of both fields.
+  const std::size_t msgBase = config_extra::MsgBasePath, failedScan = config_extra::FailedScanArea;
+  const std::size_t msgBaseEnd = msgBase + config_extra::MsgBasePathField;
+  EXPECT_LT(ZeroBytes(config, msgBase + 1, msgBaseEnd) * 10, msgBaseEnd - msgBase - 1);
+  EXPECT_LT(ZeroBytes(config, msgBase - 100, msgBase) * 10, 100u);
+  EXPECT_LT(ZeroBytes(config, failedScan - 100, failedScan) * 10, 100u);
+  EXPECT_LT(ZeroBytes(config, failedScan + 2, failedScan + 102) * 10, 100u);
+  EXPECT_NE(config[failedScan - 1], 0);
+  EXPECT_NE(config[failedScan + 2], 0);
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    EXPECT_NE(entry.path().filename(), "USERS.BBS") << entry.path();
+  }
+}
+
+TEST(DemoRaSystem, ConfigRaAndUsersBbsHoldWhatTheOptionsAsk) {
+  const std::vector<std::vector<std::uint16_t>> userLists = {{}, {7, 0, 0xABCD, 7}};
+  for (const std::vector<std::uint16_t>& fileAreas : userLists) {
+    SCOPED_TRACE(std::to_string(fileAreas.size()) + " users");
+    TempDirectory home;
+    DemoOptions options;
+    options.msgBasePath = "C:\\RA\\MSGBASE\\";
+    options.failedScanArea = 0x1234;
+    options.usersDirectory = home.path() / "MSG" / "BASE";
+    options.userFileAreas = fileAreas;
+    WriteDemoRaSystem(home.path(), options);
+
+    const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+    EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+              "C:\\RA\\MSGBASE\\");
+    EXPECT_EQ(config[config_extra::FailedScanArea], 0x34);
+    EXPECT_EQ(config[config_extra::FailedScanArea + 1], 0x12);
+
+    const std::vector<std::uint8_t> users = ReadAll(home.path() / "MSG" / "BASE" / "USERS.BBS");
+    ASSERT_EQ(users.size(), fileAreas.size() * user_field::RecordSize);
+    for (std::size_t i = 0; i < fileAreas.size(); ++i) {
+      const std::size_t at = i * user_field::RecordSize;
+      EXPECT_EQ(ReadWord(users, at + user_field::FileArea), fileAreas[i]) << "user " << i + 1;
+      EXPECT_LT(ZeroBytes(users, at, at + user_field::RecordSize) * 20, user_field::RecordSize)
+          << "user " << i + 1;
+    }
+    if (fileAreas.size() < 4) continue;
+    // Users 1 and 4 share their FileArea, not their other bytes.
+    EXPECT_FALSE(std::equal(users.begin(), users.begin() + user_field::FileArea,
+                            users.begin() + 3 * user_field::RecordSize));
+  }
+}
+
+// A look replaces the random bytes of its record: the record holds the
+// look's fields, the area's number, name, path and references, and zeros.
+TEST(DemoRaSystem, AnAreaWithALookHoldsItsFieldsAndZerosElsewhere) {
+  TempDirectory home;
+  DemoOptions options;
+  options.records = 3;
+  options.useDefaultUnused = false;
+  options.unusedRecords = {2};
+  options.areaNumbers = {{1, 9}};
+  options.moveAreas = {{1, 3}};
+  options.uploadAreas = {{1, 0x0102}};
+  DemoAreaLook look;
+  look.name = "New Uploads";
+  look.attrib = 0x83;
+  look.killDaysDL = 365;
+  look.killDaysFD = 0x0201;
+  look.password = "SECRET";
+  look.group = 0x0304;
+  look.allGroups = true;
+  look.uploadSecurity = 5;
+  look.downloadSecurity = 0x0A0B;
+  look.listSecurity = 255;
+  look.uploadFlags = {1, 0, 0, 0x80};
+  look.downloadFlags = {0, 2, 0, 0};
+  look.listFlags = {0, 0, 4, 0};
+  options.areaLooks = {{1, look}, {2, DemoAreaLook{}}};
+  options.driveC = home.path();
+  WriteDemoRaSystem(home.path() / "RA", options);
+  const std::vector<std::uint8_t> files = ReadAll(home.path() / "RA" / "FILES.RA");
+  ASSERT_EQ(files.size(), 3 * AreaRecordSize);
+
+  AreaRecord expected{};
+  expected[0] = 9;
+  const std::string name = "\x0BNew Uploads", password = "\x06SECRET", path = "\x0A" "C:\\FILES\\1";
+  std::copy(name.begin(), name.end(), expected.begin() + 4);
+  std::copy(path.begin(), path.end(), expected.begin() + 46);
+  std::copy(password.begin(), password.end(), expected.begin() + 91);
+  expected[45] = 0x83;
+  expected[87] = 0x6D, expected[88] = 0x01;    // KillDaysDL 365
+  expected[89] = 0x01, expected[90] = 0x02;    // KillDaysFD
+  expected[107] = 3;                           // MoveArea
+  expected[111] = 0x04, expected[112] = 0x03;  // Group
+  expected[113] = 1;                           // all groups
+  expected[116] = 0x02, expected[117] = 0x01;  // UploadArea
+  expected[118] = 5;
+  expected[120] = 1, expected[123] = 0x80;
+  expected[128] = 0x0B, expected[129] = 0x0A;
+  expected[131] = 2;
+  expected[138] = 255;
+  expected[142] = 4;
+  EXPECT_EQ(RecordAt(files, 1), expected);
+  // A deleted area with a look is all zeros; a record without one stays random.
+  EXPECT_EQ(RecordAt(files, 2), AreaRecord{});
+  const AreaRecord third = RecordAt(files, 3);
+  EXPECT_LT(std::count(third.begin(), third.end(), 0), 30);
+}
+
+TEST(DemoRaSystem, ALookMustAgreeWithWhetherItsRecordIsInUse) {
+  struct Case {
+    const char* name;
+    std::set<unsigned> unused;
+  };
+  for (const Case& c : {Case{"", {}}, Case{"Named", {1}}}) {
+    SCOPED_TRACE(c.name);
+    TempDirectory home;
+    DemoOptions options;
+    options.records = 2;
+    options.useDefaultUnused = false;
+    options.unusedRecords = c.unused;
+    options.areaLooks[1].name = c.name;
+    EXPECT_THROW(WriteDemoRaSystem(home.path(), options), std::invalid_argument);
+  }
+}
+
 TEST(DemoRaSystem, FileDatabasesAndBackups) {
   TempDirectory home;
   DemoOptions options;
@@ -201,14 +338,18 @@ TEST(DemoRaSystem, SameSeedSameBytesOtherSeedOtherBytes) {
   DemoOptions options;
   options.records = 30;
   options.partialRecordBytes = 20;
+  options.usersDirectory = home.path() / "MSGBASE";
+  options.userFileAreas = {1, 2, 3};
   WriteDemoRaSystem(home.path(), options);
   std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
   std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+  std::vector<std::uint8_t> users = ReadAll(home.path() / "MSGBASE" / "USERS.BBS");
 
   fs::remove_all(home.path());
   WriteDemoRaSystem(home.path(), options);
   EXPECT_EQ(ReadAll(home.path() / "FILES.RA"), files);
   EXPECT_EQ(ReadAll(home.path() / "CONFIG.RA"), config);
+  EXPECT_EQ(ReadAll(home.path() / "MSGBASE" / "USERS.BBS"), users);
 
   options.seed = 2;
   WriteDemoRaSystem(home.path(), options);
@@ -216,6 +357,7 @@ TEST(DemoRaSystem, SameSeedSameBytesOtherSeedOtherBytes) {
   ASSERT_EQ(other.size(), files.size());
   EXPECT_NE(RecordAt(other, 1), RecordAt(files, 1));
   EXPECT_NE(ReadAll(home.path() / "CONFIG.RA"), config);
+  EXPECT_NE(ReadAll(home.path() / "MSGBASE" / "USERS.BBS"), users);
 }
 
 TEST(DemoRaSystem, AreaPathTooLongForItsFieldFallsBack) {
