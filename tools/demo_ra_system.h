@@ -114,9 +114,10 @@ std::set<unsigned> DemoUnusedRecords(const DemoOptions& options);
 // where the file does not number its areas.
 unsigned DemoAreaNumber(const DemoOptions& options, unsigned record);
 
-// The demo for trying the program out: a few areas numbered apart from
-// their positions, and areas that move expired files to, or take uploads
-// for, other areas. Used by make_demo_ra --showcase.
+// Random areas as after moving areas in RA's set-up: a few numbered apart
+// from their positions, and areas that move expired files to, or take
+// uploads for, other areas. make_demo_ra --drive-c lays out the demo of
+// bbs_demo.h instead, which looks like a real system.
 void AddShowcaseNumbers(DemoOptions& options);
 
 // Creates `home` when needed and writes into it; nothing already there is

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bbs_demo.h"
 #include "demo_ra_fields.h"
+#include "lists/editor_keys.h"
 #include "ra/area_record.h"
 #include "ra/config_record.h"
 #include "support/in_process_program.h"
@@ -455,6 +457,210 @@ TEST(DemoRaSystem, DriveCLayoutNamesDosPaths) {
   const std::vector<std::uint8_t> files = ReadAll(temp.path() / "c" / "RA" / "FILES.RA");
   EXPECT_EQ(AreaPath(RecordAt(files, 5)), "C:\\FILES\\5");
   EXPECT_TRUE(fs::is_directory(temp.path() / "c" / "FILES" / "5"));
+}
+
+}  // namespace
+}  // namespace quorvel::demo
+
+namespace quorvel::demo {
+namespace {
+
+// The demo of scripts/demo.sh, as make_demo_ra --drive-c writes it.
+class BbsDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.driveC = temp.path() / "c";
+    SetUpBbsDemo(options);
+    WriteDemoRaSystem(home(), options);
+    files = ReadAll(home() / "FILES.RA");
+    ASSERT_EQ(files.size(), options.records * AreaRecordSize);
+    const std::set<unsigned> unused = DemoUnusedRecords(options);
+    for (unsigned n = 1; n <= options.records; ++n) {
+      const AreaRecord record = RecordAt(files, n);
+      if (unused.contains(n)) {
+        EXPECT_EQ(record, AreaRecord{}) << "record " << n;
+        continue;
+      }
+      ASSERT_TRUE(AreaInUse(record)) << "record " << n;
+      inUse.emplace(n, record);
+      ASSERT_TRUE(numberOf.emplace(AreaName(record), ReadWord(record, area_field::AreaNum)).second)
+          << AreaName(record) << " twice";
+    }
+  }
+  fs::path home() const { return temp.path() / "c" / "RA"; }
+  std::string NameOfNumber(unsigned number) const {
+    for (const auto& [name, n] : numberOf) {
+      if (n == number) return name;
+    }
+    return "";
+  }
+  bool NamesAnAreaOrNone(unsigned number) const { return number == 0 || !NameOfNumber(number).empty(); }
+
+  TempDirectory temp;
+  DemoOptions options;
+  std::vector<std::uint8_t> files;
+  std::map<unsigned, AreaRecord> inUse;       // record -> its bytes
+  std::map<std::string, unsigned> numberOf;  // area name -> its number
+};
+
+TEST_F(BbsDemo, AreasHaveNamesAndValuesOfAnEarlyNinetiesBbs) {
+  ASSERT_GE(inUse.size(), 30u);
+  EXPECT_LT(inUse.size(), options.records);  // a deleted area or two
+  EXPECT_EQ(AreaName(inUse.begin()->second), "New Uploads");
+  EXPECT_EQ(inUse.begin()->first, 1u);
+  const std::set<std::uint16_t> levels = {0, 5, 10, 20, 50, 100, 255};
+  std::map<std::string, unsigned> prefixes;  // "CD-ROM", "Sysop", ... -> areas
+  unsigned longNames = 0, passwords = 0, withFlags = 0, killing = 0, cdRoms = 0;
+  for (const auto& [n, record] : inUse) {
+    const std::string name = AreaName(record);
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 40u);
+    longNames += name.size() >= 36;
+    prefixes[name.substr(0, name.find_first_of(": "))]++;
+    EXPECT_EQ(AreaPath(record), "C:\\FILES\\" + std::to_string(n));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "c" / "FILES" / std::to_string(n)));
+    EXPECT_LE(KillDaysDL(record), 365);
+    EXPECT_LE(KillDaysFD(record), 365);
+    killing += KillDaysDL(record) != 0 || KillDaysFD(record) != 0;
+    EXPECT_EQ(DefCost(record), 0);
+    EXPECT_EQ(ConvertExt(record), 0);
+    EXPECT_EQ(AreaDevice(record), 0);
+    EXPECT_EQ(AreaAge(record), 0);
+    EXPECT_TRUE(levels.contains(UploadSecurity(record))) << UploadSecurity(record);
+    EXPECT_TRUE(levels.contains(DownloadSecurity(record))) << DownloadSecurity(record);
+    EXPECT_TRUE(levels.contains(ListSecurity(record))) << ListSecurity(record);
+    passwords += HasPassword(record);
+    bool flagged = false;
+    for (std::size_t flags : {area_field::UploadFlags, area_field::DownloadFlags, area_field::ListFlags}) {
+      EXPECT_EQ(ReadFlagSet(record, flags, true), FlagSet{});
+      flagged |= ReadFlagSet(record, flags) != FlagSet{};
+    }
+    withFlags += flagged;
+    EXPECT_EQ(record[area_field::Flags] & 0xFE, 0);
+    // CD-ROM areas, and only they, carry the CD-ROM bit; nobody uploads to them.
+    const bool cdRom = name.starts_with("CD-ROM");
+    EXPECT_EQ((AreaAttrib(record) & 8) != 0, cdRom);
+    if (cdRom) {
+      ++cdRoms;
+      EXPECT_EQ(KillDaysDL(record) + KillDaysFD(record), 0);
+      EXPECT_EQ(UploadSecurity(record), 255);
+    }
+    // The bytes after the fields: 0, as in a record RA's set-up wrote.
+    for (std::size_t i = area_field::Device; i < AreaRecordSize; ++i) EXPECT_EQ(record[i], 0) << i;
+    EXPECT_EQ(ReadWord(record, 2), 0);
+  }
+  EXPECT_GE(longNames, 3u);
+  EXPECT_GE(cdRoms, 3u);
+  EXPECT_GE(prefixes["Sysop"], 2u);
+  EXPECT_GE(prefixes["Private"], 1u);
+  for (const char* topic : {"DOS", "Games", "Communications", "Programming", "Graphics"}) {
+    EXPECT_GE(prefixes[topic], 1u) << topic;
+  }
+  EXPECT_GE(passwords, 1u);
+  EXPECT_LE(passwords, 3u);
+  EXPECT_GE(withFlags, 1u);
+  EXPECT_LE(withFlags * 5, inUse.size());
+  EXPECT_GE(killing, 3u);
+}
+
+TEST_F(BbsDemo, EveryReferenceNamesAnAreaOfTheDemoByItsNumber) {
+  // Numbered apart from their positions in places, one beyond the last record.
+  unsigned apart = 0, beyond = 0;
+  for (const auto& [n, record] : inUse) {
+    const unsigned number = ReadWord(record, area_field::AreaNum);
+    apart += number != n;
+    beyond += number > options.records;
+  }
+  EXPECT_GE(apart, 4u);
+  EXPECT_GE(beyond, 1u);
+  const std::vector<std::uint8_t> index = ReadAll(home() / "FILES.RDX");
+  for (const auto& [n, record] : inUse) {
+    const unsigned number = ReadWord(record, area_field::AreaNum);
+    ASSERT_LE(2 * number, index.size());
+    EXPECT_EQ(ReadWord(index, 2 * (number - 1)), n) << "area " << number;
+    EXPECT_TRUE(fs::is_regular_file(home() / "FILEBASE" / "IDX" / ("FDB" + std::to_string(number) + ".IDX")));
+  }
+
+  const unsigned newUploads = numberOf.at("New Uploads");
+  unsigned toNewUploads = 0, moves = 0;
+  for (const auto& [n, record] : inUse) {
+    SCOPED_TRACE(AreaName(record));
+    EXPECT_TRUE(NamesAnAreaOrNone(UploadArea(record))) << UploadArea(record);
+    EXPECT_TRUE(NamesAnAreaOrNone(MoveArea(record))) << MoveArea(record);
+    toNewUploads += UploadArea(record) == newUploads;
+    if (MoveArea(record) == 0) continue;
+    ++moves;
+    EXPECT_TRUE(NameOfNumber(MoveArea(record)).starts_with("Archive")) << NameOfNumber(MoveArea(record));
+  }
+  EXPECT_GE(toNewUploads, 3u);
+  EXPECT_GE(moves, 3u);
+
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  const std::string quarantine = NameOfNumber(ReadWord(config, config_extra::FailedScanArea));
+  EXPECT_EQ(quarantine, BbsDemoQuarantineArea);
+  EXPECT_NE(quarantine.find("Failed Virus Scan"), std::string::npos);
+  for (const auto& [n, record] : inUse) {
+    if (AreaName(record) != quarantine) continue;
+    EXPECT_EQ(ListSecurity(record), 255);
+    EXPECT_EQ(DownloadSecurity(record), 255);
+    EXPECT_EQ(UploadSecurity(record), 255);
+  }
+}
+
+TEST_F(BbsDemo, UsersBbsLiesInTheMessageBaseAndItsUsersSitInVariousAreas) {
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+            "C:\\RA\\MSGBASE\\");
+  const std::vector<std::uint8_t> users = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  ASSERT_EQ(users.size() % user_field::RecordSize, 0u);
+  const std::size_t count = users.size() / user_field::RecordSize;
+  EXPECT_GE(count, 24u);
+  EXPECT_LE(count, 60u);
+  std::set<unsigned> areas;
+  unsigned none = 0, inOldAreas = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned area = ReadWord(users, i * user_field::RecordSize + user_field::FileArea);
+    EXPECT_TRUE(NamesAnAreaOrNone(area)) << "user " << i + 1 << ": area " << area;
+    areas.insert(area);
+    none += area == 0;
+    const std::string name = NameOfNumber(area);
+    inOldAreas += name.find("Old") != std::string::npos || name.find("Obsolete") != std::string::npos;
+  }
+  EXPECT_GE(none, 2u);
+  EXPECT_GE(inOldAreas, 3u);
+  EXPECT_GE(areas.size(), 12u);
+}
+
+// The program takes the demo as it is: every area added in its order and
+// saved, each area gets its position as its number, and its references
+// follow the areas they named.
+TEST_F(BbsDemo, TheProgramSavesEveryAreaAndTheReferencesFollow) {
+  using namespace quorvel::testing;
+  InProcessOptions run;
+  run.variables = {{"QUORVEL_DRIVE_C", (temp.path() / "c").string()}, {"RA", "C:\\RA"}};
+  InProcessProgram program(run);
+  TypeKeys(program.device, {Plus, Enter, F10});
+  ASSERT_EQ(program.Run(), 0) << program.lastErrorDetail;
+  const std::vector<std::uint8_t> saved = ReadAll(home() / "FILES.RA");
+  ASSERT_EQ(saved.size(), inUse.size() * AreaRecordSize);
+  unsigned position = 0;
+  for (const auto& [n, before] : inUse) {
+    const AreaRecord after = RecordAt(saved, ++position);
+    SCOPED_TRACE(AreaName(before));
+    EXPECT_EQ(AreaName(after), AreaName(before));
+    EXPECT_EQ(ReadWord(after, area_field::AreaNum), position);
+    // Saved in the same order, the new number of an area is its position.
+    auto newNumber = [&](unsigned old) {
+      unsigned k = 0;
+      for (const auto& [record, bytes] : inUse) {
+        ++k;
+        if (ReadWord(bytes, area_field::AreaNum) == old) return k;
+      }
+      return 0u;
+    };
+    EXPECT_EQ(MoveArea(after), newNumber(MoveArea(before)));
+    EXPECT_EQ(UploadArea(after), newNumber(UploadArea(before)));
+  }
 }
 
 }  // namespace
