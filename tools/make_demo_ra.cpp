@@ -47,11 +47,11 @@ constexpr const char* Usage =
     "  --overwrite        write into a directory that already holds CONFIG.RA or FILES.RA\n"
     "  --drive-c          <dir> is drive C: of a DOS system laid out as a BBS of the early\n"
     "                     1990s: the RA home is <dir>/RA, the file base C:\\RA\\FILEBASE, the\n"
-    "                     area directories C:\\FILES\\<n>; its own 41 records (so no --records\n"
+    "                     area directories C:\\FILES\\<n>; its own records (so no --records\n"
     "                     or --unused-every), some areas numbered apart from their positions\n"
     "                     and naming other areas; the message base C:\\RA\\MSGBASE\\ with a\n"
-    "                     USERS.BBS of 36 users; FailedScanArea its quarantine area; the\n"
-    "                     options above that are given replace the demo's\n"
+    "                     USERS.BBS of a few dozen users; FailedScanArea its quarantine area;\n"
+    "                     the options above that are given replace the demo's\n"
     "                     (run with QUORVEL_DRIVE_C=<dir> RA='C:\\RA')\n";
 
 class UsageError : public std::exception {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     std::string directory;
     bool overwrite = false;
     bool driveC = false;
-    bool recordsGiven = false;
+    bool recordLayoutGiven = false;
     // Given on the command line: these replace what --drive-c sets.
     std::optional<std::string> msgBasePath;
     std::optional<std::uint16_t> failedScanArea;
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         return 0;
       } else if (argument == "--records") {
         options.records = static_cast<unsigned>(ParseNumber(argument, value(), 65535));
-        recordsGiven = true;
+        recordLayoutGiven = true;
       } else if (argument == "--seed") {
         options.seed = static_cast<std::uint32_t>(ParseNumber(argument, value(), 0xFFFFFFFFull));
       } else if (argument == "--file-bytes") {
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         unsigned every = static_cast<unsigned>(ParseNumber(argument, value(), 65535));
         options.useDefaultUnused = false;
         options.unusedRecords.clear();
-        recordsGiven = true;
+        recordLayoutGiven = true;
         if (every > 0) {
           for (unsigned n = every; n <= 65535; n += every) options.unusedRecords.insert(n);
         }
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     if (userFileAreas && !usersDirectory) throw UsageError("--user-file-areas needs --users-bbs");
     const std::string driveRoot = directory;
     if (driveC) {
-      if (recordsGiven) {
+      if (recordLayoutGiven) {
         throw UsageError("--drive-c lays out its own records: no --records or --unused-every");
       }
       options.driveC = fs::absolute(driveRoot).lexically_normal();
