@@ -1,12 +1,23 @@
 # What `cmake --install` puts in place, and the Debian package that
-# `cpack -G DEB` makes of it: the program, its man page and its notes. The
-# demo generator, the screenshot tool, the tests and the benchmarks stay out.
+# `cpack -G DEB` makes of it: the program, its man page, its notes and its
+# licence. The demo generator, the screenshot tool, the tests and the
+# benchmarks stay out.
 
 include(GNUInstallDirs)
+find_program(QUORVEL_GZIP gzip REQUIRED)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/quorvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page's SEE ALSO names the doc directory under the prefix of the
+# install, which only the install itself knows.
+install(CODE "
+  set(QUORVEL_MAN_PAGE \"${CMAKE_SOURCE_DIR}/doc/quorvel.1\")
+  set(QUORVEL_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(QUORVEL_DOC_DIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(QUORVEL_MAN_WORK \"${CMAKE_BINARY_DIR}/man-page\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/install_man_page.cmake\")")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence under the name Debian gives it, in every install alike.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # The README's pictures, where its links find them.
 install(FILES ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-screen.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
@@ -30,4 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those of the binary's real shared libraries, found by
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# In the package the man page is compressed; the script reads these two.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/compress_man_page.cmake)
+set(CPACK_QUORVEL_GZIP "${QUORVEL_GZIP}")
+set(CPACK_QUORVEL_MAN_DIR "${CMAKE_INSTALL_MANDIR}")
 include(CPack)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Quorvel, writes a fresh demo RA system into demo/c, a DOS drive C:
 # (RA home C:\RA = demo/c/RA, file base C:\RA\FILEBASE, area directories
-# C:\FILES\<n>), and starts the program on it. A copy of demo/c is
-# self-contained. Arguments are passed on to quorvel (e.g. BIOS).
+# C:\FILES\<n>, message base C:\RA\MSGBASE with USERS.BBS), the file areas
+# of a BBS of the early 1990s, and starts the program on it. A copy of
+# demo/c is self-contained. Arguments are passed on to quorvel (e.g. BIOS).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean Release build (no sanitizers), lists
-# its contents, unpacks it into a scratch root with dpkg -x and runs the
-# unpacked quorvel --version. scripts/test.sh runs it, so CI does too.
+# its contents, unpacks it into a scratch root with dpkg -x, checks the
+# licence (/usr/share/doc/quorvel/copyright) and the man page (compressed
+# with gzip -9n, and rendering without a warning), and runs the unpacked
+# quorvel --version. scripts/test.sh runs it, so CI does too.
 #   bash scripts/package-test.sh [build-dir]     (default: build-package)
 set -euo pipefail
 
@@ -29,8 +31,9 @@ echo "== $package"
 dpkg-deb -c "$package"
 contents="$(dpkg-deb -c "$package" | awk '{print $NF}' | grep -v '/$' | sort)"
 expected="$(printf '%s\n' ./usr/bin/quorvel ./usr/share/doc/quorvel/NOTICE ./usr/share/doc/quorvel/README.md \
+                          ./usr/share/doc/quorvel/copyright \
                           ./usr/share/doc/quorvel/doc/main-screen.svg ./usr/share/doc/quorvel/doc/save-screen.svg \
-                          ./usr/share/man/man1/quorvel.1 | sort)"
+                          ./usr/share/man/man1/quorvel.1.gz | sort)"
 [ "$contents" = "$expected" ] || fail "the package holds other files than expected"
 
 depends="$(dpkg-deb -f "$package" Depends)"
@@ -44,6 +47,25 @@ case "$depends" in *asan*|*ubsan*) fail "the packaged binary is sanitized" ;; es
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$package" "$scratch"
+
+doc="$scratch/usr/share/doc/quorvel"
+cmp "$doc/copyright" LICENSE || fail "copyright is not the LICENSE"
+grep -qx 'Copyright (c) 2026 The Quorvel authors' "$doc/copyright" || fail "copyright lacks its copyright line"
+
+# gzip -9n: no name and no time stamp in the header (flags 0, mtime 0), the
+# best compression (extra flags 2), and so the very bytes that gzip -9n makes
+# of the page in the sources, which names /usr/share/doc/quorvel.
+page="$scratch/usr/share/man/man1/quorvel.1.gz"
+gzip -t "$page" || fail "quorvel.1.gz is not a whole gzip file"
+header="$(od -An -tx1 -N10 "$page" | tr -s ' \n' ' ')"
+[ "$header" = " 1f 8b 08 00 00 00 00 00 02 03 " ] || fail "quorvel.1.gz has the header$header, not that of gzip -9n"
+gzip -9n -c doc/quorvel.1 | cmp - "$page" || fail "quorvel.1.gz is not doc/quorvel.1 compressed"
+gzip -dc "$page" >"$scratch/quorvel.1"
+bash tests/distribution/man_page_test.sh "$scratch/quorvel.1" >/dev/null || fail "the packaged man page does not render cleanly"
+sed -n '/^\.SH SEE ALSO$/,$p' "$scratch/quorvel.1" | grep -qxF '.IR /usr/share/doc/quorvel .' ||
+  fail "the packaged man page's SEE ALSO does not name /usr/share/doc/quorvel"
+echo "copyright: the MIT licence; quorvel.1.gz: gzip -9n, renders without a warning"
+
 answer="$("$scratch/usr/bin/quorvel" --version </dev/null)"
 [ "$answer" = "quorvel $version" ] || fail "the unpacked quorvel --version said: $answer"
 if ldd "$scratch/usr/bin/quorvel" | grep -q 'libasan\|libubsan'; then fail "the packaged binary links a sanitizer"; fi

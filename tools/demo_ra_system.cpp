@@ -1,10 +1,13 @@
 #include "demo_ra_system.h"
 
+#include "demo_ra_fields.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -48,7 +51,7 @@ std::uint64_t StreamSeed(std::uint32_t seed, std::uint64_t purpose, std::uint64_
 }
 
 constexpr std::uint64_t PurposeConfig = 1, PurposeRecord = 2, PurposePartial = 3,
-                        PurposeFilesBak = 4, PurposeNames = 5;
+                        PurposeFilesBak = 4, PurposeNames = 5, PurposeUsers = 6;
 
 // Category (at most 12 characters) + ": " + topic (at most 16) + suffix (at
 // most 10) stays within the 40 characters of the name field.
@@ -123,17 +126,40 @@ fs::path AreaDirectory(unsigned number, const fs::path& absoluteHome, const Demo
   return absoluteHome / "AREAS" / std::to_string(number);
 }
 
+void PutFlagSet(AreaRecord& record, std::size_t flagsOffset, const std::array<std::uint8_t, 4>& flags) {
+  std::copy(flags.begin(), flags.end(), record.begin() + static_cast<std::ptrdiff_t>(flagsOffset));
+}
+
+// The fields of a look; the record's other bytes stay as they are.
+void PutLook(AreaRecord& record, const DemoAreaLook& look) {
+  record[area_field::Attrib] = look.attrib;
+  WriteWord(record, area_field::KillDaysDL, look.killDaysDL);
+  WriteWord(record, area_field::KillDaysFD, look.killDaysFD);
+  PutString(record.data() + area_field::Password, area_field::PasswordField, look.password);
+  WriteWord(record, area_field::Group, look.group);
+  record[area_field::Flags] = look.allGroups ? 1 : 0;
+  WriteWord(record, area_field::UploadSecurity, look.uploadSecurity);
+  WriteWord(record, area_field::DownloadSecurity, look.downloadSecurity);
+  WriteWord(record, area_field::ListSecurity, look.listSecurity);
+  PutFlagSet(record, area_field::UploadFlags, look.uploadFlags);
+  PutFlagSet(record, area_field::DownloadFlags, look.downloadFlags);
+  PutFlagSet(record, area_field::ListFlags, look.listFlags);
+}
+
 AreaRecord AreaInUseRecord(unsigned number, const fs::path& absoluteHome, const DemoOptions& options,
                            bool* directoryFits) {
-  AreaRecord record;
+  const auto look = options.areaLooks.find(number);
+  const bool looksReal = look != options.areaLooks.end();
+  AreaRecord record{};
   DemoRandom random(StreamSeed(options.seed, PurposeRecord, number));
-  random.Fill(record.data(), record.size());
+  if (!looksReal) random.Fill(record.data(), record.size());
 
   WriteWord(record, area_field::AreaNum,
             options.numberAreas ? static_cast<std::uint16_t>(DemoAreaNumber(options, number)) : 0);
   record[area_field::AreaNum + 2] = 0;
   record[area_field::AreaNum + 3] = 0;
-  PutString(record.data() + area_field::Name, area_field::NameField, DemoAreaName(number, options.seed));
+  PutString(record.data() + area_field::Name, area_field::NameField,
+            looksReal ? look->second.name : DemoAreaName(number, options.seed));
 
   std::string path = !options.driveC.empty()
                          ? "C:\\FILES\\" + std::to_string(number)
@@ -147,6 +173,10 @@ AreaRecord AreaInUseRecord(unsigned number, const fs::path& absoluteHome, const 
   };
   WriteWord(record, area_field::MoveArea, wordFrom(options.moveAreas));
   WriteWord(record, area_field::UploadArea, wordFrom(options.uploadAreas));
+  if (looksReal) {
+    PutLook(record, look->second);
+    return record;
+  }
 
   WriteWord(record, area_field::Group, static_cast<std::uint16_t>(1 + random.Below(30)));
   // Bit 0 (all groups) on about one area in five; the other bits random, as
@@ -169,6 +199,8 @@ std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const Dem
   DemoRandom random(StreamSeed(options.seed, PurposeConfig, 0));
   random.Fill(config.data(), config.size());
   PutString(config.data() + config_field::FileBasePath, config_field::FileBasePathField, fileBasePath);
+  PutString(config.data() + config_extra::MsgBasePath, config_extra::MsgBasePathField, options.msgBasePath);
+  WriteWord(config, config_extra::FailedScanArea, options.failedScanArea);
   if (options.archivers.size() > static_cast<std::size_t>(config_field::ArchiverCount)) {
     throw std::invalid_argument("make demo: more than 10 archivers");
   }
@@ -180,6 +212,20 @@ std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const Dem
   }
   config.resize(options.configBytes);
   return config;
+}
+
+// Each user's record is random but for its FileArea; records differ from one
+// another, so that a save that moved or mixed them up would show.
+void WriteUsersBbs(const DemoOptions& options) {
+  std::vector<std::uint8_t> users(options.userFileAreas.size() * user_field::RecordSize);
+  for (std::size_t i = 0; i < options.userFileAreas.size(); ++i) {
+    const std::span<std::uint8_t> record(users.data() + i * user_field::RecordSize, user_field::RecordSize);
+    DemoRandom random(StreamSeed(options.seed, PurposeUsers, i));
+    random.Fill(record.data(), record.size());
+    WriteWord(record, user_field::FileArea, options.userFileAreas[i]);
+  }
+  fs::create_directories(options.usersDirectory);
+  CheckedWrite(options.usersDirectory / "USERS.BBS", users.data(), users.size());
 }
 
 }  // namespace
@@ -270,6 +316,13 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
   CheckedWrite(absoluteHome / "CONFIG.RA", config.data(), config.size());
 
   const std::set<unsigned> unused = DemoUnusedRecords(options);
+  for (const auto& [record, look] : options.areaLooks) {
+    if (unused.contains(record) != look.name.empty()) {
+      throw std::invalid_argument("make demo: record " + std::to_string(record) +
+                                  (look.name.empty() ? " is in use but its look has no name"
+                                                     : " is not in use but its look has a name"));
+    }
+  }
   std::vector<unsigned> areas;  // in use and with file-database files
   std::vector<std::uint8_t> files;
   files.reserve(static_cast<std::size_t>(options.records) * AreaRecordSize + options.partialRecordBytes);
@@ -278,7 +331,8 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
   for (unsigned n = 1; n <= options.records; ++n) {
     AreaRecord record;
     if (unused.contains(n)) {
-      record = UnusedRecord(n, options.seed);
+      // A deleted area of a system that should look real is all zeros.
+      record = options.areaLooks.contains(n) ? AreaRecord{} : UnusedRecord(n, options.seed);
     } else {
       bool directoryFits = false;
       record = AreaInUseRecord(n, absoluteHome, options, &directoryFits);
@@ -300,6 +354,7 @@ void WriteDemoRaSystem(const std::filesystem::path& home, const DemoOptions& opt
     files.insert(files.end(), partial.begin(), partial.end());
   }
   CheckedWrite(absoluteHome / "FILES.RA", files.data(), files.size());
+  if (!options.usersDirectory.empty()) WriteUsersBbs(options);
 
   if (options.numberAreas) {
     // Entry n - 1 is the record of area n, 0 where no area has that number.

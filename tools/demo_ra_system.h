@@ -1,8 +1,9 @@
 #pragma once
 // Writes a complete RA home directory: CONFIG.RA, FILES.RA and the
-// file-database files of each area, for the demo, the tests and the
-// benchmarks. It uses only the formats the program reads.
+// file-database files of each area, and a USERS.BBS where asked, for the
+// demo, the tests and the benchmarks.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,22 @@
 #include <vector>
 
 namespace quorvel::demo {
+
+// The fields of an area that should look like one of a real system's. Its
+// record holds these, the area's number, path and references, and 0 in every
+// other byte.
+struct DemoAreaLook {
+  // Empty for a record that is not in use: all its bytes are 0.
+  std::string name;
+  std::uint8_t attrib = 0;  // bit 0 new-files scan ... bit 3 CD-ROM ... bit 7 scan uploads
+  std::uint16_t killDaysDL = 0, killDaysFD = 0;
+  std::string password;
+  std::uint16_t group = 1;
+  bool allGroups = false;
+  std::uint16_t uploadSecurity = 0, downloadSecurity = 0, listSecurity = 0;
+  // The Flags of each security word, groups A to D; the NotFlags are 0.
+  std::array<std::uint8_t, 4> uploadFlags{}, downloadFlags{}, listFlags{};
+};
 
 struct DemoOptions {
   // Records in FILES.RA, in use or not.
@@ -56,6 +73,20 @@ struct DemoOptions {
   // number, or any number for a test); the records not named get 0.
   std::map<unsigned, unsigned> moveAreas;
   std::map<unsigned, unsigned> uploadAreas;
+  // Record number -> how its area looks, in place of random bytes. A record
+  // named here must be in use exactly when its look has a name.
+  std::map<unsigned, DemoAreaLook> areaLooks;
+  // The message base directory as written into CONFIG.RA (MsgBasePath).
+  // Empty: a length byte of 0, the characters after it random.
+  std::string msgBasePath;
+  // CONFIG.RA's FailedScanArea: the area number that receives the uploads
+  // that fail the virus scan; 0 = none.
+  std::uint16_t failedScanArea = 0;
+  // Where USERS.BBS is written (the directory is made); empty: no USERS.BBS.
+  // It holds one record per entry of userFileAreas, that entry as the user's
+  // FileArea and the other bytes random.
+  std::filesystem::path usersDirectory;
+  std::vector<std::uint16_t> userFileAreas;
   // Laid out as a DOS system on drive C:, mapped to this directory (with
   // QUORVEL_DRIVE_C): CONFIG.RA names the file base as C:\<its path below
   // driveC> and the area directories are C:\FILES\<n>, made in
@@ -63,8 +94,8 @@ struct DemoOptions {
   std::filesystem::path driveC;
   std::uint32_t seed = 1;
   // Size of CONFIG.RA: the 6331 bytes the program reads and a few more, all
-  // random but the file-base path and the archivers. Less than 6331 writes a
-  // CONFIG.RA that is too short.
+  // random but the file-base and message-base paths, FailedScanArea and the
+  // archivers. Less than 6331 writes a CONFIG.RA that is too short.
   std::size_t configBytes = 6400;
 };
 
@@ -83,9 +114,10 @@ std::set<unsigned> DemoUnusedRecords(const DemoOptions& options);
 // where the file does not number its areas.
 unsigned DemoAreaNumber(const DemoOptions& options, unsigned record);
 
-// The demo for trying the program out: a few areas numbered apart from
-// their positions, and areas that move expired files to, or take uploads
-// for, other areas. Used by make_demo_ra --showcase.
+// Random areas as after moving areas in RA's set-up: a few numbered apart
+// from their positions, and areas that move expired files to, or take
+// uploads for, other areas. make_demo_ra --drive-c lays out the demo of
+// bbs_demo.h instead, which looks like a real system.
 void AddShowcaseNumbers(DemoOptions& options);
 
 // Creates `home` when needed and writes into it; nothing already there is

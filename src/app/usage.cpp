@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view UsageBody = R"(re-orders the file areas of an RA 2.5 file base.
 
 Usage: quorvel [BIOS]
-       quorvel --help | --version
+       quorvel -h | --help | --version
 
 Quorvel reads CONFIG.RA and FILES.RA from the RA directory and lists the areas
 in use on the left. Build the new order on the right and save it with F10:
@@ -85,7 +85,7 @@ std::string VersionText() { return "quorvel " + std::string(ProgramVersion) + "\
 std::optional<std::string> InformationAnswer(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help") return UsageText();
+    if (argument == "--help" || argument == "-h") return UsageText();
     if (argument == "--version") return VersionText();
   }
   return std::nullopt;

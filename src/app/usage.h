@@ -1,5 +1,5 @@
 #pragma once
-// The two informational arguments, --help and --version. They are answered
+// The informational arguments, --help (or -h) and --version. They are answered
 // before the program touches the terminal or any file, so that a sysop can
 // ask from any directory and on any output without side effects.
 
@@ -15,9 +15,9 @@ std::string UsageText();
 // What --version prints: "quorvel <version>" and a line end.
 std::string VersionText();
 
-// The text to print for the first "--help" or "--version" among the
-// arguments after the program's name (matched exactly); nothing when neither
-// is there, and the program then starts as usual.
+// The text to print for the first "--help", "-h" or "--version" among the
+// arguments after the program's name (matched exactly); nothing when none is
+// there, and the program then starts as usual.
 std::optional<std::string> InformationAnswer(int argc, const char* const* argv);
 
 }  // namespace quorvel

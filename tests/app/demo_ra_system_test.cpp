@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bbs_demo.h"
+#include "demo_ra_fields.h"
+#include "lists/editor_keys.h"
 #include "ra/area_record.h"
 #include "ra/config_record.h"
 #include "support/in_process_program.h"
@@ -38,6 +41,11 @@ AreaRecord RecordAt(const std::vector<std::uint8_t>& files, unsigned number) {
   std::copy_n(files.begin() + static_cast<std::ptrdiff_t>((number - 1) * AreaRecordSize), AreaRecordSize,
               record.begin());
   return record;
+}
+
+std::size_t ZeroBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(to), 0));
 }
 
 // The byte ranges of a record that the program does not interpret, apart
@@ -126,6 +134,137 @@ TEST(DemoRaSystem, ConfigRaHoldsFileBaseAndArchivers) {
   EXPECT_EQ(path, "C:\\RA\\FILEBASE\\");
 }
 
+// What a save may one day change in CONFIG.RA must stand out from random
+// bytes: FailedScanArea is 0 and MsgBasePath empty, and everything around
+// them is random, so that a changed or shifted byte shows.
+TEST(DemoRaSystem, ATestSystemHasNoFailedScanAreaAnEmptyMsgBasePathAndNoUsersBbs) {
+  TempDirectory home;
+  WriteDemoRaSystem(home.path(), {});
+  const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+  ASSERT_EQ(config.size(), 6400u);
+  EXPECT_EQ(config[config_extra::MsgBasePath], 0);
+  EXPECT_EQ(ReadWord(config, config_extra::FailedScanArea), 0);
+  // The tail of MsgBasePath and the bytes on either side of both fields.
+  const std::size_t msgBase = config_extra::MsgBasePath, failedScan = config_extra::FailedScanArea;
+  const std::size_t msgBaseEnd = msgBase + config_extra::MsgBasePathField;
+  EXPECT_LT(ZeroBytes(config, msgBase + 1, msgBaseEnd) * 10, msgBaseEnd - msgBase - 1);
+  EXPECT_LT(ZeroBytes(config, msgBase - 100, msgBase) * 10, 100u);
+  EXPECT_LT(ZeroBytes(config, failedScan - 100, failedScan) * 10, 100u);
+  EXPECT_LT(ZeroBytes(config, failedScan + 2, failedScan + 102) * 10, 100u);
+  EXPECT_NE(config[failedScan - 1], 0);
+  EXPECT_NE(config[failedScan + 2], 0);
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    EXPECT_NE(entry.path().filename(), "USERS.BBS") << entry.path();
+  }
+}
+
+TEST(DemoRaSystem, ConfigRaAndUsersBbsHoldWhatTheOptionsAsk) {
+  const std::vector<std::vector<std::uint16_t>> userLists = {{}, {7, 0, 0xABCD, 7}};
+  for (const std::vector<std::uint16_t>& fileAreas : userLists) {
+    SCOPED_TRACE(std::to_string(fileAreas.size()) + " users");
+    TempDirectory home;
+    DemoOptions options;
+    options.msgBasePath = "C:\\RA\\MSGBASE\\";
+    options.failedScanArea = 0x1234;
+    options.usersDirectory = home.path() / "MSG" / "BASE";
+    options.userFileAreas = fileAreas;
+    WriteDemoRaSystem(home.path(), options);
+
+    const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+    EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+              "C:\\RA\\MSGBASE\\");
+    EXPECT_EQ(config[config_extra::FailedScanArea], 0x34);
+    EXPECT_EQ(config[config_extra::FailedScanArea + 1], 0x12);
+
+    const std::vector<std::uint8_t> users = ReadAll(home.path() / "MSG" / "BASE" / "USERS.BBS");
+    ASSERT_EQ(users.size(), fileAreas.size() * user_field::RecordSize);
+    for (std::size_t i = 0; i < fileAreas.size(); ++i) {
+      const std::size_t at = i * user_field::RecordSize;
+      EXPECT_EQ(ReadWord(users, at + user_field::FileArea), fileAreas[i]) << "user " << i + 1;
+      EXPECT_LT(ZeroBytes(users, at, at + user_field::RecordSize) * 20, user_field::RecordSize)
+          << "user " << i + 1;
+    }
+    if (fileAreas.size() < 4) continue;
+    // Users 1 and 4 share their FileArea, not their other bytes.
+    EXPECT_FALSE(std::equal(users.begin(), users.begin() + user_field::FileArea,
+                            users.begin() + 3 * user_field::RecordSize));
+  }
+}
+
+// A look replaces the random bytes of its record: the record holds the
+// look's fields, the area's number, name, path and references, and zeros.
+TEST(DemoRaSystem, AnAreaWithALookHoldsItsFieldsAndZerosElsewhere) {
+  TempDirectory home;
+  DemoOptions options;
+  options.records = 3;
+  options.useDefaultUnused = false;
+  options.unusedRecords = {2};
+  options.areaNumbers = {{1, 9}};
+  options.moveAreas = {{1, 3}};
+  options.uploadAreas = {{1, 0x0102}};
+  DemoAreaLook look;
+  look.name = "New Uploads";
+  look.attrib = 0x83;
+  look.killDaysDL = 365;
+  look.killDaysFD = 0x0201;
+  look.password = "SECRET";
+  look.group = 0x0304;
+  look.allGroups = true;
+  look.uploadSecurity = 5;
+  look.downloadSecurity = 0x0A0B;
+  look.listSecurity = 255;
+  look.uploadFlags = {1, 0, 0, 0x80};
+  look.downloadFlags = {0, 2, 0, 0};
+  look.listFlags = {0, 0, 4, 0};
+  options.areaLooks = {{1, look}, {2, DemoAreaLook{}}};
+  options.driveC = home.path();
+  WriteDemoRaSystem(home.path() / "RA", options);
+  const std::vector<std::uint8_t> files = ReadAll(home.path() / "RA" / "FILES.RA");
+  ASSERT_EQ(files.size(), 3 * AreaRecordSize);
+
+  AreaRecord expected{};
+  expected[0] = 9;
+  const std::string name = "\x0BNew Uploads", password = "\x06SECRET", path = "\x0A" "C:\\FILES\\1";
+  std::copy(name.begin(), name.end(), expected.begin() + 4);
+  std::copy(path.begin(), path.end(), expected.begin() + 46);
+  std::copy(password.begin(), password.end(), expected.begin() + 91);
+  expected[45] = 0x83;
+  expected[87] = 0x6D, expected[88] = 0x01;    // KillDaysDL 365
+  expected[89] = 0x01, expected[90] = 0x02;    // KillDaysFD
+  expected[107] = 3;                           // MoveArea
+  expected[111] = 0x04, expected[112] = 0x03;  // Group
+  expected[113] = 1;                           // all groups
+  expected[116] = 0x02, expected[117] = 0x01;  // UploadArea
+  expected[118] = 5;
+  expected[120] = 1, expected[123] = 0x80;
+  expected[128] = 0x0B, expected[129] = 0x0A;
+  expected[131] = 2;
+  expected[138] = 255;
+  expected[142] = 4;
+  EXPECT_EQ(RecordAt(files, 1), expected);
+  // A deleted area with a look is all zeros; a record without one stays random.
+  EXPECT_EQ(RecordAt(files, 2), AreaRecord{});
+  const AreaRecord third = RecordAt(files, 3);
+  EXPECT_LT(std::count(third.begin(), third.end(), 0), 30);
+}
+
+TEST(DemoRaSystem, ALookMustAgreeWithWhetherItsRecordIsInUse) {
+  struct Case {
+    const char* name;
+    std::set<unsigned> unused;
+  };
+  for (const Case& c : {Case{"", {}}, Case{"Named", {1}}}) {
+    SCOPED_TRACE(c.name);
+    TempDirectory home;
+    DemoOptions options;
+    options.records = 2;
+    options.useDefaultUnused = false;
+    options.unusedRecords = c.unused;
+    options.areaLooks[1].name = c.name;
+    EXPECT_THROW(WriteDemoRaSystem(home.path(), options), std::invalid_argument);
+  }
+}
+
 TEST(DemoRaSystem, FileDatabasesAndBackups) {
   TempDirectory home;
   DemoOptions options;
@@ -201,14 +340,18 @@ TEST(DemoRaSystem, SameSeedSameBytesOtherSeedOtherBytes) {
   DemoOptions options;
   options.records = 30;
   options.partialRecordBytes = 20;
+  options.usersDirectory = home.path() / "MSGBASE";
+  options.userFileAreas = {1, 2, 3};
   WriteDemoRaSystem(home.path(), options);
   std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
   std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
+  std::vector<std::uint8_t> users = ReadAll(home.path() / "MSGBASE" / "USERS.BBS");
 
   fs::remove_all(home.path());
   WriteDemoRaSystem(home.path(), options);
   EXPECT_EQ(ReadAll(home.path() / "FILES.RA"), files);
   EXPECT_EQ(ReadAll(home.path() / "CONFIG.RA"), config);
+  EXPECT_EQ(ReadAll(home.path() / "MSGBASE" / "USERS.BBS"), users);
 
   options.seed = 2;
   WriteDemoRaSystem(home.path(), options);
@@ -216,6 +359,7 @@ TEST(DemoRaSystem, SameSeedSameBytesOtherSeedOtherBytes) {
   ASSERT_EQ(other.size(), files.size());
   EXPECT_NE(RecordAt(other, 1), RecordAt(files, 1));
   EXPECT_NE(ReadAll(home.path() / "CONFIG.RA"), config);
+  EXPECT_NE(ReadAll(home.path() / "MSGBASE" / "USERS.BBS"), users);
 }
 
 TEST(DemoRaSystem, AreaPathTooLongForItsFieldFallsBack) {
@@ -313,6 +457,210 @@ TEST(DemoRaSystem, DriveCLayoutNamesDosPaths) {
   const std::vector<std::uint8_t> files = ReadAll(temp.path() / "c" / "RA" / "FILES.RA");
   EXPECT_EQ(AreaPath(RecordAt(files, 5)), "C:\\FILES\\5");
   EXPECT_TRUE(fs::is_directory(temp.path() / "c" / "FILES" / "5"));
+}
+
+}  // namespace
+}  // namespace quorvel::demo
+
+namespace quorvel::demo {
+namespace {
+
+// The demo of scripts/demo.sh, as make_demo_ra --drive-c writes it.
+class BbsDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.driveC = temp.path() / "c";
+    SetUpBbsDemo(options);
+    WriteDemoRaSystem(home(), options);
+    files = ReadAll(home() / "FILES.RA");
+    ASSERT_EQ(files.size(), options.records * AreaRecordSize);
+    const std::set<unsigned> unused = DemoUnusedRecords(options);
+    for (unsigned n = 1; n <= options.records; ++n) {
+      const AreaRecord record = RecordAt(files, n);
+      if (unused.contains(n)) {
+        EXPECT_EQ(record, AreaRecord{}) << "record " << n;
+        continue;
+      }
+      ASSERT_TRUE(AreaInUse(record)) << "record " << n;
+      inUse.emplace(n, record);
+      ASSERT_TRUE(numberOf.emplace(AreaName(record), ReadWord(record, area_field::AreaNum)).second)
+          << AreaName(record) << " twice";
+    }
+  }
+  fs::path home() const { return temp.path() / "c" / "RA"; }
+  std::string NameOfNumber(unsigned number) const {
+    for (const auto& [name, n] : numberOf) {
+      if (n == number) return name;
+    }
+    return "";
+  }
+  bool NamesAnAreaOrNone(unsigned number) const { return number == 0 || !NameOfNumber(number).empty(); }
+
+  TempDirectory temp;
+  DemoOptions options;
+  std::vector<std::uint8_t> files;
+  std::map<unsigned, AreaRecord> inUse;       // record -> its bytes
+  std::map<std::string, unsigned> numberOf;  // area name -> its number
+};
+
+TEST_F(BbsDemo, AreasHaveNamesAndValuesOfAnEarlyNinetiesBbs) {
+  ASSERT_GE(inUse.size(), 30u);
+  EXPECT_LT(inUse.size(), options.records);  // a deleted area or two
+  EXPECT_EQ(AreaName(inUse.begin()->second), "New Uploads");
+  EXPECT_EQ(inUse.begin()->first, 1u);
+  const std::set<std::uint16_t> levels = {0, 5, 10, 20, 50, 100, 255};
+  std::map<std::string, unsigned> prefixes;  // "CD-ROM", "Sysop", ... -> areas
+  unsigned longNames = 0, passwords = 0, withFlags = 0, killing = 0, cdRoms = 0;
+  for (const auto& [n, record] : inUse) {
+    const std::string name = AreaName(record);
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 40u);
+    longNames += name.size() >= 36;
+    prefixes[name.substr(0, name.find_first_of(": "))]++;
+    EXPECT_EQ(AreaPath(record), "C:\\FILES\\" + std::to_string(n));
+    EXPECT_TRUE(fs::is_directory(temp.path() / "c" / "FILES" / std::to_string(n)));
+    EXPECT_LE(KillDaysDL(record), 365);
+    EXPECT_LE(KillDaysFD(record), 365);
+    killing += KillDaysDL(record) != 0 || KillDaysFD(record) != 0;
+    EXPECT_EQ(DefCost(record), 0);
+    EXPECT_EQ(ConvertExt(record), 0);
+    EXPECT_EQ(AreaDevice(record), 0);
+    EXPECT_EQ(AreaAge(record), 0);
+    EXPECT_TRUE(levels.contains(UploadSecurity(record))) << UploadSecurity(record);
+    EXPECT_TRUE(levels.contains(DownloadSecurity(record))) << DownloadSecurity(record);
+    EXPECT_TRUE(levels.contains(ListSecurity(record))) << ListSecurity(record);
+    passwords += HasPassword(record);
+    bool flagged = false;
+    for (std::size_t flags : {area_field::UploadFlags, area_field::DownloadFlags, area_field::ListFlags}) {
+      EXPECT_EQ(ReadFlagSet(record, flags, true), FlagSet{});
+      flagged |= ReadFlagSet(record, flags) != FlagSet{};
+    }
+    withFlags += flagged;
+    EXPECT_EQ(record[area_field::Flags] & 0xFE, 0);
+    // CD-ROM areas, and only they, carry the CD-ROM bit; nobody uploads to them.
+    const bool cdRom = name.starts_with("CD-ROM");
+    EXPECT_EQ((AreaAttrib(record) & 8) != 0, cdRom);
+    if (cdRom) {
+      ++cdRoms;
+      EXPECT_EQ(KillDaysDL(record) + KillDaysFD(record), 0);
+      EXPECT_EQ(UploadSecurity(record), 255);
+    }
+    // The bytes after the fields: 0, as in a record RA's set-up wrote.
+    for (std::size_t i = area_field::Device; i < AreaRecordSize; ++i) EXPECT_EQ(record[i], 0) << i;
+    EXPECT_EQ(ReadWord(record, 2), 0);
+  }
+  EXPECT_GE(longNames, 3u);
+  EXPECT_GE(cdRoms, 3u);
+  EXPECT_GE(prefixes["Sysop"], 2u);
+  EXPECT_GE(prefixes["Private"], 1u);
+  for (const char* topic : {"DOS", "Games", "Communications", "Programming", "Graphics"}) {
+    EXPECT_GE(prefixes[topic], 1u) << topic;
+  }
+  EXPECT_GE(passwords, 1u);
+  EXPECT_LE(passwords, 3u);
+  EXPECT_GE(withFlags, 1u);
+  EXPECT_LE(withFlags * 5, inUse.size());
+  EXPECT_GE(killing, 3u);
+}
+
+TEST_F(BbsDemo, EveryReferenceNamesAnAreaOfTheDemoByItsNumber) {
+  // Numbered apart from their positions in places, one beyond the last record.
+  unsigned apart = 0, beyond = 0;
+  for (const auto& [n, record] : inUse) {
+    const unsigned number = ReadWord(record, area_field::AreaNum);
+    apart += number != n;
+    beyond += number > options.records;
+  }
+  EXPECT_GE(apart, 4u);
+  EXPECT_GE(beyond, 1u);
+  const std::vector<std::uint8_t> index = ReadAll(home() / "FILES.RDX");
+  for (const auto& [n, record] : inUse) {
+    const unsigned number = ReadWord(record, area_field::AreaNum);
+    ASSERT_LE(2 * number, index.size());
+    EXPECT_EQ(ReadWord(index, 2 * (number - 1)), n) << "area " << number;
+    EXPECT_TRUE(fs::is_regular_file(home() / "FILEBASE" / "IDX" / ("FDB" + std::to_string(number) + ".IDX")));
+  }
+
+  const unsigned newUploads = numberOf.at("New Uploads");
+  unsigned toNewUploads = 0, moves = 0;
+  for (const auto& [n, record] : inUse) {
+    SCOPED_TRACE(AreaName(record));
+    EXPECT_TRUE(NamesAnAreaOrNone(UploadArea(record))) << UploadArea(record);
+    EXPECT_TRUE(NamesAnAreaOrNone(MoveArea(record))) << MoveArea(record);
+    toNewUploads += UploadArea(record) == newUploads;
+    if (MoveArea(record) == 0) continue;
+    ++moves;
+    EXPECT_TRUE(NameOfNumber(MoveArea(record)).starts_with("Archive")) << NameOfNumber(MoveArea(record));
+  }
+  EXPECT_GE(toNewUploads, 3u);
+  EXPECT_GE(moves, 3u);
+
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  const std::string quarantine = NameOfNumber(ReadWord(config, config_extra::FailedScanArea));
+  EXPECT_EQ(quarantine, BbsDemoQuarantineArea);
+  EXPECT_NE(quarantine.find("Failed Virus Scan"), std::string::npos);
+  for (const auto& [n, record] : inUse) {
+    if (AreaName(record) != quarantine) continue;
+    EXPECT_EQ(ListSecurity(record), 255);
+    EXPECT_EQ(DownloadSecurity(record), 255);
+    EXPECT_EQ(UploadSecurity(record), 255);
+  }
+}
+
+TEST_F(BbsDemo, UsersBbsLiesInTheMessageBaseAndItsUsersSitInVariousAreas) {
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+            "C:\\RA\\MSGBASE\\");
+  const std::vector<std::uint8_t> users = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  ASSERT_EQ(users.size() % user_field::RecordSize, 0u);
+  const std::size_t count = users.size() / user_field::RecordSize;
+  EXPECT_GE(count, 24u);
+  EXPECT_LE(count, 60u);
+  std::set<unsigned> areas;
+  unsigned none = 0, inOldAreas = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned area = ReadWord(users, i * user_field::RecordSize + user_field::FileArea);
+    EXPECT_TRUE(NamesAnAreaOrNone(area)) << "user " << i + 1 << ": area " << area;
+    areas.insert(area);
+    none += area == 0;
+    const std::string name = NameOfNumber(area);
+    inOldAreas += name.find("Old") != std::string::npos || name.find("Obsolete") != std::string::npos;
+  }
+  EXPECT_GE(none, 2u);
+  EXPECT_GE(inOldAreas, 3u);
+  EXPECT_GE(areas.size(), 12u);
+}
+
+// The program takes the demo as it is: every area added in its order and
+// saved, each area gets its position as its number, and its references
+// follow the areas they named.
+TEST_F(BbsDemo, TheProgramSavesEveryAreaAndTheReferencesFollow) {
+  using namespace quorvel::testing;
+  InProcessOptions run;
+  run.variables = {{"QUORVEL_DRIVE_C", (temp.path() / "c").string()}, {"RA", "C:\\RA"}};
+  InProcessProgram program(run);
+  TypeKeys(program.device, {Plus, Enter, F10});
+  ASSERT_EQ(program.Run(), 0) << program.lastErrorDetail;
+  const std::vector<std::uint8_t> saved = ReadAll(home() / "FILES.RA");
+  ASSERT_EQ(saved.size(), inUse.size() * AreaRecordSize);
+  unsigned position = 0;
+  for (const auto& [n, before] : inUse) {
+    const AreaRecord after = RecordAt(saved, ++position);
+    SCOPED_TRACE(AreaName(before));
+    EXPECT_EQ(AreaName(after), AreaName(before));
+    EXPECT_EQ(ReadWord(after, area_field::AreaNum), position);
+    // Saved in the same order, the new number of an area is its position.
+    auto newNumber = [&](unsigned old) {
+      unsigned k = 0;
+      for (const auto& [record, bytes] : inUse) {
+        ++k;
+        if (ReadWord(bytes, area_field::AreaNum) == old) return k;
+      }
+      return 0u;
+    };
+    EXPECT_EQ(MoveArea(after), newNumber(MoveArea(before)));
+    EXPECT_EQ(UploadArea(after), newNumber(UploadArea(before)));
+  }
 }
 
 }  // namespace

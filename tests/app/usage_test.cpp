@@ -27,16 +27,21 @@ TEST(Usage, TheFirstExactInformationArgumentIsAnswered) {
       {{}, Case::None},
       {{"BIOS"}, Case::None},
       {{"--help"}, Case::Help},
+      {{"-h"}, Case::Help},
       {{"--version"}, Case::Version},
       {{"BIOS", "junk", "--version"}, Case::Version},
       {{"--version", "--help"}, Case::Version},
       {{"--help", "--version"}, Case::Help},
+      {{"BIOS", "-h", "--version"}, Case::Help},
+      {{"--version", "-h"}, Case::Version},
       // Anything else is an ordinary argument, ignored by the program.
       {{"--HELP"}, Case::None},
       {{"-help"}, Case::None},
       {{"/help"}, Case::None},
       {{"--help=1"}, Case::None},
-      {{"-h"}, Case::None},
+      {{"-H"}, Case::None},
+      {{"-hh"}, Case::None},
+      {{"/h"}, Case::None},
       {{"-V"}, Case::None},
       {{"--versio"}, Case::None},
   };
@@ -67,6 +72,7 @@ TEST(Usage, VersionIsTheProjectVersion) {
 TEST(Usage, HelpNamesTheVariablesTheSwitchEveryKeyAndEveryExitCode) {
   const std::string text = UsageText();
   EXPECT_EQ(text.rfind(std::string("quorvel ") + ProgramVersion + " - ", 0), 0u);
+  EXPECT_NE(text.find("quorvel -h | --help | --version"), std::string::npos);
   for (const char* needed :
        {"RA ", "QUORVEL_DRIVE_<letter>", "BIOS", "/BIOS, -BIOS", "Every other argument is ignored",
         "\n  Left, Right ", "\n  Up, Down, PgUp, PgDn,", "\n  Home, End", "\n  Space ", "\n  + ",

@@ -88,6 +88,7 @@ TEST(CommandLineEndToEnd, HelpAndVersionAnswerWithoutTerminalOrRaFiles) {
   const Case cases[] = {
       {{"--version"}, false},
       {{"--help"}, true},
+      {{"-h"}, true},
       {{"BIOS", "--version"}, false},
       {{"x", "--help", "--version"}, true},
   };
@@ -110,7 +111,7 @@ TEST(CommandLineEndToEnd, OtherArgumentsAreIgnoredAndTheProgramStarts) {
   // argument at all.
   TempDirectory empty;
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--HELP"}, {"-help"}, {"-h"}, {"--version=1"}, {"-V", "BIOS"}}) {
+       {std::vector<std::string>{}, {"--HELP"}, {"-help"}, {"-H"}, {"--version=1"}, {"-V", "BIOS"}}) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
     PtyOptions options;
     options.arguments = arguments;
