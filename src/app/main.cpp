@@ -1,5 +1,6 @@
 // quorvel: re-orders the file areas of an RA file base.
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/program_state.h"
 #include "app/usage.h"
 #include "platform/console/console_device_factory.h"
+#include "platform/console/terminal_charset.h"
 #include "platform/files/dos_files.h"
 #include "platform/program_environment.h"
 #include "platform/files/real_host_files.h"
@@ -27,11 +29,18 @@ int main(int argc, char** argv, char** envp) {
     return 0;
   }
 
+  // The terminal shows what the locale's character type says, as it does
+  // for curses programs: UTF-8, or else ASCII with the frame in the
+  // terminal's line-drawing set. Every other category stays "C", so numbers,
+  // names and the system's messages read the same whatever the locale.
+  std::setlocale(LC_CTYPE, "");
+  const TerminalCharset charset = LocaleCharset();
+
   if (const std::string missing = MissingTerminal(); !missing.empty()) {
     std::fprintf(stderr, "%s\n", missing.c_str());
     return NoUsableTerminal;
   }
-  std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
+  std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice(charset);
   std::string why;
   if (!TerminalLargeEnough(*device, &why)) {
     device->Restore(ScreenBuffer(1));
@@ -54,7 +63,7 @@ int main(int argc, char** argv, char** envp) {
   device->Restore(console.screen());
   // The line may hold names and paths from RA's files: shown, never obeyed.
   if (!report.errorLine.empty()) {
-    std::fprintf(stderr, "%s\n", EscapedForTerminal(report.errorLine).c_str());
+    std::fprintf(stderr, "%s\n", EscapedForTerminal(report.errorLine, charset).c_str());
   }
   return report.code;
 }

@@ -117,7 +117,7 @@ void PtyTerminal::Start(const std::string& program, const PtyOptions& options) {
   variables["PATH"] = path != nullptr ? path : "/usr/bin:/bin";
   const char* home = std::getenv("HOME");
   variables["HOME"] = home != nullptr ? home : "/tmp";
-  variables["LANG"] = "C.UTF-8";
+  if (!options.locale.empty()) variables["LC_ALL"] = options.locale;
   variables["TERM"] = options.term;
   for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(sanitizer)) variables[sanitizer] = value;

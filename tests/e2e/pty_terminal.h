@@ -69,9 +69,13 @@ struct PtyOptions {
   // The arguments after the program's name.
   std::vector<std::string> arguments;
   // Set in the child's environment on top of a small clean base: PATH, HOME,
-  // LANG=C.UTF-8, TERM and the sanitizers' options of the test process.
-  // Nothing else of the test's environment reaches the child.
+  // LC_ALL (see `locale`), TERM and the sanitizers' options of the test
+  // process. Nothing else of the test's environment reaches the child.
   std::map<std::string, std::string> environment;
+  // The child's LC_ALL; LANG is not set. Empty: no LC_ALL either, so that
+  // `environment` alone sets the locale. The default is the UTF-8 locale
+  // that every Debian system has.
+  std::string locale = "C.UTF-8";
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";

@@ -1,10 +1,14 @@
 // The built program under a pseudo-terminal: names and paths that hold
-// control bytes reach the terminal only as glyphs, and a resize is drawn at
-// once with the cursor entry in view and on the detail line.
+// control bytes reach the terminal only as glyphs, the locale chooses UTF-8
+// or ASCII with the frame in the terminal's line-drawing set, and a resize
+// is drawn at once with the cursor entry in view and on the detail line.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -147,6 +151,149 @@ TEST(ScreenEndToEnd, AHostilePathOnStandardErrorIsShownNotObeyed) {
   std::string output = terminal.Output();
   EXPECT_EQ(std::erase(output, '\a'), 3u);
   EXPECT_EQ(ForeignBytes(output), "");
+}
+
+// xterm's entry without its alternate character set (no acsc, smacs,
+// rmacs, enacs), compiled into a terminfo directory of its own.
+struct TerminfoWithoutLines {
+  static constexpr const char* Name = "quorvel-noacs";
+  TerminfoWithoutLines() {
+    const std::filesystem::path source = directory.path() / "noacs.ti";
+    std::ofstream(source) << Name << "|xterm without line drawing,\n"
+                          << "\tacsc@, smacs@, rmacs@, enacs@, use=xterm-256color,\n";
+    const std::string command = "tic -o '" + directory.path().string() + "' '" + source.string() + "' >/dev/null 2>&1";
+    compiled = std::system(command.c_str()) == 0;
+  }
+  TempDirectory directory;
+  bool compiled = false;
+};
+
+std::size_t BytesAbove7F(const std::string& bytes) {
+  return static_cast<std::size_t>(
+      std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }));
+}
+
+// A code-page-437 text as a terminal that is not UTF-8 shows RA's data.
+std::string ShownInAscii(const std::string& data) {
+  std::string text;
+  for (char c : data) text += c >= 0x20 && c < 0x7F ? c : '?';
+  return text;
+}
+
+// The program follows the locale's character type. Record 1 (entry 1) gets
+// a name and a path with bytes of the upper half, control bytes and line
+// glyphs among them, and the first Attrib flag set (a check mark).
+TEST(ScreenEndToEnd, TheLocaleChoosesUtf8OrAsciiWithTheFrameInTheTerminalsLineDrawingSet) {
+  const std::string name = "A\x80\x9b\xb3\xc4\xe9\xff" "B\x01\x07\x0a\x0d\x10\x1b\x1f\x7f" "C";
+  const std::string path = "C:\\D\xe9\xc4\x10\x1b[2J";
+  TempDirectory home;
+  demo::WriteDemoRaSystem(home.path(), {});
+  std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
+  PutString(files, area_field::Name, name);
+  PutString(files, area_field::Path, path);
+  files[area_field::Attrib] = 0x01;
+  WriteAll(home.path() / "FILES.RA", files);
+  TerminfoWithoutLines noLines;
+  ASSERT_TRUE(noLines.compiled) << "tic could not compile the terminfo entry";
+
+  const struct {
+    const char* what;
+    const char* locale;  // LC_ALL; "" for none
+    std::map<std::string, std::string> environment;
+    const char* term;
+    bool utf8;
+    const char* enterLines;  // "": the frame is drawn without the set
+    const char* leaveLines;
+  } cases[] = {
+      {"LC_ALL=C, xterm: ESC ( 0", "C", {}, "xterm-256color", false, "\x1b(0", "\x1b(B"},
+      {"LC_ALL=C, screen: SO after ESC ) 0", "C", {}, "screen-256color", false, "\x0e", "\x0f"},
+      {"LC_ALL=C, an entry without acsc", "C", {{"TERMINFO", noLines.directory.path().string()}},
+       TerminfoWithoutLines::Name, false, "", ""},
+      {"nothing set: the C locale", "", {}, "xterm-256color", false, "\x1b(0", "\x1b(B"},
+      {"LANG=C.UTF-8 alone", "", {{"LANG", "C.UTF-8"}}, "xterm-256color", true, "", ""},
+      {"LC_CTYPE=C.UTF-8 alone", "", {{"LC_CTYPE", "C.UTF-8"}}, "xterm-256color", true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyOptions options;
+    options.locale = c.locale;
+    options.environment = c.environment;
+    options.environment["RA"] = home.path().string();
+    options.term = c.term;
+    PtyTerminal terminal;
+    terminal.Start(QuorvelBinary, options);
+    ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]")) << terminal.ScreenText();
+    const bool lines = c.utf8 || *c.enterLines != '\0';
+    auto data = [&](const std::string& bytes) { return c.utf8 ? Shown(bytes) : ShownInAscii(bytes); };
+
+    // The frame: the corners and tees of rows 2, 22 and 24, its lines.
+    const struct {
+      int column, row;
+      char32_t line, plain;
+    } frame[] = {
+        {1, 2, U'┌', '+'},  {2, 2, U'─', '-'},  {40, 2, U'┐', '+'}, {41, 2, U'┌', '+'}, {80, 2, U'┐', '+'},
+        {1, 3, U'│', '|'},  {41, 3, U'│', '|'}, {1, 22, U'├', '+'}, {40, 22, U'┴', '+'}, {80, 22, U'┤', '+'},
+        {1, 24, U'└', '+'}, {79, 24, U'─', '-'}, {80, 24, U'┘', '+'},
+    };
+    for (const auto& cell : frame) {
+      EXPECT_EQ(terminal.Glyph(cell.column, cell.row), lines ? cell.line : cell.plain) << cell.column << "," << cell.row;
+    }
+    EXPECT_EQ(Cells(terminal, 8, 2, 3), c.utf8 ? "►►►" : ">>>");
+    EXPECT_EQ(Cells(terminal, 29, 2, 3), c.utf8 ? "◄◄◄" : "<<<");
+    EXPECT_EQ(Cells(terminal, 12, 3, static_cast<int>(name.size())), data(name));
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.RowText(23).find(data(path)) != std::string::npos; }))
+        << terminal.RowText(23);
+
+    terminal.Send(keys::Tab);
+    ASSERT_TRUE(terminal.WaitForText("NotFlags:"));
+    EXPECT_EQ(terminal.Glyph(4, 3), lines ? U'┌' : U'+');
+    EXPECT_EQ(terminal.Glyph(77, 4), lines ? U'│' : U'|');
+    EXPECT_EQ(Cells(terminal, 7, 3, 2), c.utf8 ? "Nº" : "No");
+    EXPECT_EQ(terminal.Glyph(14, 7), c.utf8 ? U'√' : U'v');
+    EXPECT_EQ(Cells(terminal, 14, 4, static_cast<int>(name.size())), data(name));
+    EXPECT_EQ(Cells(terminal, 14, 5, static_cast<int>(path.size())), data(path));
+    terminal.Send("x");
+    ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("NotFlags:") == std::string::npos; }));
+    terminal.Send(keys::Esc);
+    ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+    terminal.Send("y");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(terminal.bells(), 0);
+
+    const std::string& output = terminal.Output();
+    if (c.utf8) {
+      EXPECT_NE(output.find("\xe2\x94\x8c"), std::string::npos) << "┌ in UTF-8";
+    } else {
+      EXPECT_EQ(BytesAbove7F(output), 0u);
+    }
+    if (*c.enterLines != '\0') {
+      EXPECT_NE(output.find(c.enterLines), std::string::npos);
+      EXPECT_GT(output.rfind(c.leaveLines), output.rfind(c.enterLines)) << "the terminal is left in its normal set";
+    } else {
+      EXPECT_EQ(output.find("\x1b(0"), std::string::npos);
+      EXPECT_EQ(output.find('\x0e'), std::string::npos);
+    }
+  }
+}
+
+TEST(ScreenEndToEnd, OnATerminalThatIsNotUtf8StandardErrorIsAsciiToo) {
+  TempDirectory home;
+  const std::string ra = home.path().string() + "/caf\xc3\xa9\x1b[2J";
+  PtyOptions options;
+  options.locale = "C";
+  options.environment["RA"] = ra;
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, options);
+  EXPECT_EQ(terminal.Wait(), 1);
+  // Every row at its full width, so that a line that wraps is found whole.
+  std::string screen;
+  for (int row = 1; row <= terminal.rows(); ++row) screen += Cells(terminal, 1, row, terminal.columns());
+  EXPECT_NE(screen.find("Trouble on opening " + home.path().string() + "/caf???[2J\\CONFIG.RA."), std::string::npos)
+      << terminal.ScreenText();
+  EXPECT_NE(screen.find("quorvel: open " + home.path().string() + "/caf\\xC3\\xA9\\x1B[2J: no such directory"),
+            std::string::npos)
+      << terminal.ScreenText();
+  EXPECT_EQ(BytesAbove7F(terminal.Output()), 0u);
 }
 
 // The demo home: 60 records, 51 in use, the last entry record 59.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/console/terminal_device.h"
 
 namespace quorvel {
@@ -14,7 +16,11 @@ std::string MissingTerminal() {
   return {};
 }
 
-std::unique_ptr<ConsoleDevice> MakeConsoleDevice() { return std::make_unique<TerminalDevice>(); }
+std::unique_ptr<ConsoleDevice> MakeConsoleDevice(TerminalCharset charset) {
+  TerminalCapabilities capabilities = ReadTerminalCapabilities();
+  capabilities.charset = charset;
+  return std::make_unique<TerminalDevice>(0, 1, std::move(capabilities));
+}
 
 bool TerminalLargeEnough(ConsoleDevice& device, std::string* why) {
   const int columns = device.Columns();

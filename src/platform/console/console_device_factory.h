@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console/console_device.h"
+#include "platform/console/terminal_charset.h"
 
 namespace quorvel {
 
@@ -18,8 +19,9 @@ inline constexpr int MinimumTerminalRows = 7;
 // standard input is not one".
 std::string MissingTerminal();
 
-// The terminal device on standard input and standard output.
-std::unique_ptr<ConsoleDevice> MakeConsoleDevice();
+// The terminal device on standard input and standard output, for a terminal
+// that shows `charset` (LocaleCharset()).
+std::unique_ptr<ConsoleDevice> MakeConsoleDevice(TerminalCharset charset);
 
 // The program needs 80 columns and 7 rows. When the device has fewer, `why`
 // (if given) gets the one line to tell the operator, at most 60 characters:

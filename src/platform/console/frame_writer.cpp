@@ -86,10 +86,27 @@ std::string CursorMove(int fromRow, int fromColumn, int row, int column) {
   return best;
 }
 
-void FrameWriter::AppendCell(std::string& out, int& pen, const Cell& cell) const {
+bool FrameWriter::DrawnInAlternate(const Cell& cell) const {
+  return charset_ == TerminalCharset::Ascii && AsciiGlyphOf(cell, alternate_).alternate;
+}
+
+const std::string& FrameWriter::AlternateSwitch(bool inAlternate, bool wanted) const {
+  static const std::string none;
+  if (inAlternate == wanted) return none;
+  return wanted ? alternate_.enter : alternate_.exit;
+}
+
+void FrameWriter::AppendCell(std::string& out, int& pen, bool& inAlternate, const Cell& cell) const {
   out += SgrChange(pen, cell.attr, colours_);
   pen = cell.attr;
-  AppendUtf8(out, Cp437ToUnicode(cell.ch));
+  if (charset_ == TerminalCharset::Utf8) {
+    AppendUtf8(out, Cp437ToUnicode(cell.ch));
+    return;
+  }
+  const AsciiGlyph glyph = AsciiGlyphOf(cell, alternate_);
+  out += AlternateSwitch(inAlternate, glyph.alternate);
+  inAlternate = glyph.alternate;
+  out += glyph.ch;
 }
 
 void FrameWriter::GoTo(std::string& out, const ScreenBuffer& screen, int row, int column) {
@@ -99,15 +116,23 @@ void FrameWriter::GoTo(std::string& out, const ScreenBuffer& screen, int row, in
   // (changes are sent from left to right). Sent again they may cost less
   // than the move; each takes a byte at least.
   if (cursorRow_ == row && cursorColumn_ < column) {
-    const std::uint8_t target = screen.at(column, row).attr;
-    const std::size_t viaMove = move.size() + SgrChange(pen_, target, colours_).size();
+    const Cell& target = screen.at(column, row);
+    const bool targetInAlternate = DrawnInAlternate(target);
+    // What the change itself costs after each way there: its colour, and
+    // its way into or out of the alternate character set.
+    auto lead = [&](int pen, bool inAlternate) {
+      return SgrChange(pen, target.attr, colours_).size() + AlternateSwitch(inAlternate, targetInAlternate).size();
+    };
+    const std::size_t viaMove = move.size() + lead(pen_, inAlternate_);
     if (static_cast<std::size_t>(column - cursorColumn_) < viaMove) {
       std::string cells;
       int pen = pen_;
-      for (int c = cursorColumn_; c < column; ++c) AppendCell(cells, pen, screen.at(c, row));
-      if (cells.size() + SgrChange(pen, target, colours_).size() < viaMove) {
+      bool inAlternate = inAlternate_;
+      for (int c = cursorColumn_; c < column; ++c) AppendCell(cells, pen, inAlternate, screen.at(c, row));
+      if (cells.size() + lead(pen, inAlternate) < viaMove) {
         out += cells;
         pen_ = pen;
+        inAlternate_ = inAlternate;
         cursorColumn_ = column;
         return;
       }
@@ -122,6 +147,12 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
   std::string out;
   if (!started_ || !known_ || terminalRows != terminalRows_ || terminalColumns != terminalColumns_ ||
       screen.rows() != rows_) {
+    if (!started_ && charset_ == TerminalCharset::Ascii && alternate_.usable()) {
+      // The alternate set is made ready once, and the terminal starts out of
+      // it, whatever it was left in before.
+      out += alternate_.enable;
+      out += alternate_.exit;
+    }
     // A known base: a cleared terminal, and every cell counted as changed.
     out += "\x1b[0m\x1b[H\x1b[2J";
     started_ = true;
@@ -147,7 +178,7 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
       Cell& last = last_[static_cast<std::size_t>(row - 1) * ScreenBuffer::Columns + static_cast<std::size_t>(column - 1)];
       if (!everything && cell == last) continue;
       GoTo(out, screen, row, column);
-      AppendCell(out, pen_, cell);
+      AppendCell(out, pen_, inAlternate_, cell);
       last = cell;
       if (column == terminalColumns) {
         // After the terminal's last column the cursor's place depends on
@@ -159,6 +190,11 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
       }
     }
   }
+
+  // The terminal leaves the alternate set with each frame: whatever is
+  // written to it next (a bell, the shell's prompt) is plain text.
+  out += AlternateSwitch(inAlternate_, false);
+  inAlternate_ = false;
 
   if (out.size() != cellsStart && cursorVisibleBefore != 0) {
     // The cursor hides while it jumps from change to change.

@@ -1,17 +1,23 @@
 #pragma once
 // Renders the screen buffer for a terminal as the difference to the frame it
-// rendered before: ECMA-48 cursor moves, SGR colours and UTF-8 glyphs. It
-// never uses the alternate screen, so the final screen stays in the terminal.
+// rendered before: ECMA-48 cursor moves, SGR colours and UTF-8 glyphs, or,
+// for a terminal that is not UTF-8, the cells' ASCII glyphs (ascii_glyphs.h)
+// with the frame's lines in the terminal's alternate character set. It never
+// uses the alternate screen, so the final screen stays in the terminal.
 // What it sends is kept short, as a terminal on a slow line shows every byte:
 // colours change by the parameters that differ, the cursor moves by the
-// shortest sequence, and a short stretch of unchanged cells is sent again
-// where that is shorter than a move.
+// shortest sequence, the alternate character set is entered once for a run
+// of lines and left only for a cell that is not one, and a short stretch of
+// unchanged cells is sent again where that is shorter than a move.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/console/ascii_glyphs.h"
 #include "platform/console/screen_buffer.h"
+#include "platform/console/terminal_charset.h"
 
 namespace quorvel {
 
@@ -36,8 +42,12 @@ int PcToAnsiColour(int pcColour);
 
 class FrameWriter {
  public:
-  // `colours`: the terminal's colour count (terminfo "colors").
-  explicit FrameWriter(int colours) : colours_(colours) {}
+  // `colours`: the terminal's colour count (terminfo "colors"). A writer for
+  // a UTF-8 terminal.
+  explicit FrameWriter(int colours) : FrameWriter(colours, TerminalCharset::Utf8, {}) {}
+  // `alternate` is used only with TerminalCharset::Ascii.
+  FrameWriter(int colours, TerminalCharset charset, AlternateCharset alternate)
+      : colours_(colours), charset_(charset), alternate_(std::move(alternate)) {}
 
   // The bytes that bring a terminal of the given size from the last frame to
   // `screen`. The first frame, and the first after Invalidate() or a change
@@ -53,10 +63,18 @@ class FrameWriter {
  private:
   // Brings the cursor to (row, column) before the cell there is sent.
   void GoTo(std::string& out, const ScreenBuffer& screen, int row, int column);
-  // Sends one cell at the cursor, with the colour change it needs.
-  void AppendCell(std::string& out, int& pen, const Cell& cell) const;
+  // Sends one cell at the cursor, with the colour change and the change of
+  // character set it needs; `pen` and `inAlternate` follow the terminal.
+  void AppendCell(std::string& out, int& pen, bool& inAlternate, const Cell& cell) const;
+  // Whether the cell goes out in the alternate character set.
+  bool DrawnInAlternate(const Cell& cell) const;
+  // The sequence that enters or leaves the alternate character set; empty
+  // when the terminal is in that set already.
+  const std::string& AlternateSwitch(bool inAlternate, bool wanted) const;
 
   int colours_;
+  TerminalCharset charset_;
+  AlternateCharset alternate_;
   bool started_ = false;
   bool known_ = false;
   int rows_ = 0;
@@ -67,6 +85,7 @@ class FrameWriter {
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
   int pen_ = -1;             // the attribute of the current SGR state, -1 unknown
+  bool inAlternate_ = false;  // between the end of one frame and the next it is always false
   int cursorVisible_ = -1;   // -1 unknown
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The program's video memory: 80 columns of code-page-437 bytes with their
 // attributes, the cursor and its shape. Columns and rows count from 1.
+// Each cell also knows whether its byte is one of the program's own glyphs
+// or a byte of RA's data: a terminal that is not UTF-8 shows the two apart.
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +12,9 @@ namespace quorvel {
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 7;
+  // Written by TextConsole::WriteData: a name, path or other text from RA's
+  // files, never a line or marker that the program draws.
+  bool data = false;
   bool operator==(const Cell&) const = default;
 };
 

@@ -41,7 +41,7 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities c
     : in_(inputFd),
       out_(outputFd),
       decoder_(std::move(capabilities.keys)),
-      writer_(capabilities.colours) {
+      writer_(capabilities.colours, capabilities.charset, std::move(capabilities.alternate)) {
   termios modes{};
   if (tcgetattr(in_, &modes) == 0) {
     savedModes_ = modes;

@@ -1,6 +1,7 @@
 #pragma once
 // The console device of the operator's terminal. terminfo is used only for
-// the terminal's key sequences and colour count; the output is the frame
+// the terminal's key sequences, its colour count and its alternate character
+// set (for lines, on a terminal that is not UTF-8); the output is the frame
 // writer's own, without the alternate screen, so what the program showed last
 // stays in the terminal after it ends. The terminal runs in raw mode: Ctrl-S
 // and Ctrl-Q reach the program, and Ctrl-C comes as a byte that becomes a
@@ -14,9 +15,11 @@
 #include <termios.h>
 #include <vector>
 
+#include "platform/console/ascii_glyphs.h"
 #include "platform/console/console_device.h"
 #include "platform/console/frame_writer.h"
 #include "platform/console/interrupt_signals.h"
+#include "platform/console/terminal_charset.h"
 #include "platform/console/terminal_keys.h"
 
 namespace quorvel {
@@ -25,11 +28,15 @@ namespace quorvel {
 struct TerminalCapabilities {
   int colours = 8;
   std::vector<KeySequence> keys;
+  // What the locale says the terminal shows; terminfo does not tell.
+  TerminalCharset charset = TerminalCharset::Utf8;
+  AlternateCharset alternate;
 };
 
-// Reads them from terminfo for $TERM. An unknown terminal gets 8 colours and
-// the built-in key sequences only. LINES and COLUMNS are removed from the
-// environment first: the size is read from the terminal itself, each time.
+// Reads them from terminfo for $TERM, all but the charset. An unknown
+// terminal gets 8 colours, the built-in key sequences only and no alternate
+// character set. LINES and COLUMNS are removed from the environment first:
+// the size is read from the terminal itself, each time.
 TerminalCapabilities ReadTerminalCapabilities();
 
 class TerminalDevice : public ConsoleDevice {

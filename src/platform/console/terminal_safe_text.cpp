@@ -46,7 +46,7 @@ std::size_t PrintableSequenceLength(std::string_view text) {
 
 }  // namespace
 
-std::string EscapedForTerminal(std::string_view line) {
+std::string EscapedForTerminal(std::string_view line, TerminalCharset charset) {
   std::string out;
   out.reserve(line.size());
   std::size_t i = 0;
@@ -57,7 +57,8 @@ std::string EscapedForTerminal(std::string_view line) {
       ++i;
       continue;
     }
-    const std::size_t length = byte >= 0x80 ? PrintableSequenceLength(line.substr(i)) : 0;
+    const bool utf8 = charset == TerminalCharset::Utf8;
+    const std::size_t length = byte >= 0x80 && utf8 ? PrintableSequenceLength(line.substr(i)) : 0;
     if (length == 0) {
       AppendEscaped(out, byte);
       ++i;

@@ -1,4 +1,5 @@
-// terminfo, for the key sequences and the colour count of the terminal only.
+// terminfo, for the key sequences, the colour count and the alternate
+// character set of the terminal only.
 // Kept apart because curses.h defines macros (clear, erase, ...) that would
 // clash with ordinary names elsewhere.
 
@@ -25,6 +26,13 @@ TerminalCapabilities ReadTerminalCapabilities() {
   const int colours = tigetnum("colors");
   if (colours > 0) capabilities.colours = colours;
 
+  // tigetstr gives (char*)-1 for a name that is not a string capability.
+  auto text = [](const char* name) -> const char* {
+    const char* value = tigetstr(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  };
+  capabilities.alternate = ParseAlternateCharset(text("acsc"), text("smacs"), text("rmacs"), text("enacs"));
+
   struct Named {
     const char* name;
     std::uint8_t scan;
@@ -37,8 +45,8 @@ TerminalCapabilities ReadTerminalCapabilities() {
       {"kich1", ScanIns},       {"kdch1", ScanDel},      {"kpp", ScanPgUp},   {"knp", ScanPgDn},
   };
   for (const Named& named : KeyNames) {
-    const char* sequence = tigetstr(named.name);
-    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
+    const char* sequence = text(named.name);
+    if (sequence == nullptr) continue;
     capabilities.keys.push_back(KeySequence{sequence, KeyPress{0, named.scan}});
   }
   del_curterm(cur_term);

@@ -84,8 +84,8 @@ void TextConsole::LineFeed() {
   }
 }
 
-void TextConsole::PutByte(std::uint8_t byte, bool asGlyph) {
-  if (!asGlyph) {
+void TextConsole::PutByte(std::uint8_t byte, bool data) {
+  if (!data) {
     switch (byte) {
       case 7:
         device_.Bell();
@@ -103,7 +103,7 @@ void TextConsole::PutByte(std::uint8_t byte, bool asGlyph) {
         break;
     }
   }
-  screen_.at(screen_.cursorColumn, screen_.cursorRow) = Cell{byte, CurrentAttr};
+  screen_.at(screen_.cursorColumn, screen_.cursorRow) = Cell{byte, CurrentAttr, data};
   if (++screen_.cursorColumn > ScreenBuffer::Columns) {
     screen_.cursorColumn = 1;
     LineFeed();
@@ -136,15 +136,15 @@ void TextConsole::ClearToLineEnd() {
   AfterWrite();
 }
 
-void TextConsole::Write(std::string_view bytes, int width, bool asGlyphs) {
+void TextConsole::Write(std::string_view bytes, int width, bool data) {
   CheckInterrupts();
-  auto put = [this](std::uint8_t byte, bool asGlyph) {
-    PutByte(byte, asGlyph);
+  auto put = [this](std::uint8_t byte, bool isData) {
+    PutByte(byte, isData);
     // The BIOS way shows every character as it is written.
     if (!FastScreen) Shown();
   };
   for (int pad = width - static_cast<int>(bytes.size()); pad > 0; --pad) put(' ', false);
-  for (char c : bytes) put(static_cast<std::uint8_t>(c), asGlyphs);
+  for (char c : bytes) put(static_cast<std::uint8_t>(c), data);
   if (FastScreen) AfterWrite();
 }
 

@@ -39,7 +39,9 @@ class TextConsole {
   void WriteText(std::string_view text, int width = 0);
   // As WriteText, for bytes read from RA's files (names, paths): every byte
   // shows its code-page-437 glyph, 7, 8, 10 and 13 included, so data never
-  // rings the bell or moves the cursor.
+  // rings the bell or moves the cursor. Its cells are marked as data (the
+  // padding blanks are not): on a terminal that is not UTF-8 a data byte
+  // that is not printable ASCII shows as '?', never as a line of the frame.
   void WriteData(std::string_view bytes, int width = 0);
   void WriteChar(std::uint8_t ch, int width = 0);
   void WriteNumber(std::uint32_t value, int width = 0);
@@ -97,8 +99,10 @@ class TextConsole {
 
  private:
   void CheckInterrupts();
-  void Write(std::string_view bytes, int width, bool asGlyphs);
-  void PutByte(std::uint8_t byte, bool asGlyph);
+  void Write(std::string_view bytes, int width, bool data);
+  // A data byte is always put as a glyph; the program's own 7, 8, 10 and 13
+  // act on the cursor instead.
+  void PutByte(std::uint8_t byte, bool data);
   void SizeChanged();
   void LineFeed();
   void Shown();

@@ -5,12 +5,14 @@
 // off.
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include "platform/console/console_device_factory.h"
+#include "platform/console/terminal_charset.h"
 #include "platform/program_exit.h"
 #include "platform/console/text_console.h"
 #include "probe/probe_layout.h"
@@ -103,7 +105,9 @@ int Run(TextConsole& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice();
+  // The locale chooses the terminal's charset, as in the program.
+  std::setlocale(LC_CTYPE, "");
+  std::unique_ptr<ConsoleDevice> device = MakeConsoleDevice(LocaleCharset());
   TextConsole console(*device);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "bios") == 0) console.FastScreen = false;

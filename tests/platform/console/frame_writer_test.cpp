@@ -5,22 +5,26 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/console/ascii_glyphs.h"
 #include "platform/console/cp437.h"
 
 namespace quorvel {
 namespace {
 
 // Just enough of a terminal to replay what the writer sends: cursor moves,
-// erase, SGR, cursor visibility and UTF-8 text. Anything else fails the test,
-// so no stray control byte can pass unseen. SGR is kept as its meaning (bold,
-// colours, blink), so that a change sent as a difference must come out as the
-// full form would. After text in the last column the cursor's place differs
-// between terminals: the replay then fails on anything but an absolute move.
+// erase, SGR, cursor visibility, UTF-8 text, and the VT100 line-drawing set
+// (designated to G0 by ESC ( 0, or to G1 by ESC ) 0 and shifted in by SO).
+// Anything else fails the test, so no stray control byte can pass unseen.
+// SGR is kept as its meaning (bold, colours, blink), so that a change sent
+// as a difference must come out as the full form would. After text in the
+// last column the cursor's place differs between terminals: the replay then
+// fails on anything but an absolute move.
 class MiniTerminal {
  public:
   struct Pen {
@@ -39,6 +43,17 @@ class MiniTerminal {
     std::size_t i = 0;
     while (i < bytes.size()) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1B && i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+        ASSERT_TRUE(bytes[i + 2] == '0' || bytes[i + 2] == 'B') << "an unknown character set";
+        (bytes[i + 1] == '(' ? g0Lines_ : g1Lines_) = bytes[i + 2] == '0';
+        i += 3;
+        continue;
+      }
+      if (c == 0x0E || c == 0x0F) {
+        shifted_ = c == 0x0E;
+        ++i;
+        continue;
+      }
       if (c == 0x1B) {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences are expected";
@@ -55,6 +70,7 @@ class MiniTerminal {
       char32_t ch = length == 1 ? c : (c & (0x7F >> length));
       for (std::size_t k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       ASSERT_FALSE(ch >= 0x80 && ch < 0xA0) << "a C1 control reached the terminal";
+      if (shifted_ ? g1Lines_ : g0Lines_) ch = LineGlyph(ch);
       Put(ch);
       i += length;
     }
@@ -72,11 +88,24 @@ class MiniTerminal {
   int row() const { return row_; }
   int column() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }
+  // Whether text now goes out in the line-drawing set.
+  bool drawingLines() const { return shifted_ ? g1Lines_ : g0Lines_; }
   std::set<int> rowsMovedTo;
 
  private:
   std::size_t Index(int column, int row) const {
     return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+  }
+  // A character in the VT100 line-drawing set: the writer sends only the
+  // lines there.
+  static char32_t LineGlyph(char32_t ch) {
+    static const std::map<char32_t, char32_t> Lines = {
+        {'j', U'┘'}, {'k', U'┐'}, {'l', U'┌'}, {'m', U'└'}, {'n', U'┼'}, {'q', U'─'},
+        {'t', U'├'}, {'u', U'┤'}, {'v', U'┴'}, {'w', U'┬'}, {'x', U'│'},
+    };
+    const auto line = Lines.find(ch);
+    EXPECT_NE(line, Lines.end()) << "a character that is no line in the line-drawing set: " << static_cast<int>(ch);
+    return line == Lines.end() ? U'!' : line->second;
   }
   void Put(char32_t ch) {
     ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_) << "text off the terminal";
@@ -160,18 +189,64 @@ class MiniTerminal {
   Pen pen_;
   int row_ = 1, column_ = 1;
   bool cursorVisible_ = true;
+  bool g0Lines_ = false, g1Lines_ = false, shifted_ = false;
 };
+
+// The alternate character sets of three terminfo entries: xterm's (ESC ( 0),
+// vt100's (SO, after ESC ) 0), and one with neither acsc nor smacs.
+AlternateCharset XtermLines() {
+  return ParseAlternateCharset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", nullptr);
+}
+AlternateCharset Vt100Lines() {
+  return ParseAlternateCharset("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f",
+                               "\x1b(B\x1b)0");
+}
+AlternateCharset NoLines() { return ParseAlternateCharset(nullptr, nullptr, nullptr, nullptr); }
+
+// What the terminal must show for a cell: its UTF-8 glyph, or on a terminal
+// that is not UTF-8 its ASCII form, with the lines in the line-drawing set
+// where the terminal has one.
+char32_t Utf8Shown(const Cell& cell) { return Cp437ToUnicode(cell.ch); }
+
+char32_t AsciiShown(const Cell& cell, bool withLines) {
+  if (cell.ch >= 0x20 && cell.ch < 0x7F) return cell.ch;
+  if (cell.data) return U'?';
+  switch (cell.ch) {
+    case 0: return U' ';
+    case 16: return U'>';
+    case 17: return U'<';
+    case 251: return U'v';
+    case 167: return U'o';
+    case 196: return withLines ? U'─' : U'-';
+    case 179: return withLines ? U'│' : U'|';
+    case 218: case 191: case 192: case 217: case 195: case 180: case 193: case 194: case 197:
+      return withLines ? Cp437ToUnicode(cell.ch) : U'+';
+    default: return U'?';
+  }
+}
+
+using ShownGlyph = std::function<char32_t(const Cell&)>;
+
+ShownGlyph AsciiWith(bool lines) {
+  return [lines](const Cell& cell) { return AsciiShown(cell, lines); };
+}
+
+std::size_t BytesAbove7F(const std::string& bytes) {
+  return static_cast<std::size_t>(
+      std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }));
+}
 
 // Checks every cell of the terminal against the buffer: the glyph, and the
 // colours of the attribute's full SGR form (pinned by ColourMapping).
 void ExpectShows(const MiniTerminal& terminal, const ScreenBuffer& screen, int rows, int colours,
-                 int columns = ScreenBuffer::Columns) {
+                 int columns = ScreenBuffer::Columns, const ShownGlyph& shown = Utf8Shown) {
   std::array<MiniTerminal::Pen, 256> pens;
   for (int attr = 0; attr < 256; ++attr) pens[attr] = MiniTerminal::PenAfter(AttributeSgr(static_cast<std::uint8_t>(attr), colours));
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = screen.at(column, row);
-      ASSERT_EQ(terminal.Glyph(column, row), Cp437ToUnicode(cell.ch)) << column << "," << row;
+      ASSERT_EQ(terminal.Glyph(column, row), shown(cell)) << column << "," << row << " byte " << int(cell.ch)
+                                                          << (cell.data ? " (data)" : "");
       ASSERT_TRUE(terminal.PenAt(column, row) == pens[cell.attr])
           << column << "," << row << " attribute " << int(cell.attr);
     }
@@ -260,22 +335,159 @@ TEST(FrameWriter, ControlBytesInCellsNeverReachTheTerminalRaw) {
   EXPECT_EQ(terminal.Glyph(28, 1), U'←');  // byte 27, ESC
 }
 
+// Every byte, as the program's own glyph (rows 1 to 4) and as a byte of
+// RA's data (rows 5 to 8).
+ScreenBuffer EveryByteOwnAndAsData() {
+  ScreenBuffer screen(25);
+  for (int i = 0; i < 256; ++i) {
+    screen.at(1 + i % 80, 1 + i / 80) = Cell{static_cast<std::uint8_t>(i), 0x07, false};
+    screen.at(1 + i % 80, 5 + i / 80) = Cell{static_cast<std::uint8_t>(i), 0x07, true};
+  }
+  return screen;
+}
+
+TEST(FrameWriter, AsciiTerminalsGetNoByteAbove7F) {
+  const struct {
+    const char* what;
+    AlternateCharset lines;
+    bool drawsLines;
+  } cases[] = {
+      {"xterm's line-drawing set", XtermLines(), true},
+      {"vt100's line-drawing set", Vt100Lines(), true},
+      {"no line-drawing set", NoLines(), false},
+  };
+  const ScreenBuffer screen = EveryByteOwnAndAsData();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameWriter writer(8, TerminalCharset::Ascii, c.lines);
+    const std::string bytes = writer.Render(screen, 25, 80);
+    EXPECT_EQ(BytesAbove7F(bytes), 0u);
+    MiniTerminal terminal(25, 80);
+    terminal.Replay(bytes);
+    EXPECT_FALSE(terminal.drawingLines()) << "the frame ends in the normal character set";
+    ExpectShows(terminal, screen, 25, 8, 80, AsciiWith(c.drawsLines));
+    EXPECT_EQ(terminal.Glyph(197 % 80 + 1, 5 + 197 / 80), U'?') << "a data byte 197 is no line";
+  }
+}
+
+TEST(FrameWriter, Utf8TerminalsShowDataAsTheProgramsOwnGlyphs) {
+  ScreenBuffer own = EveryByteOwnAndAsData();
+  ScreenBuffer data = own;
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      own.at(column, row + 4).data = false;
+      data.at(column, row).data = true;
+    }
+  }
+  FrameWriter plain(256);
+  FrameWriter withLines(256, TerminalCharset::Utf8, XtermLines());
+  const std::string bytes = plain.Render(own, 25, 80);
+  EXPECT_EQ(withLines.Render(data, 25, 80), bytes) << "byte for byte as without the marks and the set";
+  MiniTerminal terminal(25, 80);
+  terminal.Replay(bytes);
+  ExpectShows(terminal, data, 25, 256);
+}
+
+// A row of lines with letters among them, and one more line after a gap
+// that a move crosses, each a change after a blank frame.
+TEST(FrameWriter, AsciiTerminalsDrawLinesInTheirAlternateSetOrAsPlainCharacters) {
+  const char* xtermAcsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  const struct {
+    const char* what;
+    AlternateCharset lines;
+    const char* firstFrameStart;
+    const char* change;
+  } cases[] = {
+      {"xterm: ESC ( 0 and ESC ( B, once for each run of lines", XtermLines(), "\x1b(B\x1b[0m\x1b[H\x1b[2J",
+       "\x1b[5H\x1b(0lqqk\x1b(Ba\x1b(0x\x1b(Bb\x1b(0tnu\x1b[9Cq\x1b(B"},
+      {"vt100: SO and SI, the set made ready first", Vt100Lines(), "\x1b(B\x1b)0\x0f\x1b[0m\x1b[H\x1b[2J",
+       "\x1b[5H\x0elqqk\x0f" "a\x0ex\x0f" "b\x0etnu\x1b[9Cq\x0f"},
+      {"padding is not sent", ParseAlternateCharset(xtermAcsc, "\x1b(0$<2>", "\x1b(B$<4/>", "\x1b)0$<1.5*>"),
+       "\x1b)0\x1b(B\x1b[0m\x1b[H\x1b[2J", "\x1b[5H\x1b(0lqqk\x1b(Ba\x1b(0x\x1b(Bb\x1b(0tnu\x1b[9Cq\x1b(B"},
+      {"the terminal's own characters for the lines; those acsc lacks as plain ones",
+       ParseAlternateCharset("qQxXlLkK", "\x1b(0", "\x1b(B", nullptr), "\x1b(B\x1b[0m\x1b[H\x1b[2J",
+       "\x1b[5H\x1b(0LQQK\x1b(Ba\x1b(0X\x1b(Bb+++\x1b[9C\x1b(0Q\x1b(B"},
+      {"no acsc", NoLines(), "\x1b[0m\x1b[H\x1b[2J", "\x1b[5H+--+a|b+++\x1b[9C-"},
+      {"acsc without smacs", ParseAlternateCharset(xtermAcsc, nullptr, "\x1b(B", nullptr), "\x1b[0m\x1b[H\x1b[2J",
+       "\x1b[5H+--+a|b+++\x1b[9C-"},
+      {"acsc of 8-bit characters (code page 437's own)",
+       ParseAlternateCharset("j\331k\277l\332m\300n\305q\304t\303u\264v\301w\302x\263", "\x1b[11m", "\x1b[10m", nullptr),
+       "\x1b[0m\x1b[H\x1b[2J", "\x1b[5H+--+a|b+++\x1b[9C-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenBuffer screen(25);
+    screen.cursorShape = HiddenCursor;
+    FrameWriter writer(8, TerminalCharset::Ascii, c.lines);
+    const std::string first = writer.Render(screen, 25, 80);
+    EXPECT_EQ(first.rfind(c.firstFrameStart, 0), 0u) << first.substr(0, 20);
+    const std::uint8_t row[] = {218, 196, 196, 191, 'a', 179, 'b', 195, 197, 180};
+    for (std::size_t i = 0; i < std::size(row); ++i) screen.at(1 + static_cast<int>(i), 5).ch = row[i];
+    screen.at(20, 5).ch = 196;
+    EXPECT_EQ(writer.Render(screen, 25, 80), c.change);
+  }
+}
+
+// Two changes on row 5 with one unchanged cell between them: sent again,
+// that cell takes the terminal into or out of the line-drawing set where
+// the second change needs it so, which costs less than a move and a switch.
+TEST(FrameWriter, AsciiTerminalsSendAShortGapAgainInTheSetItNeeds) {
+  const struct {
+    const char* what;
+    std::uint8_t before[3];
+    std::uint8_t after[3];
+    const char* expected;
+  } cases[] = {
+      {"into the set", {'a', 196, 'a'}, {'b', 196, 179}, "\x1b[5Hb\x1b(0qx\x1b(B"},
+      {"out of the set", {'a', 'b', 'a'}, {196, 'b', 'c'}, "\x1b[5H\x1b(0q\x1b(Bbc"},
+      {"within the set", {196, 196, 196}, {179, 196, 179}, "\x1b[5H\x1b(0xqx\x1b(B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenBuffer screen(25);
+    screen.cursorShape = HiddenCursor;
+    for (int i = 0; i < 3; ++i) screen.at(1 + i, 5).ch = c.before[i];
+    FrameWriter writer(8, TerminalCharset::Ascii, XtermLines());
+    MiniTerminal terminal(25, 80);
+    terminal.Replay(writer.Render(screen, 25, 80));
+    for (int i = 0; i < 3; ++i) screen.at(1 + i, 5).ch = c.after[i];
+    const std::string bytes = writer.Render(screen, 25, 80);
+    EXPECT_EQ(bytes, c.expected);
+    terminal.Replay(bytes);
+    ExpectShows(terminal, screen, 25, 8, 80, AsciiWith(true));
+  }
+}
+
 TEST(FrameWriter, RandomChangesKeepTheTerminalEqualToTheBuffer) {
   // Changes all over the screen, and changes crowded into a small block,
   // where short gaps, moves along a row and up or down a column abound; on a
   // terminal of the screen's size and on a smaller one.
+  // On an ASCII terminal the lines and the stand-ins come often, so that
+  // runs of lines begin and end everywhere: beside moves, colour changes and
+  // cells sent again.
   const struct {
     int colours, terminalRows, terminalColumns, blockRows, blockColumns;
+    TerminalCharset charset = TerminalCharset::Utf8;
+    AlternateCharset (*lines)() = NoLines;
+    bool drawsLines = false;
   } runs[] = {
       {8, 25, 80, 25, 80},  {256, 25, 80, 25, 80}, {8, 25, 80, 4, 9},
       {256, 25, 80, 4, 9}, {256, 24, 60, 25, 80}, {8, 24, 60, 6, 12},
+      {8, 25, 80, 4, 9, TerminalCharset::Ascii, XtermLines, true},
+      {256, 25, 80, 25, 80, TerminalCharset::Ascii, Vt100Lines, true},
+      {256, 24, 60, 6, 12, TerminalCharset::Ascii, XtermLines, true},
+      {8, 25, 80, 4, 9, TerminalCharset::Ascii, NoLines, false},
   };
+  constexpr std::uint8_t Frequent[] = {196, 179, 218, 191, 195, 197, 16, 17, 'a', ' '};
   std::mt19937 random(7);
   for (const auto& run : runs) {
+    const bool ascii = run.charset == TerminalCharset::Ascii;
     SCOPED_TRACE(testing::Message() << run.colours << " colours, terminal " << run.terminalRows << "x"
-                                    << run.terminalColumns << ", block " << run.blockRows << "x" << run.blockColumns);
+                                    << run.terminalColumns << ", block " << run.blockRows << "x" << run.blockColumns
+                                    << (ascii ? ", ASCII" : ", UTF-8") << (run.drawsLines ? " with lines" : ""));
     ScreenBuffer screen(25);
-    FrameWriter writer(run.colours);
+    FrameWriter writer(run.colours, run.charset, run.lines());
+    const ShownGlyph shown = ascii ? AsciiWith(run.drawsLines) : ShownGlyph(Utf8Shown);
     MiniTerminal terminal(run.terminalRows, run.terminalColumns);
     const int top = 1 + static_cast<int>(random() % static_cast<unsigned>(26 - run.blockRows));
     const int left = 1 + static_cast<int>(random() % static_cast<unsigned>(81 - run.blockColumns));
@@ -285,14 +497,21 @@ TEST(FrameWriter, RandomChangesKeepTheTerminalEqualToTheBuffer) {
         // Mostly a new attribute, sometimes a new glyph alone.
         Cell& cell = screen.at(left + static_cast<int>(random() % static_cast<unsigned>(run.blockColumns)),
                                top + static_cast<int>(random() % static_cast<unsigned>(run.blockRows)));
-        cell.ch = static_cast<std::uint8_t>(random());
+        cell.ch = ascii && random() % 2 == 0 ? Frequent[random() % std::size(Frequent)]
+                                             : static_cast<std::uint8_t>(random());
+        cell.data = random() % 4 == 0;
         if (random() % 4 != 0) cell.attr = static_cast<std::uint8_t>(random());
       }
       screen.cursorColumn = 1 + static_cast<int>(random() % 80);
       screen.cursorRow = 1 + static_cast<int>(random() % 25);
       screen.cursorShape = random() % 2 ? NormalCursor : HiddenCursor;
-      terminal.Replay(writer.Render(screen, run.terminalRows, run.terminalColumns));
-      ExpectShows(terminal, screen, std::min(25, run.terminalRows), run.colours, run.terminalColumns);
+      const std::string bytes = writer.Render(screen, run.terminalRows, run.terminalColumns);
+      if (ascii) {
+        ASSERT_EQ(BytesAbove7F(bytes), 0u);
+      }
+      terminal.Replay(bytes);
+      ASSERT_FALSE(terminal.drawingLines()) << "a frame ends in the normal character set";
+      ExpectShows(terminal, screen, std::min(25, run.terminalRows), run.colours, run.terminalColumns, shown);
       const bool onTerminal = screen.cursorRow <= run.terminalRows && screen.cursorColumn <= run.terminalColumns;
       ASSERT_EQ(terminal.cursorVisible(), !screen.cursorShape.hidden() && onTerminal);
       if (terminal.cursorVisible()) {

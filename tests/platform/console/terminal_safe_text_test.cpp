@@ -39,5 +39,27 @@ TEST(EscapedForTerminal, ControlBytesBecomeHexAndTextStays) {
   }
 }
 
+TEST(EscapedForTerminal, AnAsciiTerminalGetsEveryByteAbove7FAsHex) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string shown;
+  } cases[] = {
+      {"plain text stays", "quorvel: open /srv/ra/FILES.RA: no such file", "quorvel: open /srv/ra/FILES.RA: no such file"},
+      {"well-formed UTF-8 too", "/srv/caf\xc3\xa9 \xe2\x94\x80", "/srv/caf\\xC3\\xA9 \\xE2\\x94\\x80"},
+      {"raw bytes of code page 437", "/srv/\x82t\x9b" "1m", "/srv/\\x82t\\x9B1m"},
+      {"controls as ever", "a\x1b[2J\x07\x7f", "a\\x1B[2J\\x07\\x7F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EscapedForTerminal(c.line, TerminalCharset::Ascii), c.shown);
+  }
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  for (char c : EscapedForTerminal(everyByte, TerminalCharset::Ascii)) {
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(static_cast<unsigned char>(c));
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -63,7 +63,8 @@ TEST_F(TextConsoleTest, DataShowsEveryByteAsItsGlyphAndNeverActs) {
     const int pad = 30 - static_cast<int>(c.bytes.size());
     for (int i = 0; i < 30; ++i) {
       const std::uint8_t want = i < pad ? ' ' : static_cast<std::uint8_t>(c.bytes[static_cast<std::size_t>(i - pad)]);
-      EXPECT_EQ(fresh.screen().at(3 + i, 2), (Cell{want, 0x3F})) << "column " << 3 + i;
+      // The bytes are marked as data, the padding blanks are not.
+      EXPECT_EQ(fresh.screen().at(3 + i, 2), (Cell{want, 0x3F, i >= pad})) << "column " << 3 + i;
     }
     EXPECT_EQ(fresh.screen().at(33, 2), (Cell{' ', 7}));
     EXPECT_EQ(fresh.CursorColumn(), 33);
@@ -81,6 +82,7 @@ TEST_F(TextConsoleTest, WritesCarryTheCurrentAttributeAndFieldWidths) {
   console.WriteNumber(123456, 3);  // more digits than the field: all of them
   console.WriteChar(179, 3);
   EXPECT_EQ(RowText(1, 1, 15), "   42x123456  \xB3");
+  EXPECT_FALSE(console.screen().at(15, 1).data) << "the program's own line is no data";
   EXPECT_EQ(console.screen().at(1, 1).attr, 0x1E);
   EXPECT_EQ(console.screen().at(5, 1).attr, 0x1E);
   EXPECT_EQ(console.screen().at(6, 1).attr, 0x0F);
