@@ -13,9 +13,14 @@
 //   QUORVEL_BENCH_COPY_THREADS=N makes the save's copies on at most N threads
 //   (default: as the program does, one per processor up to eight).
 //
-// A second benchmark times saves of 500, 1000, 2000 and 4000 areas of 10 kB
-// each, every one paired in turn with a save of 500 areas: the time per area
-// should not grow with the number of areas.
+// A second benchmark times saves of 500, 1000, 2000, 4000 and 9999 areas of
+// 10 kB each, every one paired in turn with a save of 500 areas: the time
+// per area should not grow with the number of areas.
+//
+// A third stops a save of 3000 and of 9999 areas at a random moment, as a
+// kill does, and times the start that completes it, paired with an
+// uninterrupted save of the same order: the completion must not take much
+// longer than the save it completes, wherever the stop came.
 //
 // Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
@@ -36,6 +41,7 @@
 
 #include "bench_rows.h"
 #include "demo_ra_system.h"
+#include "doubles/faulty_host_files.h"
 #include "platform/files/dos_files.h"
 #include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
@@ -134,28 +140,35 @@ struct BenchSystem {
   }
 };
 
-// One save in-process, as F10 runs it: the areas in reverse order with an
-// empty entry after every hundredth. Timed from the plan and the checks to
-// the return, which follows the flush to disk.
-double TimedSave(const BenchSystem& system) {
-  quorvel::MemoryConsoleDevice device;
-  quorvel::TextConsole console(device);
-  quorvel::RealHostFiles host;
+// The new order of every save here: the areas in reverse order with an
+// empty entry after every hundredth, where the new list has room for them.
+void SetReversedOrder(quorvel::AreaList& list, unsigned areas) {
+  const bool empties = areas + areas / 100 <= quorvel::MaxPositions;
+  std::uint16_t position = 0;
+  for (unsigned area = areas; area >= 1; --area) {
+    list.Slots[++position] = static_cast<std::uint16_t>(area);
+    if (empties && area % 100 == 0) list.Slots[++position] = quorvel::SlotEmpty;
+  }
+  list.Slots[++position] = quorvel::SlotLastDummy;
+  list.Count = position;
+}
+
+void ApplyCopyThreads(quorvel::RealHostFiles& host) {
   if (const char* threads = std::getenv("QUORVEL_BENCH_COPY_THREADS")) {
     host.copyThreads = std::max<std::size_t>(1, std::strtoul(threads, nullptr, 10));
   }
+}
+
+// One save in-process, as F10 runs it, through `host`. Timed from the plan
+// and the checks to the return, which follows the flush to disk.
+double TimedSaveThrough(const BenchSystem& system, quorvel::HostFiles& host) {
+  quorvel::MemoryConsoleDevice device;
+  quorvel::TextConsole console(device);
   const quorvel::ProgramEnvironment environment({}, {{"RA", system.home.string()}});
   quorvel::DosFiles files(host, environment);
   quorvel::ProgramState state(console, files, environment);
   if (quorvel::StartUp(state) != 0) throw std::runtime_error("no areas");
-  quorvel::AreaList& list = state.NewList;
-  std::uint16_t position = 0;
-  for (unsigned area = system.areas; area >= 1; --area) {
-    list.Slots[++position] = static_cast<std::uint16_t>(area);
-    if (area % 100 == 0) list.Slots[++position] = quorvel::SlotEmpty;
-  }
-  list.Slots[++position] = quorvel::SlotLastDummy;
-  list.Count = position;
+  SetReversedOrder(state.NewList, system.areas);
 
   const auto start = Clock::now();
   const quorvel::SavePlan plan = quorvel::PlanSave(state, state.NewList);
@@ -164,6 +177,12 @@ double TimedSave(const BenchSystem& system) {
   const auto end = Clock::now();
   files.CloseFile(state.FilesFile);
   return std::chrono::duration<double>(end - start).count();
+}
+
+double TimedSave(const BenchSystem& system) {
+  quorvel::RealHostFiles host;
+  ApplyCopyThreads(host);
+  return TimedSaveThrough(system, host);
 }
 
 // `cp -r` of HDR, IDX and TXT into an empty directory, then `sync`.
@@ -252,12 +271,105 @@ void BM_SavePerArea(benchmark::State& state) {
   quorvel::bench::AddRow("save time per area, " + std::to_string(areas) + " areas of 10 kB",
                          quorvel::bench::Fixed(Median(perArea) * 1e6, 0, "us"),
                          "500 areas " + quorvel::bench::Fixed(Median(basePerArea) * 1e6, 0, "us"),
-                         Median(ratios), "<= 1.25 (flat)");
+                         Median(ratios), areas > 4000 ? "<= 1.3 (flat)" : "<= 1.25 (flat)");
+}
+
+// The host operations of one save, counted by the fault layer.
+long OperationsOfASave(const BenchSystem& system) {
+  quorvel::RealHostFiles real;
+  ApplyCopyThreads(real);
+  quorvel::FaultyHostFiles counting(real);
+  TimedSaveThrough(system, counting);
+  return counting.operations();
+}
+
+// A save stopped as a kill stops it, at host operation `at`: nothing after
+// it reaches the disk. False when the stop came before the journal was made,
+// so that there is no save to complete.
+bool SaveStoppedAt(const BenchSystem& system, long at) {
+  quorvel::RealHostFiles real;
+  ApplyCopyThreads(real);
+  quorvel::FaultyHostFiles faulty(real);
+  faulty.CrashAt(at);
+  try {
+    TimedSaveThrough(system, faulty);
+  } catch (const quorvel::SimulatedCrash&) {
+  }
+  return fs::exists(system.home / "QUORVEL.JNL");
+}
+
+// The start after the stop, which completes the save: timed from the start
+// to its return, after the journal has gone.
+double TimedCompletion(const BenchSystem& system) {
+  quorvel::MemoryConsoleDevice device;
+  quorvel::TextConsole console(device);
+  quorvel::RealHostFiles host;
+  ApplyCopyThreads(host);
+  const quorvel::ProgramEnvironment environment({}, {{"RA", system.home.string()}});
+  quorvel::DosFiles files(host, environment);
+  quorvel::ProgramState state(console, files, environment);
+  const auto start = Clock::now();
+  if (quorvel::StartUp(state) != quorvel::SaveCompleted) throw std::runtime_error("nothing was completed");
+  const auto end = Clock::now();
+  files.CloseFile(state.FilesFile);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Each iteration stops a save at a random operation (the same ones in every
+// run), completes it and times that, then times an uninterrupted save of the
+// same order. The worst ratio is the figure: a sysop meets whichever stop
+// came.
+void BM_CompletionAfterAKill(benchmark::State& state) {
+  const unsigned areas = static_cast<unsigned>(state.range(0));
+  BenchSystem system(areas, 10000, "kill" + std::to_string(areas));
+  const long operations = OperationsOfASave(system);
+  system.UndoSave();
+  std::uint64_t seed = 0x9E3779B97F4A7C15u ^ areas;
+  std::vector<double> completions, saves, ratios;
+  for (auto _ : state) {
+    double completion = 0;
+    long stoppedAt = 0;
+    for (;;) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      const long at = 1 + static_cast<long>((seed >> 33) % static_cast<std::uint64_t>(operations));
+      if (!SaveStoppedAt(system, at)) {
+        // Stopped before the journal: nothing changed but a draft of it.
+        fs::remove(system.home / "QUORVEL.NEW");
+        continue;
+      }
+      Run("sync");
+      completion = TimedCompletion(system);
+      stoppedAt = at;
+      break;
+    }
+    system.UndoSave();
+    Run("sync");
+    const double save = TimedSave(system);
+    system.UndoSave();
+    Run("sync");
+    state.SetIterationTime(completion);
+    completions.push_back(completion);
+    saves.push_back(save);
+    ratios.push_back(completion / save);
+    std::fprintf(stderr,
+                 "save_bench: %u areas, stopped at operation %ld of %ld: completion %.3f s, save %.3f s, "
+                 "ratio %.3f\n",
+                 areas, stoppedAt, operations, completion, save, completion / save);
+  }
+  const double worst = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["completion_s"] = Median(completions);
+  state.counters["save_s"] = Median(saves);
+  state.counters["worst_ratio"] = worst;
+  quorvel::bench::AddRow("completion after a kill / uninterrupted save, " + std::to_string(areas) +
+                             " areas (worst of " + std::to_string(ratios.size()) + ")",
+                         quorvel::bench::Fixed(*std::max_element(completions.begin(), completions.end()), 3, "s"),
+                         "save " + quorvel::bench::Fixed(Median(saves), 3, "s"), worst, "<= 1.5");
 }
 
 // Medians: the machine may be shared, and one slow iteration says little.
 BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9999)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompletionAfterAKill)->Arg(3000)->Arg(9999)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

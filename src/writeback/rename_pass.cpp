@@ -112,11 +112,8 @@ const FoundEntry* PassReading::BackupOf(std::string_view liveName) const {
 }
 
 const FoundEntry* PassReading::Live(std::string_view name) const {
-  const std::string upper = AsciiUpperCased(name);
-  for (const FoundEntry& entry : live) {
-    if (AsciiUpperCased(entry.name) == upper) return &entry;
-  }
-  return nullptr;
+  const auto found = liveByName.find(AsciiUpperCased(name));
+  return found != liveByName.end() ? &live[found->second] : nullptr;
 }
 
 PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind) {
@@ -130,6 +127,7 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kin
     const std::string extension = AsciiUpperCased(DosFiles::SplitPath(search.name).extension);
     const FoundEntry entry{search.name, (search.attributes & DirectoryAttribute) != 0};
     if (extension == liveExtension) {
+      reading.liveByName.emplace(AsciiUpperCased(search.name), reading.live.size());
       reading.live.push_back(entry);
     } else if (extension == ".BAK") {
       reading.backups.emplace(AsciiUpperCased(search.name), entry);

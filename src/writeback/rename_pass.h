@@ -36,6 +36,8 @@ struct FoundEntry {
 struct PassReading {
   std::vector<FoundEntry> live;
   std::map<std::string, FoundEntry> backups;
+  // The place in `live` of each live entry, by its name upper-cased.
+  std::map<std::string, std::size_t> liveByName;
   // The backup of `liveName` (FDB12.HDR -> FDB12.BAK, in whatever case it
   // has on the disk), or nothing when there is none.
   const FoundEntry* BackupOf(std::string_view liveName) const;
