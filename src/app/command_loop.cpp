@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "app/editor_screen.h"
+#include "app/save_decision.h"
+#include "app/save_locks.h"
 #include "app/save_screen.h"
 #include "lists/list_editing.h"
 #include "app/prompts.h"
-#include "screen/cannot_save_message.h"
-#include "writeback/save_checks.h"
 #include "writeback/save_plan.h"
 #include "writeback/semaphores.h"
 
@@ -27,22 +27,6 @@ namespace key {
 constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32, Plus = '+';
 }  // namespace key
 
-// F10: a save that drops areas is asked about first; then the plan is made
-// and checked while the editor is still on the screen. A save that cannot
-// begin changes nothing and is shown as refused, and the editor goes on.
-// Returns the plan of a save that may run.
-std::optional<SavePlan> PrepareSave(ProgramState& state) {
-  if (const std::uint32_t dropped = CountAreasLeftOut(state); dropped > 0) {
-    if (!AskSaveDropping(state, dropped)) return std::nullopt;
-  }
-  SavePlan plan;
-  if (const std::optional<SaveRefusal> refusal = PlanAndCheckSave(state, state.NewList, &plan)) {
-    ShowCannotSave(state.Console, refusal->name, refusal->reason);
-    return std::nullopt;
-  }
-  return plan;
-}
-
 LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode,
                          std::optional<SavePlan>& plan) {
   switch (scanCode) {
@@ -51,10 +35,15 @@ LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t
       if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
       break;
     case scan::F8: ClearMarks(state); break;
-    case scan::F10:
-      plan = PrepareSave(state);
-      if (plan) return LoopEnd::Saved;
+    case scan::F10: {
+      SavePlan made;
+      switch (DecideSave(state, &made)) {
+        case SaveDecision::BackToEditor: break;
+        case SaveDecision::Save: plan = std::move(made); return LoopEnd::Saved;
+        case SaveDecision::NothingToSave: return LoopEnd::Aborted;
+      }
       break;
+    }
     case scan::Home: MoveCursorHome(state); break;
     case scan::Up: MoveCursorUp(state); break;
     case scan::PgUp: MoveCursorPageUp(state); break;
@@ -107,7 +96,10 @@ void CommandLoop(ProgramState& state) {
   console.CurrentAttr = 7;
   console.ClearToLineEnd();
 
-  if (end == LoopEnd::Saved) SaveOnScreen(state, *plan);
+  if (end == LoopEnd::Saved) {
+    SaveOnScreen(state, *plan);
+    ReleaseSaveLocks(state);
+  }
 }
 
 }  // namespace quorvel

@@ -5,10 +5,14 @@
 
 #include "app/command_loop.h"
 #include "app/interrupted_save.h"
+#include "app/save_locks.h"
+#include "app/start_refusal.h"
 #include "ra/area_record.h"
 #include "ra/files_ra_scan.h"
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
+#include "ra/fdb_files.h"
+#include "writeback/file_base_check.h"
 
 namespace quorvel {
 
@@ -30,26 +34,6 @@ void WriteBannerLine(TextConsole& console, std::string_view text) {
 
 }  // namespace
 
-void RefuseToStart(ProgramState& state, const std::vector<std::string>& why,
-                   const std::string& errorLine) {
-  TextConsole& console = state.Console;
-  console.WriteChar(7);
-  WriteLine(console, "aborted !!!");
-  console.WriteLineEnd();
-  // Names in the lines may come from RA's files: shown, never obeyed.
-  for (const std::string& line : why) {
-    console.WriteData(line);
-    console.WriteLineEnd();
-  }
-  console.WriteLineEnd();
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  throw ProgramExit(1, errorLine);
-}
-
-void RefuseToStart(ProgramState& state, const std::string& why) {
-  RefuseToStart(state, std::vector<std::string>{why}, {});
-}
-
 void ParseCommandLine(ProgramState& state) {
   const ProgramEnvironment& environment = state.Environment;
   for (int i = 1; i <= environment.ArgumentCount(); ++i) {
@@ -59,10 +43,11 @@ void ParseCommandLine(ProgramState& state) {
   }
 }
 
-std::int16_t StartUp(ProgramState& state) {
-  TextConsole& console = state.Console;
-  if (state.Environment.ArgumentCount() > 0) ParseCommandLine(state);
+namespace {
 
+// The stages of StartUp, in their order. Each writes its dot on row 5.
+
+void WriteStartBanner(TextConsole& console) {
   console.CurrentAttr = 7;
   console.ClearScreen();
   console.WriteLineEnd();
@@ -70,32 +55,38 @@ std::int16_t StartUp(ProgramState& state) {
   WriteBannerLine(console, BannerLine2);
   console.WriteLineEnd();
   console.WriteText("Initialisizing");
+}
 
+void CreateLists(ProgramState& state) {
   state.ActivePane = 1;
-  console.WriteText(".");
-
+  state.Console.WriteText(".");
   CreateAreaList(state.OldList);
-  console.WriteText(".");
-
+  state.Console.WriteText(".");
   CreateAreaList(state.NewList);
   state.NewList.Count = 1;
   state.NewList.Slots[1] = SlotLastDummy;
+}
 
+void FindRaHome(ProgramState& state) {
   // Never cut: a cut name is another directory, perhaps the live system
   // instead of its test copy.
   std::string home = state.Environment.EnvironmentValue("RA");
   if (!home.empty() && home.back() != '\\') home.push_back('\\');
   state.RaHome = home;
-  console.WriteText(".");
+  state.Console.WriteText(".");
+}
 
-  // One program per RA home: a second save would rename and rewrite the
-  // files under the first one's hands. A home that cannot be opened is
-  // reported by the open of CONFIG.RA that follows.
+// One program per RA home: a second save would rename and rewrite the files
+// under the first one's hands. A home that cannot be opened is reported by
+// the open of CONFIG.RA that follows.
+void LockRaHome(ProgramState& state) {
   if (state.Files.LockDirectory(state.HomeLock, state.RaHome) ==
       DirectoryLockOutcome::HeldElsewhere) {
     RefuseToStart(state, "ERROR: another QUORVEL is working on this RA home.");
   }
+}
 
+void ReadConfigRa(ProgramState& state) {
   const std::string configName = state.RaHome + "CONFIG.RA";
   DosFile configFile;
   std::string reason;
@@ -106,18 +97,30 @@ std::int16_t StartUp(ProgramState& state) {
   }
   state.Files.ReadRecord(configFile, state.Config);
   state.Files.CloseFile(configFile);
-  console.WriteText(".");
+  state.Console.WriteText(".");
+}
 
-  // A save stopped midway is completed before FILES.RA, which it may have
-  // left missing, is opened; the editor is not shown.
-  if (CompleteInterruptedSave(state)) return SaveCompleted;
+// A wrong drive mapping, or a file base that is not there, is found before
+// the sysop builds a new order that could not be saved.
+void CheckFileBase(ProgramState& state) {
+  const std::string base = FdbBaseDir(state.Config);
+  if (const auto problem = LookAtFileBase(state.Files, base, "of CONFIG.RA")) {
+    RefuseToStart(state, {"ERROR: " + problem->sentence + "."}, "quorvel: " + problem->sentence);
+  }
+}
 
+void OpenFilesRa(ProgramState& state) {
   const std::string filesName = state.RaHome + "FILES.RA";
+  std::string reason;
   if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize, &reason) != 0) {
     ReportOpenFailure(state, filesName, OpenFailureLine(state.FilesFile, reason));
   }
-  console.WriteText(".");
+  state.Console.WriteText(".");
+}
 
+// OldList holds the records in use; a FILES.RA that the lists cannot hold,
+// or that numbers its areas but not each once, is refused.
+void FillOldList(ProgramState& state) {
   const std::uint32_t records = state.Files.RecordCount(state.FilesFile);
   if (records > MaxRecords) {
     RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(records) +
@@ -138,6 +141,24 @@ std::int16_t StartUp(ProgramState& state) {
   for (std::size_t i = 0; i < inUse; ++i) state.OldList.Slots[i + 1] = scan.inUse[i].value;
   state.OldList.Count = static_cast<std::uint16_t>(inUse);
   state.Files.SeekRecord(state.FilesFile, 0);
+}
+
+}  // namespace
+
+std::int16_t StartUp(ProgramState& state) {
+  TextConsole& console = state.Console;
+  if (state.Environment.ArgumentCount() > 0) ParseCommandLine(state);
+  WriteStartBanner(console);
+  CreateLists(state);
+  FindRaHome(state);
+  LockRaHome(state);
+  ReadConfigRa(state);
+  // A save stopped midway is completed before FILES.RA, which it may have
+  // left missing, is opened; the editor is not shown.
+  if (CompleteInterruptedSave(state)) return SaveCompleted;
+  CheckFileBase(state);
+  OpenFilesRa(state);
+  FillOldList(state);
 
   std::int16_t result = 0;
   if (state.OldList.Count == 0) {
@@ -147,29 +168,6 @@ std::int16_t StartUp(ProgramState& state) {
   WriteLine(console, ". done.");
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
   return result;
-}
-
-std::string OpenFailureLine(const DosFile& file, const std::string& reason) {
-  return "quorvel: open " + file.hostPath + ": " + reason;
-}
-
-void ReportOpenFailure(ProgramState& state, const std::string& name, const std::string& cause) {
-  TextConsole& console = state.Console;
-  console.WriteChar(7);
-  WriteLine(console, "aborted !!!");
-  console.WriteLineEnd();
-  console.WriteChar(7);
-  WriteLine(console, " ------ ERROR ------");
-  console.WriteText("Trouble on opening ");
-  console.WriteData(name);  // the RA home comes from outside: shown, never obeyed
-  WriteLine(console, ".");
-  console.WriteChar(7);
-  WriteLine(console, " ---- Solution: ----");
-  WriteLine(console, "Please set the RA environment variable");
-  WriteLine(console, "or start QUORVEL from the RA directory.");
-  console.WriteLineEnd();
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  throw ProgramExit(1, cause);
 }
 
 void ShutDown(ProgramState& state) {
@@ -190,6 +188,7 @@ void ShutDown(ProgramState& state) {
 int RunProgram(ProgramState& state) {
   if (StartUp(state) == 0) CommandLoop(state);
   ShutDown(state);
+  state.Console.ActOnDeferredTermination();
   return 0;
 }
 
@@ -226,6 +225,7 @@ ExitReport RunAndReportUnflushed(ProgramState& state) {
 ExitReport RunAndReport(ProgramState& state) {
   ExitReport report = RunAndReportUnflushed(state);
   ShowTheLastScreen(state.Console);
+  ReleaseSaveLocks(state);
   state.Files.ReleaseDirectoryLock(state.HomeLock);
   return report;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "app/program_state.h"
 
@@ -32,21 +31,7 @@ ExitReport RunAndReport(ProgramState& state);
 // completed instead.
 inline constexpr std::int16_t SaveCompleted = 1;
 std::int16_t StartUp(ProgramState& state);
-// A start that cannot go on (a FILES.RA that the lists cannot hold, an RA
-// home another program works on, a journal that cannot be trusted) is
-// refused before anything is touched, in the manner of the open-failure
-// report: the lines of `why`, exit code 1, `errorLine` for standard error.
-[[noreturn]] void RefuseToStart(ProgramState& state, const std::vector<std::string>& why,
-                                const std::string& errorLine);
-[[noreturn]] void RefuseToStart(ProgramState& state, const std::string& why);
 void ParseCommandLine(ProgramState& state);
-// The report on the console names `name`, the full name tried; `cause`, the
-// line of OpenFailureLine, goes to standard error once the terminal is
-// restored.
-[[noreturn]] void ReportOpenFailure(ProgramState& state, const std::string& name,
-                                   const std::string& cause);
-// "quorvel: open <host path tried>: <reason>".
-std::string OpenFailureLine(const DosFile& file, const std::string& reason);
 void ShutDown(ProgramState& state);
 
 }  // namespace quorvel

@@ -3,14 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "writeback/journal_file.h"
+#include "app/save_locks.h"
 #include "app/save_screen.h"
+#include "app/start_refusal.h"
+#include "writeback/file_base_check.h"
+#include "writeback/journal_file.h"
 #include "writeback/save_completion.h"
 
 namespace quorvel {
 
 namespace {
+
+constexpr char CompletingLine[] = "Completing an interrupted save (QUORVEL.JNL) ...";
 
 // Never guessed at: the sysop is told what was found and where the README
 // says how to finish or undo the save by hand.
@@ -30,31 +34,47 @@ namespace {
 bool CompleteInterruptedSave(ProgramState& state) {
   JournalFile journal;
   JournalReading reading;
-  switch (OpenJournal(state.Files, state.RaHome, journal, &reading)) {
+  const JournalFound found = OpenJournal(state.Files, state.RaHome, journal, &reading);
+  if (found == JournalFound::None) {
+    RemoveJournalDraft(state.Files, state.RaHome);
+    return false;
+  }
+
+  // Said at once, before any slow work: a blank screen would look like a
+  // hang, and a sysop who kills the program then finds a half-done save.
+  TextConsole& console = state.Console;
+  console.WriteLineEnd();
+  console.CurrentAttr = SaveAttr;
+  console.WriteText(CompletingLine);
+  console.WriteLineEnd();
+  switch (found) {
     case JournalFound::None:
-      RemoveJournalDraft(state.Files, state.RaHome);
-      return false;
-    case JournalFound::Damaged:
-      RefuseJournal(state, "is damaged", reading.problem);
-    case JournalFound::NotOneFile:
-      RefuseJournal(state, "is not one regular file", reading.problem);
+    case JournalFound::Read: break;
+    case JournalFound::Damaged: RefuseJournal(state, "is damaged", reading.problem);
+    case JournalFound::NotOneFile: RefuseJournal(state, "is not one regular file", reading.problem);
     case JournalFound::PreviousVersion:
       RefuseJournal(state, "was written by an earlier version", reading.problem);
-    case JournalFound::Read: break;
+  }
+  if (const auto problem = LookAtFileBase(state.Files, journal.journal.plan.fileBase,
+                                          "of the interrupted save")) {
+    RefuseToStart(state, {"ERROR: " + problem->sentence + "."}, "quorvel: " + problem->sentence);
   }
   SavePlan plan;
   if (const auto problem = PrepareCompletion(state, journal.journal, plan)) {
     RefuseJournal(state, "does not match the disk", *problem);
   }
+  if (const std::optional<std::string> held = LockSaveDirectories(state, plan)) {
+    RefuseToStart(state,
+                  {"ERROR: another QUORVEL is saving into " + *held + ".",
+                   "The interrupted save is completed by the next start; nothing was changed."},
+                  "quorvel: another QUORVEL is saving into " + *held);
+  }
 
-  TextConsole& console = state.Console;
   // As a save from the editor, the completion runs to its end once begun.
-  console.WriteLineEnd();
   SaveScreen screen(console);
-  screen.Write("Completing an interrupted save (QUORVEL.JNL) ...");
-  screen.EndLine();
   CompleteSave(screen, state, plan, journal);
   screen.End();
+  ReleaseSaveLocks(state);
   return true;
 }
 

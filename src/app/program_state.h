@@ -5,6 +5,8 @@
 // lists and RA's files are its two parts; the layers below see only the part
 // they work on.
 
+#include <vector>
+
 #include "lists/editor_state.h"
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/dos_files.h"
@@ -21,6 +23,9 @@ struct ProgramState : EditorState, RaFiles {
   const ProgramEnvironment& Environment;
   // Held on the RA home from start-up to the end of the run.
   DosDirectoryLock HomeLock;
+  // Held on the directories a save writes besides the RA home (the file
+  // base's), from the sysop's yes to the end of the save.
+  std::vector<DosDirectoryLock> SaveLocks;
 };
 
 }  // namespace quorvel

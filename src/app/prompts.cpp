@@ -6,6 +6,8 @@
 
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
+#include "screen/help_window.h"
+#include "screen/main_screen.h"
 #include "screen/prompt_row.h"
 
 namespace quorvel {
@@ -61,11 +63,27 @@ bool AskAbort(EditorState& state) {
   return answer == 'Y';
 }
 
-bool AskSaveDropping(EditorState& state, std::uint32_t dropped) {
+std::string SaveQuestion(const AreaLists& lists) {
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 1; i <= lists.NewList.Count; ++i) {
+    if (lists.NewList.Slots[i] < SlotEmpty) ++kept;
+  }
+  if (kept == 0) {
+    return "The new list holds no area: all " + std::to_string(lists.OldList.Count) +
+           " areas will be dropped. Save ? (y/N)";
+  }
+  if (const std::uint32_t dropped = CountAreasLeftOut(lists); dropped > 0) {
+    return std::to_string(dropped) + " area(s) not in the new list will be dropped. Save ? (y/N)";
+  }
+  return "Save the new order of " + std::to_string(kept) + " areas ? (y/N)";
+}
+
+bool AskSave(EditorState& state, std::string_view question, std::string_view fileBase) {
   constexpr std::uint8_t Enter = 13, Esc = 27;
   TextConsole& console = state.Console;
+  DrawFileBaseRow(console, fileBase);
   DrawPromptRow(console);
-  console.WriteText(std::to_string(dropped) + " area(s) not in the new list will be dropped. Save ? (y/N)  ");
+  console.WriteText(std::string(question) + "  ");
   console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
   bool save = false;
@@ -82,7 +100,15 @@ bool AskSaveDropping(EditorState& state, std::uint32_t dropped) {
     if (code == 'n' || code == 'N' || code == Esc || code == Enter) break;
   }
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+  DrawKeyHints(console);
   return save;
+}
+
+void ShowNothingToSave(EditorState& state) {
+  TextConsole& console = state.Console;
+  DrawPromptRow(console);
+  console.WriteText("The new order is the old one: nothing to save.");
+  WaitForKey(console);
 }
 
 void AskInsertCount(EditorState& state) {

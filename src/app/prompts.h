@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lists/editor_state.h"
@@ -20,10 +21,22 @@ bool AskAbort(EditorState& state);
 // that waits for one key byte.
 void AskInsertCount(EditorState& state);
 
-// "N area(s) not in the new list will be dropped. Save ? (y/N)": true for y
-// or Y; false for n, N, Esc and Enter. Every other key is ignored, an
-// extended key whole.
-bool AskSaveDropping(EditorState& state, std::uint32_t dropped);
+// The question F10 asks before every save, by what the new list holds:
+// "The new list holds no area: all <n> areas will be dropped. Save ? (y/N)"
+// with no area in it, "<n> area(s) not in the new list will be dropped.
+// Save ? (y/N)" when areas of the old list are left out, else "Save the new
+// order of <n> areas ? (y/N)" (empty entries not counted).
+std::string SaveQuestion(const AreaLists& lists);
+
+// Asks `question` on the prompt row while the bottom row shows where the
+// save writes (" File base: <fileBase>"); the key hints come back after the
+// answer. True for y or Y; false for n, N, Esc and Enter. Every other key
+// is ignored, an extended key whole.
+bool AskSave(EditorState& state, std::string_view question, std::string_view fileBase);
+
+// "The new order is the old one: nothing to save." on the prompt row, until
+// a key is pressed.
+void ShowNothingToSave(EditorState& state);
 
 // The typed count as a whole number: leading blanks, an optional sign, then
 // decimal digits or $ and hexadecimal digits, and nothing after them. No

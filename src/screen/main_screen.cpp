@@ -80,7 +80,13 @@ void DrawCaptions(TextConsole& console, std::uint8_t activePane) {
   console.WriteText(std::string() + PointLeft + PointLeft + PointLeft + ' ');
 }
 
-void DrawHints(TextConsole& console, int lastRow) {
+}  // namespace
+
+void DrawKeyHints(TextConsole& console) {
+  const int lastRow = console.LastRow();
+  console.MoveTo(1, lastRow + 1);
+  console.CurrentAttr = HintAttr;
+  console.ClearToLineEnd();
   console.MoveTo(2, lastRow + 1);
   console.CurrentAttr = KeyAttr;
   console.WriteText("F1: ");
@@ -92,6 +98,8 @@ void DrawHints(TextConsole& console, int lastRow) {
   console.CurrentAttr = HintAttr;
   console.WriteText("Save & Quit");
 }
+
+namespace {
 
 // The attributes of one list row: slot number, area number, name.
 struct RowAttrs {
@@ -203,7 +211,7 @@ void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) 
 
   DrawFrame(console, lastRow);
   DrawCaptions(console, editor.ActivePane);
-  DrawHints(console, lastRow);
+  DrawKeyHints(console);
   DrawPane(console, editor, ra, lastRow, true);
   DrawPane(console, editor, ra, lastRow, false);
 }

@@ -16,6 +16,9 @@ namespace quorvel {
 
 void DrawMainScreen(TextConsole& console, const AreaLists& lists, RaFiles& ra);
 
+// The key-hint row at the bottom, drawn anew (after a prompt that used it).
+void DrawKeyHints(TextConsole& console);
+
 // A path longer than `room` characters keeps its first 7 and its last
 // room - 10 characters with "..." between them; a shorter one stays whole.
 std::string ShortenedPath(std::string_view path, int room);

@@ -1,10 +1,17 @@
 #include "screen/prompt_row.h"
 
+#include <string>
+
+#include "screen/main_screen.h"
+
 namespace quorvel {
 
 namespace {
 
 constexpr std::uint8_t VerticalBar = 179;
+constexpr std::uint8_t HintAttr = 7;
+constexpr std::string_view FileBaseLead = " File base: ";
+constexpr int RowWidth = 80;
 
 }  // namespace
 
@@ -18,6 +25,18 @@ void DrawPromptRow(TextConsole& console) {
   console.WriteChar(VerticalBar, 79);
   console.MoveTo(2, row);
   console.CurrentAttr = PromptTextAttr;
+}
+
+void DrawFileBaseRow(TextConsole& console, std::string_view hostPath) {
+  const int row = console.LastRow() + 1;
+  console.MoveTo(1, row);
+  console.CurrentAttr = HintAttr;
+  console.ClearToLineEnd();
+  console.WriteText(FileBaseLead);
+  // The row's last column stays blank, as under the key hints. The path may
+  // hold bytes of RA's files: shown, never obeyed.
+  const int room = RowWidth - 1 - static_cast<int>(FileBaseLead.size());
+  console.WriteData(ShortenedPath(hostPath, room));
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 // refusals of a save are shown.
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/console/text_console.h"
 
@@ -18,5 +19,10 @@ int PromptRow(TextConsole& console);
 // Empties the prompt row between its side bars and leaves the cursor at its
 // column 2 with the prompt text's attribute set.
 void DrawPromptRow(TextConsole& console);
+
+// The bottom row (the key hints' row) while F10 asks: " File base: " and
+// the host path of the file base a save would write in, in the hints'
+// attribute, the path shortened in its middle where the row is too short.
+void DrawFileBaseRow(TextConsole& console, std::string_view hostPath);
 
 }  // namespace quorvel

@@ -15,6 +15,16 @@ NewPositions NewPositionsOf(const SavePlan& plan) {
   return positions;
 }
 
+AreaRecord NewRecordAt(RaFiles& ra, const SavePlan& plan, const NewPositions& positions,
+                       std::size_t k) {
+  const PlannedPosition& position = plan.positions[k - 1];
+  AreaRecord record = ReadAreaRecord(ra, position ? position->oldRecord : SlotEmpty);
+  if (plan.numbersAreas && position) {
+    record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
+  }
+  return record;
+}
+
 std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(RaFiles& ra,
                                                                        const SavePlan& plan) {
   std::vector<AreaRecord> kept;

@@ -14,6 +14,12 @@ namespace quorvel {
 // Old area number -> new position of every area the plan moves.
 NewPositions NewPositionsOf(const SavePlan& plan);
 
+// Record k of the new FILES.RA (k from 1): the old record of the area at
+// position k, renumbered as the file's layout asks, or 168 zero bytes for an
+// empty entry. Reads the old record from FilesFile.
+AreaRecord NewRecordAt(RaFiles& ra, const SavePlan& plan, const NewPositions& positions,
+                       std::size_t k);
+
 // The first area of the new order whose MoveArea names an area that the new
 // order leaves out, or no area; nothing when every one can follow. Reads the
 // areas' records from FilesFile.

@@ -18,8 +18,8 @@ namespace {
 // large, and as many copies as there are threads can run at once.
 constexpr std::size_t PositionsPerBatch = 64;
 
-// What a copy's outcome means for the save, as the copy's own calls would
-// have stopped it.
+}  // namespace
+
 void StopUnlessCopied(const DosFileCopy& copy) {
   if (copy.sourceCode != 0) {
     // Read access is all a copy source needs: a read-only backup still
@@ -39,6 +39,8 @@ void StopUnlessCopied(const DosFileCopy& copy) {
                                          " bytes were written (disk full?)");
   }
 }
+
+namespace {
 
 // The backup files that the kind's rename pass made, upper-cased: the names
 // its journal lists, less those that were directories (moved aside too, but

@@ -6,9 +6,16 @@
 // never becomes another area's file database; a number that had no live
 // file gets empty files.
 
+#include "platform/files/dos_files.h"
+
 namespace quorvel {
 
 struct SaveRun;
+
+// What a copy's outcome means for the save, as the copy's own calls would
+// have stopped it: a source that does not open, a failed step, or fewer
+// bytes copied than the source held is fatal.
+void StopUnlessCopied(const DosFileCopy& copy);
 struct SaveStepRow;
 
 // A save's step: the whole copy pass, with the progress line rewritten for

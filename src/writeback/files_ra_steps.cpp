@@ -5,6 +5,7 @@
 #include "areas/slot_record.h"
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
+#include "writeback/copy_pass.h"
 #include "writeback/files_rdx_writing.h"
 #include "writeback/save_run.h"
 
@@ -16,6 +17,16 @@ constexpr std::uint32_t ExistenceTestRecord = 128;
 
 std::string FilesRaName(const SaveRun& run) { return run.plan.raHome + "FILES.RA"; }
 std::string FilesBakName(const SaveRun& run) { return run.plan.raHome + "FILES.BAK"; }
+
+// The DOS way of removing an old backup: erased only when it opens as an
+// existing file.
+void EraseIfItOpens(DosFiles& files, const std::string& name) {
+  DosFile old;
+  if (files.TryOpenRecordFile(old, name, ExistenceTestRecord) == 0) {
+    files.CloseFile(old);
+    files.EraseFile(old);
+  }
+}
 
 }  // namespace
 
@@ -32,11 +43,7 @@ void RunKeepFilesRa(SaveRun& run, const SaveStepRow&) {
   std::string hostPath;
   const int code = files.ResolveExisting(FilesRaName(run), &hostPath);
   if (code == 0) {
-    DosFile oldBak;
-    if (files.TryOpenRecordFile(oldBak, bakName, ExistenceTestRecord) == 0) {
-      files.CloseFile(oldBak);
-      files.EraseFile(oldBak);
-    }
+    EraseIfItOpens(files, bakName);
     DosFile filesRa;
     filesRa.name = FilesRaName(run);
     files.RenameFile(filesRa, bakName);
@@ -48,6 +55,21 @@ void RunKeepFilesRa(SaveRun& run, const SaveStepRow&) {
   WriteProgressLine(run.progress, "o.k.");
 }
 
+void RunKeepFilesRdx(SaveRun& run, const SaveStepRow&) {
+  DosFiles& files = run.ra.Files;
+  const std::string backup = run.plan.raHome + FilesRdxBackupName;
+  if (!run.plan.filesRdxThere) {
+    EraseIfItOpens(files, backup);
+    return;
+  }
+  // Copied whole onto a FILESRDX.BAK made afresh, an old one emptied first.
+  DosFileCopy copy;
+  copy.source = run.plan.raHome + "FILES.RDX";
+  copy.destination = backup;
+  files.CopyFiles(std::span(&copy, 1));
+  StopUnlessCopied(copy);
+}
+
 void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
   run.progress.Write("Creating: FILES.RA ... ");
   DosFiles& files = run.ra.Files;
@@ -56,12 +78,7 @@ void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
   DosFile newFile;
   files.CreateRecordFile(newFile, FilesRaName(run), AreaRecordSize);
   for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
-    const PlannedPosition& position = plan.positions[k - 1];
-    AreaRecord record = ReadAreaRecord(run.ra, position ? position->oldRecord : SlotEmpty);
-    if (plan.numbersAreas && position) {
-      record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
-    }
-    files.WriteRecord(newFile, record);
+    files.WriteRecord(newFile, NewRecordAt(run.ra, plan, positions, k));
   }
   files.CloseFile(newFile);
   WriteFilesRdx(files, plan);

@@ -17,6 +17,13 @@ void RunKeepFilesRa(SaveRun& run, const SaveStepRow& row);
 // has changed nothing.
 bool FilesRaStillInPlace(SaveRun& run);
 
+// Where FILES.RA numbers its areas, FILES.RDX is kept as FILESRDX.BAK
+// before the new one replaces it: copied, never moved, so that RA always
+// finds an index. A save that makes a FILES.RDX where there was none
+// removes a FILESRDX.BAK of an earlier save, which belongs to no FILES.BAK
+// of this one.
+void RunKeepFilesRdx(SaveRun& run, const SaveStepRow& row);
+
 // Record k of the new FILES.RA is the area at new position k: its old
 // record, or 168 zero bytes for an empty entry. In a file that numbers its
 // areas the record becomes area k and the areas it names follow, and

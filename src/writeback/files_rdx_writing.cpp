@@ -14,12 +14,16 @@ constexpr std::uint32_t ByteRecord = 1;
 
 }  // namespace
 
-void WriteFilesRdx(DosFiles& files, const SavePlan& plan) {
-  if (!plan.numbersAreas) return;
+std::vector<std::uint8_t> NewFilesRdx(const SavePlan& plan) {
   std::vector<bool> holdsArea;
   holdsArea.reserve(plan.positions.size());
   for (const PlannedPosition& position : plan.positions) holdsArea.push_back(position.has_value());
-  const std::vector<std::uint8_t> bytes = FilesRdxForNewOrder(holdsArea);
+  return FilesRdxForNewOrder(holdsArea);
+}
+
+void WriteFilesRdx(DosFiles& files, const SavePlan& plan) {
+  if (!plan.numbersAreas) return;
+  const std::vector<std::uint8_t> bytes = NewFilesRdx(plan);
 
   DosFile temp;
   const std::string tempName = plan.raHome + FilesRdxTempName;

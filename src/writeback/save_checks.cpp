@@ -7,6 +7,7 @@
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
+#include "writeback/file_base_check.h"
 #include "writeback/files_rdx_writing.h"
 
 namespace quorvel {
@@ -90,10 +91,10 @@ std::optional<SaveRefusal> TwinInAnotherCase(const std::vector<FoundEntry>& grou
 }
 
 // The RA home: the save renames FILES.RA there, creates the new one and
-// writes FILES.RDX, so it must take new entries. FILES.RA, FILES.BAK and
-// FILES.RDX may each have one name only: a second one in another case would
-// be the file the save creates or replaces, and another file's contents
-// would be lost.
+// writes FILES.RDX, so it must take new entries. FILES.RA, FILES.BAK,
+// FILES.RDX and FILES.RDX's temporary and backup names may each have one
+// name only: a second one in another case would be the file the save
+// creates or replaces, and another file's contents would be lost.
 std::optional<SaveRefusal> CheckRaHome(RaFiles& ra, const SavePlan& plan) {
   DosFiles& files = ra.Files;
   const std::string& home = plan.raHome;
@@ -105,7 +106,10 @@ std::optional<SaveRefusal> CheckRaHome(RaFiles& ra, const SavePlan& plan) {
   if (int code = ListMatches(files, home + "FILES.*", &entries); code != DosNoMoreFiles) {
     return Unreadable(code, HostNameOf(files, home));
   }
-  for (const char* name : {"FILES.RA", "FILES.BAK", "FILES.RDX"}) {
+  if (int code = ListMatches(files, home + "FILESRDX.*", &entries); code != DosNoMoreFiles) {
+    return Unreadable(code, HostNameOf(files, home));
+  }
+  for (const char* name : {"FILES.RA", "FILES.BAK", "FILES.RDX", FilesRdxTempName, FilesRdxBackupName}) {
     const auto group = entries.find(name);
     if (group == entries.end()) continue;
     if (auto twin = TwinInAnotherCase(group->second, HostNameOf(files, home))) return twin;
@@ -215,13 +219,19 @@ std::optional<SaveRefusal> CheckAreaReferences(RaFiles& ra, const SavePlan& plan
                     ", not in the new order");
 }
 
-// FILES.RDX is replaced, and its temporary name written, where the file
-// numbers its areas: an existing one of either name must open as a file the
-// save can write (a read-only index would stop the save after FILES.RA).
+// FILES.RDX is replaced, its temporary name written and its backup
+// FILESRDX.BAK replaced, where the file numbers its areas: an existing one
+// of any of these names must open as a file the save can write (a read-only
+// index would stop the save after FILES.RA).
 std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
   if (!plan.numbersAreas) return std::nullopt;
   DosFiles& files = ra.Files;
-  for (const char* name : {"FILES.RDX", FilesRdxTempName}) {
+  // Whether there is one to keep must be known: a failed look would keep
+  // none and leave an old FILESRDX.BAK to stand for it.
+  if (plan.filesRdxLookup != 0 && plan.filesRdxLookup != DosFileNotFound) {
+    return Refuse(plan.filesRdxLookup, HostNameOf(files, plan.raHome + "FILES.RDX"), "cannot be looked at");
+  }
+  for (const char* name : {"FILES.RDX", FilesRdxTempName, FilesRdxBackupName}) {
     DosFile existing;
     const int code = files.TryOpenRecordFile(existing, plan.raHome + name, ByteRecord);
     if (code == DosFileNotFound) continue;
@@ -235,6 +245,32 @@ std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
   return std::nullopt;
 }
 
+// FILES.BAK is erased before FILES.RA moves onto its name: one that does not
+// open as an existing file the save can write (read-only, immutable, a FIFO,
+// a directory) would stay, and the rename fail.
+std::optional<SaveRefusal> CheckFilesBak(RaFiles& ra, const SavePlan& plan) {
+  DosFiles& files = ra.Files;
+  const std::string name = plan.raHome + "FILES.BAK";
+  DosFile existing;
+  const int code = files.TryOpenRecordFile(existing, name, ExistenceTestRecord);
+  if (code == DosFileNotFound) return std::nullopt;
+  if (code != 0) return Refuse(code, HostNameOf(files, name), "cannot be replaced");
+  try {
+    files.CloseFile(existing);
+  } catch (const FatalError& failed) {
+    return Refuse(failed.code(), HostNameOf(files, name), "cannot be replaced");
+  }
+  return std::nullopt;
+}
+
+// The file base directory itself, with the real cause where it is not
+// there: a drive that is not mapped, or a directory gone since start-up.
+std::optional<SaveRefusal> CheckFileBaseDirectory(RaFiles& ra, const SavePlan& plan) {
+  const std::optional<FileBaseProblem> problem = LookAtFileBase(ra.Files, plan.fileBase, "of CONFIG.RA");
+  if (!problem) return std::nullopt;
+  return SaveRefusal{problem->code, problem->name, problem->reason};
+}
+
 using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
 
 // In this order; the first refusal is the answer. What the records say comes
@@ -242,11 +278,23 @@ using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
 constexpr SaveCheck SaveChecks[] = {
     CheckAreaReferences,
     CheckRaHome,
+    CheckFilesBak,
     CheckFilesRdx,
+    CheckFileBaseDirectory,
     CheckFileBase,
 };
 
 }  // namespace
+
+std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaList& newList, SavePlan* plan) {
+  try {
+    *plan = PlanSave(ra, newList);
+    return std::nullopt;
+  } catch (const FatalError& failed) {
+    const std::string& name = ra.FilesFile.hostPath.empty() ? ra.FilesFile.name : ra.FilesFile.hostPath;
+    return Refuse(failed.code(), name, "cannot be read");
+  }
+}
 
 std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList, SavePlan* plan) {
   try {

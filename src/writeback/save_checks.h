@@ -26,6 +26,11 @@ struct SaveRefusal {
 // never changes anything.
 std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan);
 
+// Makes the plan of a save of `newList` into *plan. It only reads; a record
+// of FILES.RA that cannot be read while it does is a refusal, for nothing
+// has changed yet.
+std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaList& newList, SavePlan* plan);
+
 // Makes the plan of a save of `newList` into *plan and checks it. Both only
 // read; a record of FILES.RA that cannot be read while they do is a refusal
 // like any other, for nothing has changed yet.

@@ -155,6 +155,7 @@ std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& en
   const SaveStepRow& row = RowOf(entry.step);
   const std::string words(row.entry);
   if (row.entry.empty()) return "a step that the journal never records";
+  if (!Applies(row, journal.plan)) return words + " in a save that has no such step";
   if (row.values == EntryValues::None && !entry.values.empty()) return words + " with values";
   const std::size_t place = PlaceOf(entry.step);
   if (!journal.entries.empty()) {
@@ -176,7 +177,9 @@ std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& en
   for (std::size_t between = journal.entries.empty() ? 0 : PlaceOf(journal.entries.back().step) + 1;
        between < place; ++between) {
     const SaveStepRow& skipped = SaveTable()[between];
-    if (!skipped.entry.empty()) return words + " before " + std::string(skipped.entry);
+    if (!skipped.entry.empty() && Applies(skipped, journal.plan)) {
+      return words + " before " + std::string(skipped.entry);
+    }
   }
   if (row.values == EntryValues::Names) {
     if (auto problem = NamesProblem(row.kind, entry.values)) return problem;
@@ -192,6 +195,7 @@ std::optional<std::string> PlanProblem(const SavePlan& plan) {
   if (plan.fileBase.empty() || plan.fileBase.back() != '\\') {
     return "the file base \"" + Escaped(plan.fileBase) + "\" does not end in a backslash";
   }
+  if (plan.filesRdxThere && !plan.numbersAreas) return "a FILES.RDX kept, yet FILES.RA numbers no area";
   if (plan.positions.size() > MaxPositions) {
     return Number(static_cast<std::uint32_t>(plan.positions.size())) +
            " positions, more than the " + Number(MaxPositions) + " a list holds";
@@ -234,6 +238,7 @@ std::string FormatJournalPlan(const SavePlan& plan) {
   text += Line(plan.raHome.empty() ? std::string("home") : "home " + Escaped(plan.raHome));
   text += Line("filebase " + Escaped(plan.fileBase));
   text += Line(std::string("numbered ") + (plan.numbersAreas ? "yes" : "no"));
+  text += Line(std::string("filesrdx ") + (plan.filesRdxThere ? "there" : "none"));
   text += Line("positions " + Number(static_cast<std::uint32_t>(plan.positions.size())));
   for (std::size_t i = 0; i < plan.positions.size(); ++i) {
     const PlannedPosition& at = plan.positions[i];
@@ -405,6 +410,9 @@ class JournalReader {
     if (!NextLine("numbered", &fields) || !Keyword(fields, "numbered", 2, 2)) return false;
     if (fields[1] != "yes" && fields[1] != "no") return Fail("\"numbered\" is neither yes nor no");
     plan.numbersAreas = fields[1] == "yes";
+    if (!NextLine("filesrdx", &fields) || !Keyword(fields, "filesrdx", 2, 2)) return false;
+    if (fields[1] != "there" && fields[1] != "none") return Fail("\"filesrdx\" is neither there nor none");
+    plan.filesRdxThere = fields[1] == "there";
     std::uint32_t count = 0;
     if (!NextLine("positions", &fields) || !Keyword(fields, "positions", 2, 2)) return false;
     if (!Value(fields[1], MaxPositions, "count of positions", &count)) return false;

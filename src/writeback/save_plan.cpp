@@ -13,7 +13,8 @@ std::string SavePlan::DirectoryOf(FdbKind kind) const {
 
 bool SavePlan::operator==(const SavePlan& other) const {
   return raHome == other.raHome && fileBase == other.fileBase &&
-         numbersAreas == other.numbersAreas && positions == other.positions;
+         numbersAreas == other.numbersAreas && filesRdxThere == other.filesRdxThere &&
+         positions == other.positions;
 }
 
 bool SavePlan::CopiesAnyArea() const {
@@ -22,6 +23,8 @@ bool SavePlan::CopiesAnyArea() const {
   }
   return false;
 }
+
+std::vector<std::string> SavePlan::DirectoriesBesidesHome() const { return {fileBase}; }
 
 std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record) {
   return SlotAreaNumber(ra, record).value;
@@ -44,6 +47,11 @@ SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
   plan.raHome = ra.RaHome;
   plan.fileBase = FdbBaseDir(ra.Config);
   plan.numbersAreas = ra.NumbersAreas;
+  if (plan.numbersAreas) {
+    std::string ignored;
+    plan.filesRdxLookup = ra.Files.ResolveExisting(plan.raHome + "FILES.RDX", &ignored);
+    plan.filesRdxThere = plan.filesRdxLookup == 0;
+  }
   LookAtPlannedDirectories(ra.Files, plan);
   plan.positions.reserve(newList.Count > 0 ? newList.Count - 1u : 0u);
   for (std::uint32_t k = 1; k < newList.Count; ++k) {

@@ -49,12 +49,19 @@ struct SavePlan {
   // their positions: the save then renumbers the records and writes
   // FILES.RDX.
   bool numbersAreas = false;
+  // Where the file numbers its areas: whether a FILES.RDX was there when the
+  // save began, to be kept as FILESRDX.BAK before the new one replaces it.
+  bool filesRdxThere = false;
   // positions[k - 1] is new position k, 1 to NewList Count - 1; the
   // concluding dummy is not among them.
   std::vector<PlannedPosition> positions;
   // Looked up on the disk whenever a plan is made, from the editor or from
   // a journal; never written down.
   std::array<PlannedDirectory, FdbKindCount> directories{};
+  // How the look for FILES.RDX ended when the plan was made from the
+  // editor: 0 found, 2 not there, else the DOS code of the failure, which
+  // the checks refuse.
+  int filesRdxLookup = 0;
 
   // The same save: what a journal writes of both is the same. The
   // directories are left out, as facts of the disk.
@@ -69,6 +76,9 @@ struct SavePlan {
   // Whether some position holds an area, so the copy pass writes into every
   // one of HDR, IDX and TXT.
   bool CopiesAnyArea() const;
+  // The directories the save writes in besides the RA home, as DOS names:
+  // the file base's.
+  std::vector<std::string> DirectoriesBesidesHome() const;
 };
 
 // The number a record's area bears in the FILES.RA the save starts from: the

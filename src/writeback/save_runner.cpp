@@ -66,7 +66,7 @@ void RunSaveSteps(SaveProgress& progress, RaFiles& ra, const SavePlan& plan, Jou
   SaveRun run{ra, plan, progress, journal};
   try {
     for (const SaveStepRow& row : SaveTable()) {
-      if (!run.Journal().CountsDone(row)) RunRow(run, row);
+      if (Applies(row, plan) && !run.Journal().CountsDone(row)) RunRow(run, row);
     }
   } catch (const SaveHalt& halt) {
     ReportHalt(progress, halt);

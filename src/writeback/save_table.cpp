@@ -5,6 +5,7 @@
 #include "writeback/copy_pass.h"
 #include "writeback/files_ra_steps.h"
 #include "writeback/rename_pass.h"
+#include "writeback/save_plan.h"
 
 namespace quorvel {
 
@@ -14,21 +15,25 @@ using Id = SaveStepId;
 using Timing = EntryTiming;
 using Values = EntryValues;
 
-constexpr std::array<SaveStepRow, 7> Rows = {{
+bool NumbersAreas(const SavePlan& plan) { return plan.numbersAreas; }
+
+constexpr std::array<SaveStepRow, 8> Rows = {{
     {Id::KeepFilesRa, "done files.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::RaHome, FdbKind::Header, RunKeepFilesRa, FilesRaStillInPlace},
+     Barrier::RaHome, FdbKind::Header, RunKeepFilesRa, nullptr, FilesRaStillInPlace},
+    {Id::KeepFilesRdx, "done filesrdx.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::None,
+     Barrier::WrittenFiles, FdbKind::Header, RunKeepFilesRdx, NumbersAreas, nullptr},
     {Id::WriteFilesRa, "done files.ra-written", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::WrittenFiles, FdbKind::Header, RunWriteFilesRa, nullptr},
+     Barrier::WrittenFiles, FdbKind::Header, RunWriteFilesRa, nullptr, nullptr},
     {Id::ListArchivers, "", Timing::None, DoneWhen::LaterEntry, Values::None, Barrier::None,
-     FdbKind::Header, RunListArchivers, nullptr},
+     FdbKind::Header, RunListArchivers, nullptr, nullptr},
     {Id::RenameHeaders, "renames HDR", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Header, RunRenamePass, nullptr},
+     Barrier::KindDirectory, FdbKind::Header, RunRenamePass, nullptr, nullptr},
     {Id::RenameIndexes, "renames IDX", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Index, RunRenamePass, nullptr},
+     Barrier::KindDirectory, FdbKind::Index, RunRenamePass, nullptr, nullptr},
     {Id::RenameTexts, "renames TXT", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Text, RunRenamePass, nullptr},
+     Barrier::KindDirectory, FdbKind::Text, RunRenamePass, nullptr, nullptr},
     {Id::CopyBack, "done copy-begun", Timing::Before, DoneWhen::LaterEntry, Values::None,
-     Barrier::WrittenFiles, FdbKind::Header, RunCopyBack, nullptr},
+     Barrier::WrittenFiles, FdbKind::Header, RunCopyBack, nullptr, nullptr},
 }};
 
 // Each row stands at the place of its step, so a step finds its row at once.
@@ -43,6 +48,10 @@ static_assert(RowsInStepOrder());
 }  // namespace
 
 std::span<const SaveStepRow> SaveTable() { return Rows; }
+
+bool Applies(const SaveStepRow& row, const SavePlan& plan) {
+  return row.applies == nullptr || row.applies(plan);
+}
 
 const SaveStepRow& RowOf(SaveStepId step) { return Rows[PlaceOf(step)]; }
 

@@ -18,6 +18,7 @@ namespace quorvel {
 // The steps, in the order of the table.
 enum class SaveStepId : std::uint8_t {
   KeepFilesRa,     // FILES.RA moved to FILES.BAK; FilesFile reopened on it
+  KeepFilesRdx,    // FILES.RDX copied to FILESRDX.BAK (or an old FILESRDX.BAK removed)
   WriteFilesRa,    // the new FILES.RA from FILES.BAK, in the plan's order, and FILES.RDX
   ListArchivers,   // CONFIG.RA's archivers on the screen; changes nothing
   RenameHeaders,   // every live FDB*.HDR to .BAK
@@ -56,6 +57,7 @@ enum class Barrier : std::uint8_t {
 };
 
 struct SaveRun;
+struct SavePlan;
 
 struct SaveStepRow {
   SaveStepId step;
@@ -68,6 +70,9 @@ struct SaveStepRow {
   Barrier barrier;
   FdbKind kind;  // the rename passes' kind; Header for the others
   void (*run)(SaveRun& run, const SaveStepRow& row);
+  // Whether the step belongs to the save of `plan`; nullptr: to every save.
+  // A step that does not belong is never run, and never recorded.
+  bool (*applies)(const SavePlan& plan);
   // For the step whose failure may come before the save's first change:
   // whether the disk is still as it was before the save. Then the journal
   // goes, and the next start shows the editor.
@@ -76,6 +81,8 @@ struct SaveStepRow {
 
 // The rows, in order.
 std::span<const SaveStepRow> SaveTable();
+// Whether the row's step belongs to the save of `plan`.
+bool Applies(const SaveStepRow& row, const SavePlan& plan);
 const SaveStepRow& RowOf(SaveStepId step);
 // The row's place in the table, from 0.
 std::size_t PlaceOf(SaveStepId step);

@@ -639,7 +639,7 @@ TEST_F(BbsDemo, TheProgramSavesEveryAreaAndTheReferencesFollow) {
   InProcessOptions run;
   run.variables = {{"QUORVEL_DRIVE_C", (temp.path() / "c").string()}, {"RA", "C:\\RA"}};
   InProcessProgram program(run);
-  TypeKeys(program.device, {Plus, Enter, F10});
+  TypeKeys(program.device, {Plus, Enter, F10, Plain('y')});
   ASSERT_EQ(program.Run(), 0) << program.lastErrorDetail;
   const std::vector<std::uint8_t> saved = ReadAll(home() / "FILES.RA");
   ASSERT_EQ(saved.size(), inUse.size() * AreaRecordSize);

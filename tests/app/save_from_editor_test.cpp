@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,6 +84,10 @@ struct Session {
   std::unique_ptr<InProcessProgram> program;
 };
 
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Every area of the old list, in order, added to the new one.
 const std::vector<Key> AllAreas = {Space, Space, Space, Space, Space, Enter};
 
@@ -103,10 +108,53 @@ TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
     EXPECT_EQ(p.CursorColumn(), 2 + static_cast<int>(text.size()) + 1);
     EXPECT_EQ(p.CursorRow(), PromptRow);
     EXPECT_EQ(p.console.screen().cursorShape, NormalCursor);
+    // Where the save would write, on the key hints' row, in their colour.
+    const std::string where = " File base: " + s.fileBase().string();
+    EXPECT_EQ(p.TrimmedRow(HintRow), where);
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(p.Attr(column, HintRow), 7) << column;
   });
-  TypeKeys(p.device, {Esc, Esc, Plain('y')});
+  TypeKeys(p.device, {Esc});
+  p.device.Pause([&] {
+    // After the answer the key hints are back.
+    EXPECT_EQ(p.Text(2, HintRow, 13), "F1: Long Help");
+    EXPECT_EQ(p.Text(64, HintRow, 16), "F10: Save & Quit");
+  });
+  TypeKeys(p.device, {Esc, Plain('y')});
   EXPECT_EQ(p.Run(), 0);
   EXPECT_TRUE(asked);
+}
+
+// The question says what the save will do: drop areas, drop them all, or
+// keep every one in a new order. Empty entries are not areas.
+TEST(SaveQuestion, AsksByWhatTheNewListHolds) {
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    const char* question;
+  } cases[] = {
+      {"every area and an empty entry", {Space, Space, Space, Space, Space, Enter, Right, Ins},
+       "Save the new order of 5 areas ? (y/N)"},
+      {"only empty entries", {Right, Ins, Ins}, "The new list holds no area: all 5 areas will be dropped. Save ? (y/N)"},
+      {"nothing at all", {}, "The new list holds no area: all 5 areas will be dropped. Save ? (y/N)"},
+      {"one area left out", {Space, Space, Space, Space, Enter}, "1 area(s) not in the new list will be dropped. Save ? (y/N)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    const auto before = SnapshotTree(s.dir.path());
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, c.keys);
+    TypeKeys(p.device, {F10});
+    bool asked = false;
+    p.device.Pause([&] {
+      asked = true;
+      EXPECT_EQ(p.Text(2, PromptRow, static_cast<int>(std::string(c.question).size())), c.question);
+    });
+    TypeKeys(p.device, {Plain('n'), Esc, Plain('y')});
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+  }
 }
 
 TEST(SaveQuestion, EveryAnswerButYesGoesBackWithNothingChanged) {
@@ -146,16 +194,54 @@ TEST(SaveQuestion, OtherKeysAreIgnoredAndYSaves) {
   }
 }
 
-TEST(SaveQuestion, WithEveryAreaInTheNewListF10SavesAtOnce) {
+TEST(SaveQuestion, WithEveryAreaInTheNewListF10AsksAndYSaves) {
   Session s;
-  const std::string oldFilesRa = s.FilesRa();
   InProcessProgram& p = s.Start();
   TypeKeys(p.device, AllAreas);
-  TypeKeys(p.device, {F10});
+  TypeKeys(p.device, {F10, Plain('y')});
   EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
   EXPECT_EQ(p.device.keysLeft(), 0u);
   EXPECT_EQ(p.TrimmedRow(10), "6.BAK -> 5.hdr,idx,txt");
   EXPECT_EQ(s.FilesRa().size(), 5u * 168);
+}
+
+// A system whose records are all in use, saved in its own order, would be
+// written back byte for byte: F10 says so, asks nothing, and the program
+// ends as after Esc and y, with no file touched. The same order with one
+// empty entry more is a change, and is asked about and saved.
+TEST(SaveQuestion, AnUnchangedOrderIsNotSaved) {
+  auto allInUse = [](demo::DemoOptions& o, const fs::path&) { o.unusedRecords = {}; };
+  {
+    Session s(allInUse);
+    const auto before = SnapshotTree(s.dir.path());
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, {Plus, Enter, F10});
+    bool told = false;
+    p.device.Pause([&] {
+      told = true;
+      const std::string text = "The new order is the old one: nothing to save.";
+      EXPECT_EQ(p.Text(2, PromptRow, static_cast<int>(text.size())), text);
+      EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+    });
+    TypeKeys(p.device, {Down});  // any key, taken whole
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(p.device.keysLeft(), 0u);
+    bool banner = false;
+    for (int row = 1; row <= 25; ++row) banner = banner || p.TrimmedRow(row) == "Interactive Quorvel 1.3";
+    EXPECT_TRUE(banner);
+    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+  }
+  {
+    Session s(allInUse);
+    const std::string oldFilesRa = s.FilesRa();
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, {Plus, Enter, Right, Ins, F10, Plain('y')});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    EXPECT_EQ(p.device.keysLeft(), 0u);
+    EXPECT_EQ(SnapshotTree(s.home()).at("FILES.BAK"), oldFilesRa);
+    EXPECT_EQ(s.FilesRa().size(), oldFilesRa.size() + 168);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -196,9 +282,28 @@ const Refused RefusedCases[] = {
        return std::string();
      },
      "/FILEBASE/TXT", "does not exist (DOS error 3)"},
-    {"TheFileBaseIsOnAnUnmappedDrive",
-     [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; },
-     [](Session&, auto&) { return std::string(); }, "Q:\\FILEBASE\\HDR", "does not exist (DOS error 3)"},
+    // An old FILES.BAK that the save could not erase would stop it at its
+    // first rename; FILESRDX.BAK is replaced in the same way.
+    {"FilesBakIsReadOnly", {},
+     [](Session& s, auto&) {
+       WriteFile(s.home() / "FILES.BAK", "an old FILES.RA");
+       fs::permissions(s.home() / "FILES.BAK", fs::perms::owner_read | fs::perms::group_read);
+       return std::string();
+     },
+     "/RA/FILES.BAK", "cannot be replaced (DOS error 5)"},
+    {"FilesBakIsADirectory", {},
+     [](Session& s, auto&) {
+       fs::create_directory(s.home() / "FILES.BAK");
+       return std::string();
+     },
+     "/RA/FILES.BAK", "cannot be replaced (DOS error 5)"},
+    {"FilesRdxBakIsReadOnly", {},
+     [](Session& s, auto&) {
+       WriteFile(s.home() / "FILESRDX.BAK", "an old index");
+       fs::permissions(s.home() / "FILESRDX.BAK", fs::perms::owner_read);
+       return std::string();
+     },
+     "/RA/FILESRDX.BAK", "cannot be replaced (DOS error 5)"},
 };
 
 void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
@@ -218,7 +323,7 @@ TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
   bool shown = false, back = false;
   auto editor = std::make_shared<EditorView>();
   p.device.Pause([&p, editor] { *editor = ViewOf(p.state); });
-  TypeKeys(p.device, {F10});
+  TypeKeys(p.device, {F10, Plain('y')});
   p.device.Pause([&] {
     shown = true;
     std::string text = p.Text(2, PromptRow, 78);  // between the side bars

@@ -426,6 +426,42 @@ TEST(StartUp, ASecondProgramOnTheSameRaHomeIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(fourth.state.HomeLock.held());
 }
 
+// A file base the save could not work in is found before the editor, with
+// its real cause, so that no new order is built for nothing.
+TEST(StartUp, AFileBaseThatIsNotThereIsRefusedWithItsCause) {
+  Fixture f;
+  const std::string missing = f.home() + "/NOWHERE";
+  const struct {
+    const char* base;
+    std::string line;
+  } cases[] = {
+      {"Q:\\FILEBASE",
+       "ERROR: the file base Q:\\FILEBASE\\ of CONFIG.RA is on drive Q:, which is not mapped (set "
+       "QUORVEL_DRIVE_Q)."},
+      {missing.c_str(), "ERROR: the file base " + missing + "\\ of CONFIG.RA does not exist (" + missing + ")."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    std::vector<std::uint8_t> config = ConfigBytes();
+    const std::string base = c.base;
+    config[3089] = static_cast<std::uint8_t>(base.size());
+    std::copy(base.begin(), base.end(), config.begin() + 3090);
+    WriteBytes(f.dir.path() / "CONFIG.RA", config);
+    WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha"}));
+    const auto before = testing::SnapshotTree(f.dir.path());
+    InProcessProgram p(WithRa(f.home()));
+    EXPECT_EQ(p.Run(), 1);
+    EXPECT_EQ(p.TrimmedRow(5), "Initialisizing....aborted !!!");
+    std::string report;
+    for (int row = 7; row <= 9; ++row) report += p.TrimmedRow(row);
+    EXPECT_EQ(report, c.line);
+    EXPECT_NE(p.lastErrorDetail.find(c.line.substr(7, c.line.size() - 8)), std::string::npos)
+        << p.lastErrorDetail;
+    EXPECT_FALSE(p.state.FilesFile.isOpen());
+    EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
+  }
+}
+
 TEST(StartUp, WithoutTheLockTheStartGoesOn) {
   Fixture f;
   WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());

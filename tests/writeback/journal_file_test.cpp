@@ -52,6 +52,7 @@ std::vector<JournalEntry> AllEntries() {
   std::vector<std::string> headers;
   for (int n = 1; n <= 900; ++n) headers.push_back("FDB" + std::to_string(n) + ".HDR");
   return {JournalEntry{SaveStepId::KeepFilesRa, {}},
+          JournalEntry{SaveStepId::KeepFilesRdx, {}},
           JournalEntry{SaveStepId::WriteFilesRa, {}},
           JournalEntry{SaveStepId::RenameHeaders, headers},
           JournalEntry{SaveStepId::RenameIndexes, {"FDB1.IDX", "fdb2.idx"}},
@@ -253,18 +254,19 @@ TEST_F(JournalFileTest, AnEntryCutShortByAFullDiskIsMadeAgainByTheNextRun) {
   CreateJournal(*files, home, plan, journal);
   AppendJournalEntry(*files, journal, entries[0]);
   AppendJournalEntry(*files, journal, entries[1]);
+  AppendJournalEntry(*files, journal, entries[2]);
   faulty.Reset();
   faulty.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Write; });
   faulty.ShortWriteAt(2);  // the second block of the long HDR entry
   try {
-    AppendJournalEntry(*files, journal, entries[2]);
+    AppendJournalEntry(*files, journal, entries[3]);
     ADD_FAILURE() << "a short write passed";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.code(), DiskWriteError);
   }
   faulty.SetFilter({});
   const std::string cut = ReadText(JournalPath());
-  const std::string complete = FormatJournal(WithEntries(plan, 2));
+  const std::string complete = FormatJournal(WithEntries(plan, 3));
   ASSERT_GT(cut.size(), complete.size() + 8192);  // a part of the entry is there
   EXPECT_EQ(cut.substr(0, complete.size()), complete);
 
@@ -273,7 +275,7 @@ TEST_F(JournalFileTest, AnEntryCutShortByAFullDiskIsMadeAgainByTheNextRun) {
   JournalReading reading;
   ASSERT_EQ(OpenJournal(*files, home, again, &reading), JournalFound::Read) << reading.problem;
   EXPECT_TRUE(reading.cutLineIgnored);
-  EXPECT_EQ(reading.journal, WithEntries(plan, 2));
+  EXPECT_EQ(reading.journal, WithEntries(plan, 3));
   EXPECT_EQ(again.appendAt, complete.size());
   // A shorter entry over the cut one: what is left after it is a cut line
   // again, and ignored again.
@@ -281,8 +283,8 @@ TEST_F(JournalFileTest, AnEntryCutShortByAFullDiskIsMadeAgainByTheNextRun) {
   const JournalReading shorter = ParseJournal(ReadText(JournalPath()));
   ASSERT_FALSE(shorter.damaged) << shorter.problem;
   EXPECT_TRUE(shorter.cutLineIgnored);
-  EXPECT_EQ(shorter.journal.entries.size(), 3u);
-  for (std::size_t i = 3; i < entries.size(); ++i) AppendJournalEntry(*files, again, entries[i]);
+  EXPECT_EQ(shorter.journal.entries.size(), 4u);
+  for (std::size_t i = 4; i < entries.size(); ++i) AppendJournalEntry(*files, again, entries[i]);
   const JournalReading full = ParseJournal(ReadText(JournalPath()));
   ASSERT_FALSE(full.damaged) << full.problem;
   EXPECT_EQ(full.journal.entries.size(), entries.size());

@@ -289,7 +289,8 @@ TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
 
   const StartOutcome start = StartOn(f);
   EXPECT_EQ(start.code, 1);
-  EXPECT_FALSE(start.completed);
+  // The start says at once what it is about, then what it found.
+  EXPECT_TRUE(start.completed);
   EXPECT_TRUE(start.noKeyRead);
   const std::string said = std::string("QUORVEL.JNL, the journal of an interrupted save, ") + c.found;
   EXPECT_NE(start.screen.find(said), std::string::npos) << start.screen;
@@ -323,6 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AnotherFileBase", "does not match the disk",
                     [](SaveFixture& f, const fs::path& journal) {
                       const std::string base = f.fileBase.string();
+                      fs::create_directory(base + "2");
                       WriteBytesTo(journal, Replaced(ReadBytesOf(journal), "filebase " + base,
                                                      "filebase " + base + "2"));
                     }},

@@ -32,14 +32,19 @@ SavePlan SamplePlan() {
 
 SaveJournal SampleJournal() { return SaveJournal{SamplePlan(), {}}; }
 
-// Every entry of a save, in order.
-std::vector<JournalEntry> SampleEntries() {
-  return {Entry(SaveStepId::KeepFilesRa),
+// Every entry of a save, in order; FILES.RDX is kept only where FILES.RA
+// numbers its areas.
+std::vector<JournalEntry> SampleEntries(bool numbersAreas = true) {
+  std::vector<JournalEntry> entries = {Entry(SaveStepId::KeepFilesRa)};
+  if (numbersAreas) entries.push_back(Entry(SaveStepId::KeepFilesRdx));
+  const std::vector<JournalEntry> rest = {
           Entry(SaveStepId::WriteFilesRa),
           Entry(SaveStepId::RenameHeaders, {"FDB3.HDR", "FDB7.HDR"}),
           Entry(SaveStepId::RenameIndexes, {"FDB3.IDX", "fdb7.idx"}),
           Entry(SaveStepId::RenameTexts),
           Entry(SaveStepId::CopyBack)};
+  entries.insert(entries.end(), rest.begin(), rest.end());
+  return entries;
 }
 
 // The lines without their checksums, as a sysop reads them.
@@ -48,6 +53,7 @@ const std::string SamplePlanText =
     "home C:\\RA\\\n"
     "filebase C:\\RA\\FILEBASE\\\n"
     "numbered yes\n"
+    "filesrdx none\n"
     "positions 3\n"
     "position 1 record 2 area 7\n"
     "position 2 empty\n"
@@ -55,6 +61,7 @@ const std::string SamplePlanText =
 
 const std::string SampleEntryText =
     "done files.bak-kept\n"
+    "done filesrdx.bak-kept\n"
     "done files.ra-written\n"
     "renames HDR FDB3.HDR FDB7.HDR\n"
     "renames IDX FDB3.IDX fdb7.idx\n"
@@ -117,7 +124,7 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
 
   for (const Plan& plan : plans) {
     SaveJournal journal{plan.plan, {}};
-    const std::vector<JournalEntry> entries = SampleEntries();
+    const std::vector<JournalEntry> entries = SampleEntries(plan.plan.numbersAreas);
     for (std::size_t made = 0; made <= entries.size(); ++made) {
       if (made > 0) {
         ASSERT_FALSE(AddEntry(journal, entries[made - 1]).has_value());
@@ -175,7 +182,7 @@ TEST(SaveJournalText, AJournalThatEndsInsideItsPlanIsDamaged) {
   }
   EXPECT_EQ(ParseJournal("").problem, "the journal is empty");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.size() - 1)).problem,
-            "line 8: the journal ends inside its plan, at position 3");
+            "line 9: the journal ends inside its plan, at position 3");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.find("positions"))).problem,
             "the journal ends before its positions");
 }
@@ -209,23 +216,23 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "filebase C:\\RA\\FILEBASE\\", "filebase"),
        "line 3: \"filebase\" with the wrong number of values"},
       {Replaced(whole, "numbered yes", "numbered maybe"), "line 4: \"numbered\" is neither yes nor no"},
-      {Replaced(whole, "positions 3", "positions  3"), "line 5: a stray space"},
-      {Replaced(whole, "positions 3", "positions 10000"), "line 5: count of positions 10000 is out of range"},
-      {Replaced(whole, "positions 3", "positions 03"), "line 5: \"03\" is not a count of positions"},
-      {Replaced(whole, "positions 3", "positions 4"), "line 9: \"position\" expected"},
+      {Replaced(whole, "positions 3", "positions  3"), "line 6: a stray space"},
+      {Replaced(whole, "positions 3", "positions 10000"), "line 6: count of positions 10000 is out of range"},
+      {Replaced(whole, "positions 3", "positions 03"), "line 6: \"03\" is not a count of positions"},
+      {Replaced(whole, "positions 3", "positions 4"), "line 10: \"position\" expected"},
       {Replaced(SamplePlanText, "positions 3", "positions 4"), "the journal ends before its position 4"},
-      {Replaced(whole, "positions 3", "positions 2"), "line 8: not understood"},
+      {Replaced(whole, "positions 3", "positions 2"), "line 9: not understood"},
       {Replaced(whole, "position 2 empty", "position 3 empty"),
-       "line 7: position 3 where position 2 is due"},
+       "line 8: position 3 where position 2 is due"},
       {Replaced(whole, "position 2 empty", "position 1 empty"),
-       "line 7: position 1 where position 2 is due"},
+       "line 8: position 1 where position 2 is due"},
       {Replaced(whole, "position 2 empty", "position 2 vacant"),
-       "line 7: a position is either \"empty\" or \"record R area A\""},
+       "line 8: a position is either \"empty\" or \"record R area A\""},
       {Replaced(whole, "record 2 area 7", "record 0 area 7"),
        "the plan: position 1: record 0 is out of range (1 to 65533)"},
-      {Replaced(whole, "record 2 area 7", "record 65534 area 7"), "line 6: record 65534 is out of range"},
-      {Replaced(whole, "record 2 area 7", "record -2 area 7"), "line 6: \"-2\" is not a record"},
-      {Replaced(whole, "record 2 area 7", "record 2 area 65536"), "line 6: area 65536 is out of range"},
+      {Replaced(whole, "record 2 area 7", "record 65534 area 7"), "line 7: record 65534 is out of range"},
+      {Replaced(whole, "record 2 area 7", "record -2 area 7"), "line 7: \"-2\" is not a record"},
+      {Replaced(whole, "record 2 area 7", "record 2 area 65536"), "line 7: area 65536 is out of range"},
       {Replaced(whole, "record 2 area 7", "record 2 area 0"), "the plan: position 1: area number 0"},
       {Replaced(whole, "record 1 area 3", "record 2 area 3"),
        "the plan: positions 1 and 3 both hold record 2"},
@@ -234,26 +241,30 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "numbered yes", "numbered no"),
        "the plan: position 1: area 7 is not its record 2, yet FILES.RA numbers no area"},
       {Replaced(whole, "done files.bak-kept\n", ""),
-       "line 9: done files.ra-written before done files.bak-kept"},
+       "line 10: done filesrdx.bak-kept before done files.bak-kept"},
+      {Replaced(whole, "done filesrdx.bak-kept\n", "done files.bak-kept\n"),
+       "line 11: done files.bak-kept a second time"},
       {Replaced(whole, "done files.ra-written\n", "done files.bak-kept\n"),
-       "line 10: done files.bak-kept a second time"},
+       "line 12: done files.bak-kept after done filesrdx.bak-kept"},
+      {Replaced(whole, "numbered yes\nfilesrdx none", "numbered no\nfilesrdx there"),
+       "the plan: a FILES.RDX kept, yet FILES.RA numbers no area"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
-       "line 11: renames IDX before renames HDR"},
+       "line 13: renames IDX before renames HDR"},
       {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
-       "line 14: renames IDX after renames TXT"},
+       "line 16: renames IDX after renames TXT"},
       {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
-       "line 13: \"FDB3.IDX\" is listed twice"},
-      {whole + "done copy-begun\n", "line 15: done copy-begun a second time"},
-      {Replaced(whole, "done files.ra-written", "done everything"), "line 10: not understood"},
+       "line 15: \"FDB3.IDX\" is listed twice"},
+      {whole + "done copy-begun\n", "line 17: done copy-begun a second time"},
+      {Replaced(whole, "done files.ra-written", "done everything"), "line 12: not understood"},
       {Replaced(whole, "done files.ra-written", "done files.ra-written FDB1.HDR"),
-       "line 10: done files.ra-written with values"},
-      {Replaced(whole, "renames TXT", "renames BAK"), "line 13: not understood"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 11: \"FDB7.IDX\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 11: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 11: \"../FDB7.HDR\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 11: \"fdb3.hdr\" is listed twice"},
-      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 14: a stray space"},
-      {whole + "frobnicate\n", "line 15: not understood"},
+       "line 12: done files.ra-written with values"},
+      {Replaced(whole, "renames TXT", "renames BAK"), "line 15: not understood"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 13: \"FDB7.IDX\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 13: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 13: \"../FDB7.HDR\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 13: \"fdb3.hdr\" is listed twice"},
+      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 16: a stray space"},
+      {whole + "frobnicate\n", "line 17: not understood"},
   };
   for (const Case& c : cases) {
     const JournalReading reading = ParseJournal(Checked(c.text));
@@ -284,7 +295,7 @@ TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
        "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
       {Replaced(whole, "C:\\RA\\ crc", std::string("C:\\R\0A\\ crc", 10)),
        "line 2: byte 0x00 where only printable text belongs"},
-      {Replaced(whole, "done copy-begun", "\n"), "line 14: an empty line"},
+      {Replaced(whole, "done copy-begun", "\n"), "line 16: an empty line"},
       // Damage comes first: a cut last line does not hide it.
       {Replaced(whole, "done copy-begun", "done copy-began") + "done co", ""},
   };
@@ -315,6 +326,7 @@ TEST(SaveJournalText, AJournalOfThePreviousVersionNamesTheProgramThatCompletesIt
 TEST(SaveJournalText, FurtherNamesOfTheLastRenamePassAddToItsList) {
   const std::string text = Checked(SamplePlanText +
                                    "done files.bak-kept\n"
+                                   "done filesrdx.bak-kept\n"
                                    "done files.ra-written\n"
                                    "renames HDR FDB3.HDR\n"
                                    "renames HDR\n"
@@ -336,6 +348,7 @@ TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
   auto done = [&](SaveStepId step) { return journal.CountsDone(RowOf(step)); };
   EXPECT_FALSE(done(SaveStepId::KeepFilesRa));
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRdx)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
   EXPECT_TRUE(done(SaveStepId::KeepFilesRa));
   EXPECT_TRUE(done(SaveStepId::WriteFilesRa));
@@ -361,6 +374,7 @@ TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
   EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::ListArchivers)),
             "a step that the journal never records");
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRdx)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
   const SaveJournal written = journal;
   EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.TXT"})),

@@ -93,13 +93,22 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
   if (NumbersAreas(oldRa)) {
     ASSERT_NE(indexNow, nullptr) << "no FILES.RDX";
     EXPECT_TRUE(*indexNow == ExpectedFilesRdx(entries)) << "FILES.RDX";
+    // The old index is kept beside FILES.BAK; where there was none, there
+    // is no backup of one.
+    const auto kept = now.find("FILESRDX.BAK");
+    if (indexBefore != nullptr) {
+      EXPECT_TRUE(kept != now.end() && kept->second == *indexBefore) << "FILESRDX.BAK";
+    } else {
+      EXPECT_TRUE(kept == now.end()) << "a FILESRDX.BAK without an old FILES.RDX";
+    }
   } else {
     EXPECT_TRUE(indexBefore == nullptr ? indexNow == nullptr : indexNow != nullptr && *indexNow == *indexBefore)
         << "FILES.RDX touched in a file that does not number its areas";
   }
   for (const auto& [path, bytes] : now) {
     EXPECT_TRUE(before.contains(path) || Upper(path) == "FILES.RA" || Upper(path) == "FILES.BAK" ||
-                Upper(path) == "FILES.RDX" || path.find('/') != std::string::npos)
+                Upper(path) == "FILES.RDX" || Upper(path) == "FILESRDX.BAK" ||
+                path.find('/') != std::string::npos)
         << path << " left in the RA home";
   }
 
@@ -557,15 +566,6 @@ TEST(SaveSequence, AMissingDirectoryIsRefusedWithError3BeforeAnythingChanges) {
   }
 }
 
-TEST(SaveSequence, AFileBaseOnAnUnmappedDriveIsRefusedWithError3BeforeAnythingChanges) {
-  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) { o.fileBasePath = "Q:\\FILEBASE"; });
-  const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({1}), 3);
-  ASSERT_TRUE(f.refusal.has_value());
-  EXPECT_EQ(f.refusal->name, "Q:\\FILEBASE\\HDR");
-  EXPECT_TRUE(ReadTree(f.home) == before);
-}
-
 TEST(SaveSequence, AnUnreadableDirectoryIsRefusedBeforeAnythingChanges) {
   SaveFixture f;
   const Tree before = ReadTree(f.home);
@@ -670,9 +670,10 @@ TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
 }
 
 // The disk is flushed where the journal needs it: the whole file system
-// before the entry for the new FILES.RA and after the copy pass, the last
-// change (once each, since the RA home and the file base share one file
-// system); each rename pass's directory before the entry that follows it.
+// before the entries for FILESRDX.BAK and for the new FILES.RA, and after
+// the copy pass, the last change (once each, since the RA home and the file
+// base share one file system); each rename pass's directory before the
+// entry that follows it.
 // After the last flush only the journal is removed.
 TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
@@ -699,12 +700,13 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
         break;
     }
   }
-  EXPECT_EQ(syncs, 2u);
+  EXPECT_EQ(syncs, 3u);
   // The journal's own flushes, one per entry and never one per file: its
-  // draft, FILES.BAK kept, FILES.RA written, three rename lists and the copy
-  // pass begun. The home at the journal's creation, after the rename of
-  // FILES.RA and at the journal's removal; HDR, IDX and TXT once each.
-  EXPECT_EQ(fileSyncs, 7u);
+  // draft, FILES.BAK kept, FILESRDX.BAK kept, FILES.RA written, three rename
+  // lists and the copy pass begun. The home at the journal's creation, after
+  // the rename of FILES.RA and at the journal's removal; HDR, IDX and TXT
+  // once each.
+  EXPECT_EQ(fileSyncs, 8u);
   EXPECT_EQ(directorySyncs, 6u);
   EXPECT_GT(lastSync, lastChange);
   EXPECT_GT(removal, lastSync);

@@ -42,8 +42,8 @@ TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
 }
 
 // Each flush of the save syncs only the file systems written to since the
-// one before: the RA home at the new FILES.RA, both at the end of the copy
-// pass. After the last, only the journal is removed.
+// one before: the RA home at FILESRDX.BAK and at the new FILES.RA, both at
+// the end of the copy pass. After the last, only the journal is removed.
 TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   SmallDisk disk(16 * 1024 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
@@ -65,7 +65,7 @@ TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
     const bool journalsOwn = entry.path == journal || entry.op == HostOperation::SyncDirectory;
     if (!journalsOwn && entry.op != HostOperation::Stat) changedAfterTheLastSync = true;
   }
-  EXPECT_EQ(homeSyncs, 2);
+  EXPECT_EQ(homeSyncs, 3);
   EXPECT_EQ(fileBaseSyncs, 1);
   EXPECT_FALSE(changedAfterTheLastSync);
 }

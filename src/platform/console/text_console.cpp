@@ -1,5 +1,7 @@
 #include "platform/console/text_console.h"
 
+#include <csignal>
+
 #include <algorithm>
 
 #include "platform/program_exit.h"
@@ -26,10 +28,16 @@ TextConsole::TextConsole(ConsoleDevice& device)
 void TextConsole::CheckInterrupts() {
   if (uninterruptible_ > 0) return;
   if (device_.BreakRequested()) ActOnBreak();
-  if (int signal = device_.TerminationSignal(); signal != 0) {
+  if (int signal = device_.TerminationSignal(); signal != 0 && signal != deferredTermination_) {
     Flush();
     throw ProgramExit(128 + signal);
   }
+}
+
+void TextConsole::ActOnDeferredTermination() {
+  if (deferredTermination_ == 0) return;
+  Flush();
+  throw ProgramExit(128 + deferredTermination_);
 }
 
 void TextConsole::ActOnBreak() {
@@ -276,7 +284,12 @@ void TextConsole::Uninterruptible::End() {
   if (ended_) return;
   ended_ = true;
   --console_.uninterruptible_;
-  if (console_.uninterruptible_ == 0) console_.device_.DropBreak();
+  if (console_.uninterruptible_ > 0) return;
+  console_.device_.DropBreak();
+  // A termination asked for while the work ran waits for the closing
+  // banner, which says the work is complete; a hang-up leaves no terminal
+  // to write it on.
+  if (console_.device_.TerminationSignal() == SIGTERM) console_.deferredTermination_ = SIGTERM;
   console_.CheckInterrupts();
 }
 

@@ -81,13 +81,19 @@ class TextConsole {
     std::function<void()> previous_;
   };
 
+  // A SIGTERM that came during uninterruptible work, kept for after the
+  // closing banner: ends the program with 143 now. Does nothing when none
+  // came.
+  void ActOnDeferredTermination();
+
   class Uninterruptible {
    public:
     explicit Uninterruptible(TextConsole& console);
     ~Uninterruptible();
     // Call once the work is done. A Ctrl-Break that came meanwhile has
-    // nothing left to stop and is dropped; a termination signal that came
-    // meanwhile is acted on now.
+    // nothing left to stop and is dropped; a hang-up that came meanwhile is
+    // acted on now, a SIGTERM once the closing banner is written
+    // (ActOnDeferredTermination).
     void End();
     Uninterruptible(const Uninterruptible&) = delete;
     Uninterruptible& operator=(const Uninterruptible&) = delete;
@@ -115,6 +121,7 @@ class TextConsole {
   std::uint8_t pendingScan_ = 0;
   std::string previousLine_;
   int uninterruptible_ = 0;
+  int deferredTermination_ = 0;  // a signal number held until after the closing banner
   bool deviceGone_ = false;
   std::chrono::steady_clock::time_point lastShown_;
   std::function<void()> redrawOnSizeChange_;

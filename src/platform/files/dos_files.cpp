@@ -617,6 +617,14 @@ int DosFiles::ResolveExisting(std::string_view name, std::string* hostPath) {
   return lookup.code;
 }
 
+std::optional<char> DosFiles::UnmappedDrive(std::string_view name) const {
+  if (name.size() < 2 || name[1] != ':') return std::nullopt;
+  const char letter = AsciiUpper(name[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  if (!drives_[static_cast<std::size_t>(letter - 'A')].empty()) return std::nullopt;
+  return letter;
+}
+
 SplitName DosFiles::SplitPath(std::string_view path) {
   SplitName split;
   const std::size_t cut = path.find_last_of("\\/:");
@@ -1340,13 +1348,24 @@ void DosFiles::SearchNext(SearchRecord& search) {
 // ---------------------------------------------------------------------------
 // Directories as a whole
 
-int DosFiles::LookAtDirectory(std::string_view name, HostStat* stat) {
+int DosFiles::LookAtDirectory(std::string_view name, HostStat* stat, std::string* reason,
+                              std::string* hostPath) {
   const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
-  if (lookup.outcome == Lookup::Missing) return DosPathNotFound;
-  if (lookup.outcome == Lookup::Failed) return lookup.code;
+  std::string ignored;
+  std::string& why = reason != nullptr ? *reason : ignored;
+  if (hostPath != nullptr) *hostPath = lookup.path;
+  if (lookup.outcome == Lookup::Missing) {
+    why = "no such directory";
+    return DosPathNotFound;
+  }
+  if (lookup.outcome == Lookup::Failed) {
+    why = lookup.error == ENOENT || lookup.error == ENOTDIR ? "no such directory" : lookup.reason;
+    return lookup.code;
+  }
   // Through "/." the directory itself is looked at, also where the name is
   // a link to one; a file that is no directory fails with ENOTDIR.
   if (int error = host_.Stat(JoinHost(lookup.path, "."), stat); error != 0) {
+    why = MeansAbsent(error) ? "no such directory" : ErrnoText(error);
     return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Reading);
   }
   return 0;

@@ -153,8 +153,12 @@ class DosFiles {
   // What the directory `name` is on the host, links followed: 0 with its
   // stat (device and inode tell one directory from another, whatever names
   // lead to it), 3 when there is no directory by that name, else the DOS
-  // code of the failure.
-  int LookAtDirectory(std::string_view name, HostStat* stat);
+  // code of the failure. On a failure `reason` (if given) says why in a few
+  // words ("no such directory", "drive Q: is not mapped (set
+  // QUORVEL_DRIVE_Q)", ...); `hostPath` (if given) is the host path the name
+  // led to, or as far as it got.
+  int LookAtDirectory(std::string_view name, HostStat* stat, std::string* reason = nullptr,
+                      std::string* hostPath = nullptr);
   // Whether this program may make, rename and erase entries in the
   // directory `name`, as the kernel answers it: 0, 3 when there is no such
   // directory, else the DOS code (5 for a directory without write access,
@@ -177,6 +181,9 @@ class DosFiles {
   int ResolveExisting(std::string_view name, std::string* hostPath);
 
   static SplitName SplitPath(std::string_view path);
+  // The drive letter of `name` ("C:\\RA" -> 'C') when no QUORVEL_DRIVE_x
+  // maps it; nothing for a name without a drive or on a mapped one.
+  std::optional<char> UnmappedDrive(std::string_view name) const;
 
   // Flushes what was written to one open file to the disk, its size
   // included; fatal with the code of the failure.

@@ -226,26 +226,34 @@ TEST_F(TextConsoleTest, SignalsWaitForTheEndOfUninterruptibleWork) {
 }
 
 // A break that comes while the work runs has nothing left to stop once it is
-// done; a termination signal that came with it still ends the program.
+// done. A termination signal that came with it still ends the program: a
+// SIGTERM once the closing banner is written, a hang-up at once, for its
+// terminal is gone.
 TEST_F(TextConsoleTest, ABreakDuringUninterruptibleWorkIsDroppedAtItsEnd) {
-  for (int signal : {0, 15}) {
-    SCOPED_TRACE(signal);
+  const struct {
+    int signal;
+    bool atEnd;  // acted on by End itself
+  } cases[] = {{0, false}, {15, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
     TextConsole::Uninterruptible save(console);
     device.TypeBreak();
     device.ReadKey();  // the device has seen the Ctrl-C
-    device.signalTermination(signal);
+    device.signalTermination(c.signal);
     EXPECT_NO_THROW(console.WriteText("progress"));
-    if (signal == 0) {
-      EXPECT_NO_THROW(save.End());
-      EXPECT_NO_THROW(console.WriteText("closing banner"));
-    } else {
-      try {
-        save.End();
-        FAIL() << "the signal was not acted on";
-      } catch (const ProgramExit& exit) {
-        EXPECT_EQ(exit.code(), 128 + signal);
-      }
+    int code = 0;
+    bool banner = false;
+    try {
+      save.End();
+      console.WriteText("closing banner");
+      banner = true;
+      console.ActOnDeferredTermination();
+    } catch (const ProgramExit& exit) {
+      code = exit.code();
     }
+    EXPECT_EQ(code, c.signal == 0 ? 0 : 128 + c.signal);
+    EXPECT_EQ(banner, !c.atEnd);
+    device.signalTermination(0);
   }
   // Outside such work a break still ends the program.
   device.signalTermination(0);

@@ -1,0 +1,21 @@
+#pragma once
+// F10, up to the save itself: the plan is made, an order that is the old one
+// is not saved, the sysop is asked (and shown where the save writes), the
+// directories the save writes in are locked, and the checks run. A save
+// that cannot begin changes nothing, is shown as refused, and the editor
+// goes on.
+
+#include "app/program_state.h"
+#include "writeback/save_plan.h"
+
+namespace quorvel {
+
+enum class SaveDecision {
+  BackToEditor,   // not asked for, or refused: nothing has changed
+  Save,           // *plan may run; its directories are locked
+  NothingToSave,  // the order is the old one: the program ends as after Esc, y
+};
+
+SaveDecision DecideSave(ProgramState& state, SavePlan* plan);
+
+}  // namespace quorvel

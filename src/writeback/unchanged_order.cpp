@@ -1,0 +1,47 @@
+#include "writeback/unchanged_order.h"
+
+#include <vector>
+
+#include "areas/slot_record.h"
+#include "writeback/area_references.h"
+#include "writeback/files_rdx_writing.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t ByteRecord = 1;
+constexpr std::size_t BlockSize = 1 << 16;
+
+// The whole file `name`, or nothing when it does not open.
+std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::string& name) {
+  DosFile file;
+  if (files.TryOpenForReading(file, name, ByteRecord) != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> block(BlockSize);
+  for (std::size_t got; (got = files.ReadBytes(file, block)) > 0;) {
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  files.CloseFile(file);
+  return bytes;
+}
+
+}  // namespace
+
+bool SaveChangesNothing(RaFiles& ra, const SavePlan& plan) {
+  const std::optional<std::vector<std::uint8_t>> present = WholeFile(ra.Files, ra.FilesFile.name);
+  if (!present || present->size() != plan.positions.size() * AreaRecordSize) return false;
+  const NewPositions positions = NewPositionsOf(plan);
+  for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
+    const AreaRecord record = NewRecordAt(ra, plan, positions, k);
+    if (!std::equal(record.begin(), record.end(), present->begin() + static_cast<std::ptrdiff_t>((k - 1) * AreaRecordSize))) {
+      return false;
+    }
+  }
+  ra.Files.SeekRecord(ra.FilesFile, 0);
+  if (!plan.numbersAreas) return true;
+  const std::optional<std::vector<std::uint8_t>> index = WholeFile(ra.Files, plan.raHome + "FILES.RDX");
+  return index && *index == NewFilesRdx(plan);
+}
+
+}  // namespace quorvel
