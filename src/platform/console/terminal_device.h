@@ -35,9 +35,14 @@ TerminalCapabilities ReadTerminalCapabilities();
 class TerminalDevice : public ConsoleDevice {
  public:
   // Puts the terminal behind `inputFd` into raw mode and installs the signal
-  // handlers; output goes to `outputFd`.
+  // handlers; output goes to `outputFd`. The keys are timed by the steady
+  // clock.
   explicit TerminalDevice(int inputFd = 0, int outputFd = 1,
                           TerminalCapabilities capabilities = ReadTerminalCapabilities());
+  // The same with the clock that times the keys: the wait for the rest of an
+  // escape sequence and the looks for a typed Ctrl-C. It must outlive the
+  // device.
+  TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities, const KeyClock& clock);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -66,6 +71,8 @@ class TerminalDevice : public ConsoleDevice {
   bool WriteAll(std::string_view bytes);
   void RestoreModes();
 
+  SteadyKeyClock steadyClock_;  // the clock when none is given
+  const KeyClock& clock_;
   int in_;
   int out_;
   KeyDecoder decoder_;
@@ -76,7 +83,7 @@ class TerminalDevice : public ConsoleDevice {
   bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
   bool restored_ = false;
   bool gone_ = false;
-  std::chrono::steady_clock::time_point lastBreakCheck_{};
+  KeyClock::TimePoint lastBreakCheck_{};
 };
 
 }  // namespace quorvel
