@@ -38,11 +38,15 @@ std::string CursorTo(int row, int column) {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities)
-    : TerminalDevice(inputFd, outputFd, std::move(capabilities), steadyClock_) {}
+    : TerminalDevice(inputFd, outputFd, std::move(capabilities), nullptr) {}
 
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities,
                                const KeyClock& clock)
-    : clock_(clock),
+    : TerminalDevice(inputFd, outputFd, std::move(capabilities), &clock) {}
+
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities,
+                               const KeyClock* clock)
+    : clock_(clock != nullptr ? *clock : steadyClock_),
       in_(inputFd),
       out_(outputFd),
       decoder_(std::move(capabilities.keys)),

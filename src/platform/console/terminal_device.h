@@ -63,6 +63,10 @@ class TerminalDevice : public ConsoleDevice {
   void Restore(const ScreenBuffer& screen) override;
 
  private:
+  // `clock` null: the device's own steady clock. The device's own member can
+  // be named only once its constructor runs, so the public ones come here.
+  TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities, const KeyClock* clock);
+
   // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: until
   // something comes or a signal arrives).
   void ReadInput(int timeoutMs);
