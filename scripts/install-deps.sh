@@ -4,11 +4,18 @@
 # groff-base renders the man page in its test, dpkg-dev gives dpkg-shlibdeps
 # and CPack needs file for the package's dependencies, python3 checks the
 # screenshots' SVG.
+#   --clang   also clang, with which scripts/test.sh builds the project too.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           groff-base dpkg-dev file python3)
+for argument in "$@"; do
+  case "$argument" in
+    --clang) packages+=(clang) ;;
+    *) echo "usage: bash scripts/install-deps.sh [--clang]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quorvel with the sanitizers and warnings as errors and runs every
-# test, then builds and checks the Debian package. Needs no terminal and no
-# stdin (CI runs it as root).
+# test; builds everything (tests included) once more in Release and once with
+# clang, both with warnings as errors; then builds and checks the Debian
+# package. Needs no terminal and no stdin (CI runs it as root).
 #   --bench   also build the benchmarks (Release, in build-bench); they are
 #             not run here.
 set -euo pipefail
@@ -17,10 +18,18 @@ for argument in "$@"; do
   esac
 done
 
-bash scripts/install-deps.sh </dev/null
+bash scripts/install-deps.sh --clang </dev/null
 cmake -S . -B build-test -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_WERROR=ON
 cmake --build build-test -j"$(nproc)"
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" </dev/null
+# The optimiser warns of things the test build never sees: everything is
+# built in Release with warnings as errors too, in build-release. The tests
+# have run above; they are not run again.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON
+cmake --build build-release -j"$(nproc)"
+# clang builds it too (the tests, again, are not run), in build-clang.
+cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_WERROR=ON
+cmake --build build-clang -j"$(nproc)"
 # The Debian package, from its own unsanitized Release build in build-package.
 bash scripts/package-test.sh build-package </dev/null
 

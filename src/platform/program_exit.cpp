@@ -9,7 +9,7 @@ namespace {
 
 // FNV-1a over the file's base name and the line: the same call site gives the
 // same place in every build and on every machine.
-std::uint32_t PlaceOf(const std::source_location& where) {
+std::uint32_t PlaceOf(const CallSite& where) {
   std::string_view file = where.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
@@ -26,7 +26,7 @@ std::uint32_t PlaceOf(const std::source_location& where) {
 
 }  // namespace
 
-FatalError::FatalError(int code, std::string detail, std::source_location where)
+FatalError::FatalError(int code, std::string detail, CallSite where)
     : std::runtime_error(detail),
       code_(code),
       place_(PlaceOf(where)),

@@ -4,9 +4,10 @@
 // in the program ever exits.
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+
+#include "platform/call_site.h"
 
 namespace quorvel {
 
@@ -15,8 +16,7 @@ namespace quorvel {
 // after the terminal is restored puts `detail` on standard error.
 class FatalError : public std::runtime_error {
  public:
-  FatalError(int code, std::string detail,
-             std::source_location where = std::source_location::current());
+  FatalError(int code, std::string detail, CallSite where = CallSite::current());
 
   int code() const { return code_; }
   // The place printed in the stop message: stable for each call site.

@@ -141,16 +141,15 @@ TEST(ConsoleKeys, SequencesOfEachTerminalArriveAsDosKeys) {
   }
 }
 
-TEST(ConsoleKeys, LoneEscArrivesQuicklyAndEscBeforeASequenceStaysAnEsc) {
+// How long the Esc waits is checked against a clock the test sets
+// (terminal_device_test); here the real program gives a lone Esc by itself,
+// with no key after it, and an Esc followed by a sequence stays an Esc
+// whether the two are read together or apart.
+TEST(ConsoleKeys, LoneEscArrivesByItselfAndEscBeforeASequenceStaysAnEsc) {
   PtyTerminal terminal;
   StartProbe(terminal, "xterm-256color");
-  const auto sent = std::chrono::steady_clock::now();
   terminal.Send("\x1b");
-  ASSERT_TRUE(WaitForEcho(terminal, "[27]", 2s));
-  const auto took = std::chrono::steady_clock::now() - sent;
-  // The decoder waits 30 ms; the bound leaves room for a loaded machine and
-  // is still far below the full second that ncurses would wait.
-  EXPECT_LT(took, 250ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  ASSERT_TRUE(WaitForEcho(terminal, "[27]")) << Echoed(terminal);
 
   terminal.Send("\x1b");
   std::this_thread::sleep_for(150ms);

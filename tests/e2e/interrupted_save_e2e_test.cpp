@@ -1,10 +1,12 @@
-// kill -9 at random moments of a real save of a few hundred areas, then one
-// start with no key sent: the RA home is either untouched with the editor
-// shown, or the save is complete with exit code 0 and nothing left in the
-// RA home but RA's files and the file base.
+// kill -9 at moments spread over a real save of a few hundred areas, each
+// while the save's journal is on the disk, then one start with no key sent:
+// it completes the save, with exit code 0, byte for byte as an uninterrupted
+// save leaves it and with nothing left in the RA home but RA's files and the
+// file base.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -29,6 +31,7 @@ namespace keys = testing::keys;
 using Clock = std::chrono::steady_clock;
 
 constexpr char Dummy[] = "[LAST (DUMMY)]";
+constexpr char Journal[] = "QUORVEL.JNL";
 
 // Starts the program on `home` and, once the editor is up, adds every area
 // in file order and presses F10. Returns when F10 has been sent.
@@ -45,6 +48,17 @@ void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas) {
   terminal.Send(keys::F10);
 }
 
+// Waits, without reading the terminal, until the save has made its journal;
+// false when the program ends first or the journal does not come in time.
+bool WaitForJournal(PtyTerminal& terminal, const fs::path& home) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(home / Journal)) {
+    if (terminal.Exited() || Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
 std::set<std::string> HomeEntries(const fs::path& home) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(home)) names.insert(entry.path().filename().string());
@@ -56,7 +70,11 @@ void Reset(const fs::path& home, const fs::path& pristine) {
   fs::copy(pristine, home, fs::copy_options::recursive);
 }
 
-TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
+long Milliseconds(Clock::duration duration) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
+
+TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
   TempDirectory dir;
   const fs::path home = dir.path() / "RA";
   const fs::path pristine = dir.path() / "pristine";
@@ -74,71 +92,75 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
   std::size_t areas = 0;
   for (unsigned n = 1; n <= options.records; ++n) areas += (n < 4 || (n - 4) % 7 != 0) ? 1 : 0;
 
-  // The save once without a kill: the tree it leaves, and how long it takes.
-  Clock::duration saveTime{};
+  // The save once without a kill: the tree it leaves, and how long its
+  // journal is on the disk (up to the program's end, a little longer).
+  Clock::duration journalLife{};
   {
     PtyTerminal terminal;
     BeginSave(terminal, home, areas);
-    const Clock::time_point begun = Clock::now();
+    ASSERT_TRUE(WaitForJournal(terminal, home)) << "the save made no journal";
+    const Clock::time_point made = Clock::now();
     ASSERT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
-    saveTime = Clock::now() - begun;
+    journalLife = Clock::now() - made;
   }
   const auto saved = testing::SnapshotTree(home);
   ASSERT_NE(saved, untouched);
+  EXPECT_FALSE(fs::exists(home / Journal));
 
+  // Each trial kills at its own moment after the journal is made, the
+  // trials from early to late in its life. A kill that comes after the
+  // journal is gone has missed the save: it must have left the saved tree,
+  // and the trial tries again at half the moment.
+  constexpr int Trials = 5;
+  constexpr int AttemptsPerTrial = 6;
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  const long range = std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count();
-  int completed = 0, killedBefore = 0;
-  for (int run = 0; run < 5; ++run) {
-    Reset(home, pristine);
-    // The first kill comes at once, most likely before the journal.
-    const long delay = run == 0 ? 0 : std::uniform_int_distribution<long>(0, range)(random);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(delay) + " us after F10");
-    {
+  std::uniform_real_distribution<double> withinItsPart(0.0, 1.0);
+  int attempts = 0, mostInATrial = 0;
+  for (int trial = 0; trial < Trials; ++trial) {
+    Clock::duration moment = std::chrono::duration_cast<Clock::duration>(
+        journalLife * ((trial + withinItsPart(random)) / Trials));
+    bool landed = false;
+    for (int attempt = 0; attempt < AttemptsPerTrial && !landed; ++attempt, moment /= 2) {
+      ++attempts;
+      mostInATrial = std::max(mostInATrial, attempt + 1);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial) + ", kill " +
+                   std::to_string(Milliseconds(moment)) + " ms after the journal of a save of " +
+                   std::to_string(Milliseconds(journalLife)) + " ms");
+      Reset(home, pristine);
       PtyTerminal terminal;
       BeginSave(terminal, home, areas);
-      std::this_thread::sleep_for(std::chrono::microseconds(delay));
-      if (terminal.Exited()) continue;  // the save was quicker this time
+      ASSERT_TRUE(WaitForJournal(terminal, home)) << "the save made no journal";
+      std::this_thread::sleep_for(moment);
       terminal.Kill(SIGKILL);
       const int code = terminal.Wait();
-      if (code == 0) continue;  // it ended just before the kill
-      ASSERT_EQ(code, 128 + SIGKILL);
+      landed = fs::exists(home / Journal);
+      if (landed) {
+        ASSERT_EQ(code, 128 + SIGKILL);
+      } else {
+        EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
+        EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "a kill after the journal's end changed the save";
+      }
     }
-    const bool journal = fs::exists(home / "QUORVEL.JNL");
+    ASSERT_TRUE(landed) << "trial " << trial << ": no kill of " << AttemptsPerTrial
+                        << " came while the journal was there (seed " << seed << ")";
 
     PtyTerminal terminal;
     PtyOptions pty;
     pty.environment["RA"] = home.string();
     terminal.Start(QuorvelBinary, pty);
-    // Until the editor shows or the program ends (its output then closes).
-    terminal.WaitFor([&] {
-      return terminal.Exited() || terminal.ScreenText().find(Dummy) != std::string::npos;
-    }, std::chrono::seconds(120));
-    if (terminal.ScreenText().find(Dummy) != std::string::npos) {
-      // The editor: the kill came before the journal, or after its removal.
-      const auto now = testing::SnapshotTree(home);
-      EXPECT_FALSE(journal);
-      EXPECT_TRUE(now == untouched || now == saved) << "the editor shows a half-done save";
-      ++killedBefore;
-      terminal.Send(keys::Esc);
-      terminal.Send("y");
-      EXPECT_EQ(terminal.Wait(), 0);
-      continue;
-    }
-    EXPECT_EQ(terminal.Wait(), 0) << terminal.ScreenText();
-    EXPECT_TRUE(journal);
+    EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 0) << terminal.ScreenText();
     EXPECT_NE(terminal.ScreenText().find("Completing an interrupted save (QUORVEL.JNL) ..."), std::string::npos)
         << terminal.ScreenText();
     EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
+    EXPECT_EQ(terminal.ScreenText().find(Dummy), std::string::npos) << "the editor showed";
     EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "the completed save differs from an uninterrupted one";
     std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILEBASE"};
     for (const std::string& name : HomeEntries(home)) EXPECT_TRUE(allowed.contains(name)) << name << " left";
-    ++completed;
   }
-  RecordProperty("completed", completed);
-  RecordProperty("editor", killedBefore);
-  RecordProperty("save_ms", static_cast<int>(range / 1000));
+  RecordProperty("attempts", attempts);
+  RecordProperty("most_attempts_in_a_trial", mostInATrial);
+  RecordProperty("journal_ms", static_cast<int>(Milliseconds(journalLife)));
 }
 
 }  // namespace

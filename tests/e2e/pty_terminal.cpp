@@ -231,9 +231,49 @@ void PtyTerminal::Reap(bool block) {
   if (pid_ <= 0 || exited_) return;
   int status = 0;
   const pid_t done = waitpid(pid_, &status, block ? 0 : WNOHANG);
-  if (done != pid_) return;
+  if (done == pid_) Ended(status);
+}
+
+void PtyTerminal::Ended(int waitStatus) {
   exited_ = true;
-  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  exitCode_ = WIFEXITED(waitStatus)     ? WEXITSTATUS(waitStatus)
+              : WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus)
+                                        : -1;
+}
+
+bool PtyTerminal::Pause() {
+  if (pid_ <= 0 || exited_) return false;
+  kill(pid_, SIGSTOP);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WUNTRACED);
+    if (done < 0 && errno == EINTR) continue;
+    if (done != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    Ended(status);
+    return false;
+  }
+}
+
+void PtyTerminal::Continue() {
+  if (pid_ > 0 && !exited_) kill(pid_, SIGCONT);
+}
+
+bool PtyTerminal::WaitForUnreadInput(std::size_t count, std::chrono::milliseconds timeout) {
+  char name[128];
+  if (master_ < 0 || ptsname_r(master_, name, sizeof name) != 0) return false;
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return false;
+  const auto deadline = Clock::now() + timeout;
+  bool arrived = false;
+  for (;;) {
+    int unread = 0;
+    arrived = ioctl(slave, FIONREAD, &unread) == 0 && static_cast<std::size_t>(unread) >= count;
+    if (arrived || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  close(slave);
+  return arrived;
 }
 
 bool PtyTerminal::Exited() {

@@ -119,6 +119,15 @@ class PtyTerminal {
   int Wait(std::chrono::milliseconds timeout = DefaultTimeout);
   bool Exited();
   void Kill(int signal);
+  // Stops the program (SIGSTOP) and returns once it has stopped; false when
+  // it has ended instead. Continue (SIGCONT) lets it go on. Signals sent
+  // meanwhile wait and are acted on as it goes on.
+  bool Pause();
+  void Continue();
+  // Waits until at least `count` bytes that were sent wait unread on the
+  // program's side of the terminal, as they do once the kernel has passed
+  // them on; false when the timeout passes first.
+  bool WaitForUnreadInput(std::size_t count, std::chrono::milliseconds timeout = DefaultTimeout);
   // Closes the terminal, as when an ssh connection drops: the program gets
   // SIGHUP and its writes to the terminal fail. The screen stays as it was.
   void HangUp();
@@ -165,6 +174,7 @@ class PtyTerminal {
  private:
   void Feed(const char* bytes, std::size_t length);
   void Reap(bool block);
+  void Ended(int waitStatus);
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

@@ -2,15 +2,19 @@
 // pseudo-terminal: a whole session that reorders areas, inserts empty ones
 // and saves with F10; F2; a hang-up signal in the middle of a large save,
 // which the save outlives; and a break in the middle of one, which it drops.
+// The signals come while the program is stopped in its copy pass, so they
+// reach the save's middle however busy the machine is.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -215,7 +219,7 @@ TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
 }
 
 // A save of 300 areas with 120 MB of files, started under the pty with every
-// area in file order; returns once the copy pass has begun.
+// area in file order, and stopped in its copy pass.
 struct LargeSave {
   TempDirectory home;
   demo::DemoOptions options;
@@ -234,7 +238,11 @@ struct LargeSave {
     areas = AreasInUse(options);
   }
 
-  void StartAndWaitForTheCopyPass() {
+  // Starts the save and returns with the program stopped (SIGSTOP) in its
+  // copy pass, as the disk shows it: the journal is there and says that the
+  // copies have begun. The program goes on a millisecond at a time until
+  // then, so the moment does not hang on how soon the test reads the screen.
+  void StartAndPauseInTheCopyPass() {
     PtyOptions pty;
     pty.environment["RA"] = home.path().string();
     terminal.Start(QuorvelBinary, pty);
@@ -245,14 +253,24 @@ struct LargeSave {
     ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
                                  std::chrono::seconds(60)));
     terminal.Send(keys::F10);
-    ASSERT_TRUE(terminal.WaitForText("Copying all needed Index-Files back.", std::chrono::seconds(60)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      ASSERT_TRUE(terminal.Pause()) << "the program ended before its copy pass was seen";
+      if (Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun\n") != std::string::npos) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the copy pass did not begin";
+      terminal.Continue();
+      // Its output waits in the terminal meanwhile: a program that fills
+      // the terminal's buffer only waits for the test the sooner.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
-  // Whether the copy pass has not yet reached the last area.
+  // Whether the copy pass has yet to fill the files of the last position.
   bool StillCopying() const {
-    const std::string lastProgress =
-        std::to_string(areas.back()) + ".BAK -> " + std::to_string(areas.size()) + ".hdr,idx,txt";
-    return terminal.ScreenText().find(lastProgress) == std::string::npos;
+    const fs::path last = home.path() / "FILEBASE" / "TXT" / ("FDB" + std::to_string(areas.size()) + ".TXT");
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(last, error);
+    return error || size < options.txtBytes;
   }
 
   void ExpectEveryAreaSaved() const {
@@ -266,11 +284,11 @@ struct LargeSave {
 // ends for the signal, without its closing banner.
 TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
   LargeSave save;
-  ASSERT_NO_FATAL_FAILURE(save.StartAndWaitForTheCopyPass());
-  const bool copyingWhenHungUp = save.StillCopying();
+  ASSERT_NO_FATAL_FAILURE(save.StartAndPauseInTheCopyPass());
+  EXPECT_TRUE(save.StillCopying()) << "the copy pass was over when the signal was sent";
   save.terminal.Kill(SIGHUP);
+  save.terminal.Continue();
   EXPECT_EQ(save.terminal.Wait(std::chrono::seconds(120)), 128 + SIGHUP);
-  EXPECT_TRUE(copyingWhenHungUp) << "the save had ended before the signal was sent";
   EXPECT_EQ(save.terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
   save.ExpectEveryAreaSaved();
 }
@@ -280,13 +298,15 @@ TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
 // banner follows with exit code 0.
 TEST(SaveEndToEnd, ABreakDuringASaveIsDroppedAndTheSaveEndsWithItsBanner) {
   LargeSave save;
-  ASSERT_NO_FATAL_FAILURE(save.StartAndWaitForTheCopyPass());
+  ASSERT_NO_FATAL_FAILURE(save.StartAndPauseInTheCopyPass());
   PtyTerminal& terminal = save.terminal;
-  const bool copyingWhenInterrupted = save.StillCopying();
+  EXPECT_TRUE(save.StillCopying()) << "the copy pass was over when the break was sent";
   terminal.Send(keys::CtrlC);
+  // The typed Ctrl-C is there for the program to read before it goes on.
+  ASSERT_TRUE(terminal.WaitForUnreadInput(1));
   terminal.Kill(SIGINT);
+  terminal.Continue();
   EXPECT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
-  EXPECT_TRUE(copyingWhenInterrupted) << "the save had ended before the break was sent";
   const std::string text = terminal.ScreenText();
   EXPECT_EQ(text.find("^C"), std::string::npos) << text;
   const int last = terminal.CursorRow() - 1;

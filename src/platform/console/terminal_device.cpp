@@ -38,7 +38,16 @@ std::string CursorTo(int row, int column) {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities)
-    : in_(inputFd),
+    : TerminalDevice(inputFd, outputFd, std::move(capabilities), nullptr) {}
+
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities,
+                               const KeyClock& clock)
+    : TerminalDevice(inputFd, outputFd, std::move(capabilities), &clock) {}
+
+TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities,
+                               const KeyClock* clock)
+    : clock_(clock != nullptr ? *clock : steadyClock_),
+      in_(inputFd),
       out_(outputFd),
       decoder_(std::move(capabilities.keys)),
       writer_(capabilities.colours, capabilities.charset, std::move(capabilities.alternate)) {
@@ -88,7 +97,7 @@ void TerminalDevice::ReadInput(int timeoutMs) {
       char bytes[512];
       const ssize_t count = read(in_, bytes, sizeof bytes);
       if (count > 0) {
-        decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), KeyDecoder::Clock::now());
+        decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), clock_.Now());
       } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The end of the terminal's input: it has gone, as with a hang-up.
         signals_.RequestTermination(SIGHUP);
@@ -97,7 +106,7 @@ void TerminalDevice::ReadInput(int timeoutMs) {
       signals_.RequestTermination(SIGHUP);
     }
   }
-  decoder_.Expire(KeyDecoder::Clock::now());
+  decoder_.Expire(clock_.Now());
   SortKeys();
 }
 
@@ -126,7 +135,7 @@ std::optional<KeyPress> TerminalDevice::ReadKey() {
     }
     int timeoutMs = -1;
     if (std::optional<KeyDecoder::Clock::time_point> deadline = decoder_.Deadline()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - KeyDecoder::Clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock_.Now());
       timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
     ReadInput(timeoutMs);
@@ -151,7 +160,7 @@ void TerminalDevice::DropWaitingKeys() {
 }
 
 bool TerminalDevice::BreakRequested() {
-  const auto now = std::chrono::steady_clock::now();
+  const KeyClock::TimePoint now = clock_.Now();
   if (!signals_.BreakPending() && now - lastBreakCheck_ >= BreakCheckInterval) {
     lastBreakCheck_ = now;
     ReadInput(0);

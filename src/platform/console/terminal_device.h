@@ -42,9 +42,14 @@ TerminalCapabilities ReadTerminalCapabilities();
 class TerminalDevice : public ConsoleDevice {
  public:
   // Puts the terminal behind `inputFd` into raw mode and installs the signal
-  // handlers; output goes to `outputFd`.
+  // handlers; output goes to `outputFd`. The keys are timed by the steady
+  // clock.
   explicit TerminalDevice(int inputFd = 0, int outputFd = 1,
                           TerminalCapabilities capabilities = ReadTerminalCapabilities());
+  // The same with the clock that times the keys: the wait for the rest of an
+  // escape sequence and the looks for a typed Ctrl-C. It must outlive the
+  // device.
+  TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities, const KeyClock& clock);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -65,6 +70,10 @@ class TerminalDevice : public ConsoleDevice {
   void Restore(const ScreenBuffer& screen) override;
 
  private:
+  // `clock` null: the device's own steady clock. The device's own member can
+  // be named only once its constructor runs, so the public ones come here.
+  TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities, const KeyClock* clock);
+
   // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: until
   // something comes or a signal arrives).
   void ReadInput(int timeoutMs);
@@ -73,6 +82,8 @@ class TerminalDevice : public ConsoleDevice {
   bool WriteAll(std::string_view bytes);
   void RestoreModes();
 
+  SteadyKeyClock steadyClock_;  // the clock when none is given
+  const KeyClock& clock_;
   int in_;
   int out_;
   KeyDecoder decoder_;
@@ -83,7 +94,7 @@ class TerminalDevice : public ConsoleDevice {
   bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
   bool restored_ = false;
   bool gone_ = false;
-  std::chrono::steady_clock::time_point lastBreakCheck_{};
+  KeyClock::TimePoint lastBreakCheck_{};
 };
 
 }  // namespace quorvel

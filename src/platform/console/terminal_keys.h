@@ -38,6 +38,21 @@ inline constexpr std::uint8_t ScanDel = 83;
 // code; the terminal device turns it into a break request.
 inline constexpr std::uint8_t CtrlCCode = 3;
 
+// The time the key reader goes by: when bytes arrived, and whether the wait
+// for the rest of an escape sequence is over. The program reads the steady
+// clock; a test sets the time itself.
+class KeyClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~KeyClock() = default;
+  virtual TimePoint Now() const = 0;
+};
+
+class SteadyKeyClock final : public KeyClock {
+ public:
+  TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+};
+
 // A byte sequence a terminal sends for a key, e.g. from its terminfo entry.
 struct KeySequence {
   std::string bytes;

@@ -83,7 +83,7 @@ const std::string& ShownName(const DosFile& file) {
 }
 
 [[noreturn]] void ThrowNotOpen(const DosFile& file, std::string_view operation,
-                               const std::source_location& where) {
+                               const CallSite& where) {
   throw FatalError(FileNotOpen, Detail(operation, ShownName(file), "the file is not open"), where);
 }
 
@@ -95,25 +95,25 @@ std::string ReadOnlyHint(int error) {
 
 // The fatal errors of a create, a copy, a source's size and a close, as the
 // single calls and CopyFiles both report them.
-FatalError CreateFailure(const std::string& path, int error, const std::source_location& where) {
+FatalError CreateFailure(const std::string& path, int error, const CallSite& where) {
   const int code = error == ENOENT ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
   const std::string reason = error == EACCES ? ReadOnlyHint(error) : ErrnoText(error);
   return FatalError(code, Detail("create", path, reason), where);
 }
 
 FatalError CopyFailure(const std::string& from, const std::string& to, int error,
-                       const std::source_location& where) {
+                       const CallSite& where) {
   return FatalError(DosErrorCode(error, ErrnoContext::Writing),
                     Detail("copy", from + " to " + to, ErrnoText(error)), where);
 }
 
-FatalError SizeFailure(const std::string& path, int error, const std::source_location& where) {
+FatalError SizeFailure(const std::string& path, int error, const CallSite& where) {
   return FatalError(DosErrorCode(error, ErrnoContext::Reading),
                     Detail("size of", path, ErrnoText(error)), where);
 }
 
 FatalError CloseFailure(const std::string& path, int error, bool wasWritable,
-                        const std::source_location& where) {
+                        const CallSite& where) {
   return FatalError(
       DosErrorCode(error, wasWritable ? ErrnoContext::Writing : ErrnoContext::Reading),
       Detail("close", path, ErrnoText(error)), where);

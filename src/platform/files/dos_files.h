@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/call_site.h"
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/host_files.h"
 #include "platform/program_environment.h"
@@ -75,7 +75,7 @@ struct SplitName {
 
 class DosFiles {
  public:
-  using Where = std::source_location;
+  using Where = CallSite;
 
   DosFiles(HostFiles& host, const ProgramEnvironment& environment);
   // Releases the handles of files still open, as the end of a DOS program

@@ -587,7 +587,7 @@ TEST_F(DosFilesTest, HostFailuresStopWithTheirCodeThePathAndTheCallersPlace) {
     host.SetFilter([&c](HostOperation op, const std::string&) { return op == c.op; });
     host.FailAt(1, c.error);
     std::vector<std::uint8_t> record(168);
-    const std::source_location here = std::source_location::current();
+    const CallSite here = CallSite::current();
     const FatalError stop = StopOf([&] {
       DosFile file;
       switch (c.op) {
