@@ -34,7 +34,8 @@ constexpr char Dummy[] = "[LAST (DUMMY)]";
 constexpr char Journal[] = "QUORVEL.JNL";
 
 // Starts the program on `home` and, once the editor is up, adds every area
-// in file order and presses F10. Returns when F10 has been sent.
+// in file order, presses F10 and answers its question. Returns when the
+// answer has been sent.
 void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas) {
   PtyOptions pty;
   pty.environment["RA"] = home.string();
@@ -46,6 +47,10 @@ void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas) {
   ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(last) != std::string::npos; },
                                std::chrono::seconds(60)));
   terminal.Send(keys::F10);
+  // Every save is asked about first, with the order's count of areas.
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("? (y/N)") != std::string::npos; },
+                               std::chrono::seconds(60)));
+  terminal.Send("y");
 }
 
 // Waits, without reading the terminal, until the save has made its journal;
@@ -155,7 +160,7 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
     EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
     EXPECT_EQ(terminal.ScreenText().find(Dummy), std::string::npos) << "the editor showed";
     EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "the completed save differs from an uninterrupted one";
-    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILEBASE"};
+    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILESRDX.BAK", "FILEBASE"};
     for (const std::string& name : HomeEntries(home)) EXPECT_TRUE(allowed.contains(name)) << name << " left";
   }
   RecordProperty("attempts", attempts);

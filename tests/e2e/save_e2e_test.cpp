@@ -202,7 +202,7 @@ TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
   terminal.Start(QuorvelBinary, pty);
   ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
   terminal.Send(keys::F10);
-  ASSERT_TRUE(terminal.WaitForText(" area(s) not in the new list will be dropped. Save ? (y/N)"));
+  ASSERT_TRUE(terminal.WaitForText("The new list holds no area: all "));
   terminal.Send("y");
   ASSERT_TRUE(terminal.WaitForText("Nothing has been changed.  Press any key...")) << terminal.ScreenText();
   EXPECT_NE(terminal.ScreenText().find("Cannot save: "), std::string::npos);
@@ -253,10 +253,13 @@ struct LargeSave {
     ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find(lastEntry) != std::string::npos; },
                                  std::chrono::seconds(60)));
     terminal.Send(keys::F10);
+    ASSERT_TRUE(terminal.WaitFor(
+        [&] { return terminal.ScreenText().find("? (y/N)") != std::string::npos; }, std::chrono::seconds(60)));
+    terminal.Send("y");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       ASSERT_TRUE(terminal.Pause()) << "the program ended before its copy pass was seen";
-      if (Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun\n") != std::string::npos) return;
+      if (Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun crc=") != std::string::npos) return;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the copy pass did not begin";
       terminal.Continue();
       // Its output waits in the terminal meanwhile: a program that fills
