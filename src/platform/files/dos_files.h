@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files/dos_directory_lock.h"
+#include "platform/files/dos_file_constants.h"
 #include "platform/files/host_files.h"
 #include "platform/program_environment.h"
 #include "platform/program_exit.h"
@@ -28,7 +29,7 @@ namespace quorvel {
 
 struct DosFile {
   std::string name;              // the DOS name the program gave
-  std::uint32_t recordSize = 128;
+  std::uint32_t recordSize = ExistenceTestRecordSize;  // DOS's default
   int handle = -1;               // the host descriptor while open, else -1
   std::string hostPath;          // what the name resolved to when opened
   bool writable = false;
@@ -115,6 +116,11 @@ class DosFiles {
                         Where where = Where::current());
   std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
                          Where where = Where::current());
+  // All of `bytes` at the file position in one host write, or a fatal stop:
+  // a disk that takes fewer is 101, "write <host path>: only N of M bytes
+  // were written (is the disk full?)"; a host failure is its code, as in
+  // WriteBytes. Nothing is written for no bytes.
+  void WriteAll(DosFile& file, std::span<const std::uint8_t> bytes, Where where = Where::current());
   void CloseFile(DosFile& file, Where where = Where::current());
   // Copies the whole of `from`, from its first byte, onto `to` (open for
   // writing) at its position, in the fastest way the host has. Returns the
@@ -134,6 +140,20 @@ class DosFiles {
 
   // On a closed file object, by its name. After a rename the object bears the new name.
   void EraseFile(DosFile& file, Where where = Where::current());
+  // DOS's existence test, then the erase: `name` is opened as an existing
+  // file for reading and writing (TryOpenRecordFile, record size 128). If it
+  // opens, it is closed and erased, each fatal on failure, and the result is
+  // true. If it does not open, for whatever reason (absent, read-only, a
+  // directory, names that differ only in case, a failing disk), nothing is
+  // erased and the result is false.
+  bool EraseIfExists(std::string_view name, Where where = Where::current());
+  // The check before EraseIfExists, so that the two never disagree: 0 when
+  // there is no file of that name in its directory, or when EraseIfExists
+  // would erase it; else the DOS code of why it would not, or would stop:
+  // the code of the open (3 when the directory is not there, 5 for a
+  // read-only file or a directory, ...), of a close that fails, or of a
+  // directory that takes no changes (5). Nothing is changed.
+  int ErasableIfExists(std::string_view name);
   void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
   // RenameFile, but a new name that is taken (an entry of that name exists
   // in any case) is no failure: nothing changes and it returns false. Every

@@ -292,23 +292,14 @@ void DosFiles::WriteRecord(DosFile& file, std::span<const std::uint8_t> record, 
   if (record.size() != file.recordSize) {
     throw std::invalid_argument("WriteRecord: the buffer is not one record long");
   }
-  if (!file.writable) {
-    throw FatalError(DosAccessDenied,
-                     Detail("write", file.hostPath, "the file is open for reading only"), where);
-  }
-  std::size_t moved = 0;
-  if (int error = UnbufferedWrite(file, record.data(), record.size(), &moved); error != 0) {
-    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
-                     Detail("write", file.hostPath, ErrnoText(error)), where);
-  }
-  if (moved != record.size()) {
-    throw FatalError(DiskWriteError,
-                     Detail("write", file.hostPath,
-                            "only " + std::to_string(moved) + " of " +
-                                std::to_string(record.size()) +
-                                " bytes were written (is the disk full?)"),
-                     where);
-  }
+  WriteAll(file, record, where);
+}
+
+void DosFiles::WriteAll(DosFile& file, std::span<const std::uint8_t> bytes, Where where) {
+  if (!file.isOpen()) ThrowNotOpen(file, "write", where);
+  if (bytes.empty()) return;
+  const std::size_t moved = WriteBytes(file, bytes, where);
+  if (moved != bytes.size()) throw ShortWriteFailure(file.hostPath, moved, bytes.size(), where);
 }
 
 void DosFiles::SeekRecord(DosFile& file, std::uint32_t record, Where where) {

@@ -34,6 +34,30 @@ void DosFiles::EraseFile(DosFile& file, Where where) {
   directoryCache_->Removed(HostDirectoryOf(lookup.path), NameOf(lookup.path));
 }
 
+bool DosFiles::EraseIfExists(std::string_view givenName, Where where) {
+  const std::string name(givenName);
+  DosFile file;
+  if (TryOpenRecordFile(file, name, ExistenceTestRecordSize) != 0) return false;
+  CloseFile(file, where);
+  EraseFile(file, where);
+  return true;
+}
+
+int DosFiles::ErasableIfExists(std::string_view name) {
+  DosFile file;
+  const int code = TryOpenRecordFile(file, name, ExistenceTestRecordSize);
+  if (code == DosFileNotFound) return 0;
+  if (code != 0) return code;
+  // CloseFile's failure, as a code.
+  if (int error = Release(file); error != 0) return DosErrorCode(error, ErrnoContext::Writing);
+  // A file that opens for writing is no read-only one, but its directory
+  // may still refuse to lose an entry.
+  if (int error = host_.MayWriteAndEnter(HostDirectoryOf(file.hostPath)); error != 0) {
+    return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Writing);
+  }
+  return 0;
+}
+
 void DosFiles::RenameFile(DosFile& file, std::string_view newName, Where where) {
   RenameUnlessTaken(file, newName, true, where);
 }

@@ -19,11 +19,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/files/dos_file_constants.h"
+
 namespace quorvel {
 
 namespace {
-
-constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // Every open is made without waiting: a FIFO without a writer, or a device
 // that waits for a line, would otherwise hold the program in open() with
@@ -58,7 +58,7 @@ int CheckOpened(int fd, bool forWriting) {
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EACCES;
-  if (forWriting && (info.st_mode & AnyWriteBit) == 0) return EACCES;
+  if (forWriting && (info.st_mode & AnyWritePermissionBits) == 0) return EACCES;
   return ClearNonBlocking(fd);
 }
 

@@ -17,6 +17,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "platform/files/real_host_files.h"
+#include "support/file_protection.h"
 #include "support/in_process_program.h"
 #include "support/special_files.h"
 
@@ -638,6 +639,117 @@ TEST_F(DosFilesTest, AShortWriteIs101AndWriteBytesReportsItsCount) {
   EXPECT_EQ(files.WriteBytes(file, record), 84u);
   EXPECT_TRUE(host.failed());
   files.CloseFile(file);
+}
+
+// WriteAll gives the short write the one text every writer of the program
+// stops with; whole, it writes everything in one host write.
+TEST_F(DosFilesTest, WriteAllWritesEverythingOrStopsWith101) {
+  host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Write; });
+  DosFile file;
+  files.CreateRecordFile(file, At("FILES.RDX"), ByteRecordSize);
+  const std::vector<std::uint8_t> bytes = Pattern(1000, 7);
+  files.WriteAll(file, bytes);
+  files.WriteAll(file, {});
+  EXPECT_EQ(host.operations(), 1);
+  host.Reset();
+  host.ShortWriteAt(1);
+  const FatalError stop = StopOf([&] { files.WriteAll(file, bytes); });
+  EXPECT_EQ(stop.code(), 101);
+  EXPECT_EQ(stop.detail(), "quorvel: write " + At("FILES.RDX") +
+                               ": only 500 of 1000 bytes were written (is the disk full?)");
+  files.CloseFile(file);
+  std::vector<std::uint8_t> expected = bytes;
+  expected.insert(expected.end(), bytes.begin(), bytes.begin() + 500);
+  EXPECT_EQ(ReadFile(At("FILES.RDX")), expected);
+  EXPECT_EQ(StopOf([&] { files.WriteAll(file, bytes); }).code(), 103);
+  DosFile reader;
+  ASSERT_EQ(files.TryOpenForReading(reader, At("FILES.RDX"), ByteRecordSize), 0);
+  EXPECT_EQ(StopOf([&] { files.WriteAll(reader, bytes); }).code(), 5);
+  files.CloseFile(reader);
+}
+
+// The existence test and the erase, and the check that says beforehand what
+// the erase will do: the two agree on every kind of entry.
+TEST_F(DosFilesTest, EraseIfExistsErasesWhatOpensAndTheCheckAgrees) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // of At("D/FILES.BAK")
+    int check;
+    bool erased;
+  };
+  const Case cases[] = {
+      {"absent", [](const std::string&) {}, 0, false},
+      {"a file in upper case", [](const std::string& path) { WriteFile(path, Pattern(10, 1)); }, 0, true},
+      {"a file in lower case",
+       [](const std::string& path) { WriteFile(fs::path(path).parent_path() / "files.bak", {1}); }, 0,
+       true},
+      {"a read-only file",
+       [](const std::string& path) {
+         WriteFile(path, {1});
+         MakeReadOnly(path);
+       },
+       5, false},
+      {"a directory", [](const std::string& path) { fs::create_directories(path); }, 5, false},
+      {"two names that differ only in case",
+       [](const std::string& path) {
+         const fs::path directory = fs::path(path).parent_path();
+         WriteFile(directory / "files.bak", {1});
+         WriteFile(directory / "Files.Bak", {2});
+       },
+       5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(At("D"));
+    fs::create_directories(At("D"));
+    c.make(At("D/FILES.BAK"));
+    const auto before = testing::SnapshotTree(At("D"));
+    DosFiles fresh(host, environment);  // knows nothing of the directories made before
+    EXPECT_EQ(fresh.ErasableIfExists(At("d\\Files.bak")), c.check);
+    EXPECT_EQ(testing::SnapshotTree(At("D")), before);  // the check changes nothing
+    EXPECT_EQ(fresh.EraseIfExists(At("d\\Files.bak")), c.erased);
+    if (c.erased) {
+      EXPECT_TRUE(fs::is_empty(At("D")));
+    } else {
+      EXPECT_EQ(testing::SnapshotTree(At("D")), before);
+    }
+  }
+  // Without a directory the name is not there, and the check says why.
+  EXPECT_EQ(files.ErasableIfExists(At("NONE/FILES.BAK")), 3);
+  EXPECT_FALSE(files.EraseIfExists(At("NONE/FILES.BAK")));
+}
+
+// A file that opens in a directory that takes no changes: the check refuses
+// it, as the erase would stop on it.
+TEST_F(DosFilesTest, ErasableIfExistsRefusesAFileWhoseDirectoryTakesNoChanges) {
+  WriteFile(At("D/FILES.BAK"), {1});
+  testing::UnwritableDirectory unwritable(At("D"));
+  if (!unwritable.made()) GTEST_SKIP() << unwritable.why();
+  EXPECT_EQ(files.ErasableIfExists(At("D/FILES.BAK")), 5);
+  EXPECT_EQ(StopOf([&] { files.EraseIfExists(At("D/FILES.BAK")); }).code(), 5);
+  EXPECT_TRUE(fs::exists(At("D/FILES.BAK")));
+}
+
+// A failing disk, wherever it meets the check or the erase: the check
+// answers with the code, the erase either erases nothing or stops.
+TEST_F(DosFilesTest, ErasableIfExistsAnswersAFailureWithItsCode) {
+  WriteFile(At("D/FILES.BAK"), {1});
+  struct Case {
+    HostOperation op;
+    int error;
+    int code;
+  };
+  for (const Case c : {Case{HostOperation::Open, EIO, 100}, Case{HostOperation::Close, EIO, 101},
+                       Case{HostOperation::MayWriteAndEnter, EROFS, 5}}) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    host.Reset();
+    host.SetFilter([&c](HostOperation op, const std::string&) { return op == c.op; });
+    host.FailAt(1, c.error);
+    EXPECT_EQ(files.ErasableIfExists(At("D/FILES.BAK")), c.code);
+    EXPECT_TRUE(host.failed());
+    host.SetFilter({});
+  }
+  EXPECT_TRUE(fs::exists(At("D/FILES.BAK")));
 }
 
 // The journal's flushes: one file by its descriptor, one directory by its
