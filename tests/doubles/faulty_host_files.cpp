@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/files/host_copy_runner.h"
+
 namespace quorvel {
 
 void FaultyHostFiles::FailAt(long n, int error, bool fromThenOn) {
@@ -149,7 +151,7 @@ int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
 }
 
 void FaultyHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
-  for (HostFileCopy& copy : copies) CopyOneFile(*this, copy);
+  RunHostFileCopies(*this, copies, 1);
 }
 
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
