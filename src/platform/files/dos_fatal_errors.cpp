@@ -43,17 +43,6 @@ FatalError CreateFailure(const std::string& path, int error, const std::source_l
   return FatalError(code, Detail("create", path, reason), where);
 }
 
-FatalError CopyFailure(const std::string& from, const std::string& to, int error,
-                       const std::source_location& where) {
-  return FatalError(DosErrorCode(error, ErrnoContext::Writing),
-                    Detail("copy", from + " to " + to, ErrnoText(error)), where);
-}
-
-FatalError SizeFailure(const std::string& path, int error, const std::source_location& where) {
-  return FatalError(DosErrorCode(error, ErrnoContext::Reading),
-                    Detail("size of", path, ErrnoText(error)), where);
-}
-
 FatalError CloseFailure(const std::string& path, int error, bool wasWritable,
                         const std::source_location& where) {
   return FatalError(

@@ -1,5 +1,5 @@
 // DosFiles' copies: whole files copied onto files made for them, several at
-// a time where the host can.
+// a time where the host can, all through the host's one copy call.
 
 #include <cerrno>
 #include <unordered_set>
@@ -14,176 +14,128 @@ using namespace dos_files_internal;
 
 namespace {
 
-// A host position no file ever has: the next read or write seeks first.
-constexpr std::uint64_t UnknownHostPosition = ~std::uint64_t{0};
+// The fatal error that a host copy's outcome stands for: the stop that the
+// create, the source's size, the copy or a close would each raise as a
+// call of its own, and a destination that took fewer bytes than its source
+// held, as WriteAll stops. Nothing for a complete copy; a source that did
+// not open is a code of its own (DosFileCopy::sourceCode).
+std::optional<FatalError> FailureOf(const HostFileCopy& done, const std::source_location& where) {
+  const int error = done.error;
+  switch (done.failedAt) {
+    case HostCopyStep::None:
+      if (done.copied < done.held) {
+        return ShortWriteFailure(done.destination, done.copied, done.held, where);
+      }
+      return std::nullopt;
+    case HostCopyStep::OpenSource:
+      return std::nullopt;
+    case HostCopyStep::CreateDestination:
+      return CreateFailure(done.destination, error, where);
+    case HostCopyStep::SourceSize:
+      return FatalError(DosErrorCode(error, ErrnoContext::Reading),
+                        Detail("size of", done.source, ErrnoText(error)), where);
+    case HostCopyStep::Copy:
+      return FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                        Detail("copy", done.source + " to " + done.destination, ErrnoText(error)),
+                        where);
+    case HostCopyStep::CloseSource:
+      return CloseFailure(done.source, error, false, where);
+    case HostCopyStep::CloseDestination:
+      return CloseFailure(done.destination, error, true, where);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-std::uint64_t DosFiles::CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
-                                      Where where) {
-  *sourceSize = 0;
-  if (!from.isOpen()) ThrowNotOpen(from, "copy", where);
-  if (!to.isOpen()) ThrowNotOpen(to, "copy", where);
-  if (!to.writable) {
-    throw FatalError(DosAccessDenied,
-                     Detail("write", to.hostPath, "the file is open for reading only"), where);
-  }
-  const std::string both = from.hostPath + " to " + to.hostPath;
-  if (int error = host_.FileSize(from.handle, sourceSize); error != 0) {
-    throw SizeFailure(from.hostPath, error, where);
-  }
-  // The host copies from where both descriptors stand: the source's at its
-  // start, the destination's at the DOS position. What was read ahead is
-  // of no use afterwards.
-  ForgetReadAhead(from);
-  ForgetReadAhead(to);
-  from.position = 0;
-  for (DosFile* file : {&from, &to}) {
-    if (file->hostPosition == file->position) continue;
-    if (int error = host_.Seek(file->handle, file->position); error != 0) {
-      throw FatalError(DosErrorCode(error, file == &from ? ErrnoContext::Reading
-                                                         : ErrnoContext::Writing),
-                       Detail("copy", both, ErrnoText(error)), where);
-    }
-    file->hostPosition = file->position;
-  }
-  RememberWritten(to.hostPath);
-  std::uint64_t copied = 0;
-  const int error = host_.CopyContents(from.handle, to.handle, &copied);
-  // The destination moved on by what it took. Where the source stands after
-  // a short copy is the host's to know: it is sought again before its next
-  // use.
-  to.position += copied;
-  to.hostPosition = to.position;
-  from.position = copied;
-  from.hostPosition = UnknownHostPosition;
-  if (error != 0) throw CopyFailure(from.hostPath, to.hostPath, error, where);
-  return copied;
-}
-
-void DosFiles::CopyAlone(DosFileCopy& copy, bool exactTried, Where where) {
-  DosFile from;
-  DosFile to;
-  const bool haveSource = !copy.source.empty();
-  if (haveSource) {
-    std::string reason;
-    copy.sourceCode = OpenExisting(from, copy.source, 1, false, &reason, exactTried);
-    if (copy.sourceCode != 0) return;
-  }
-  try {
-    CreateRecordFile(to, copy.destination, 1, where);
-    if (haveSource) {
-      copy.copied = CopyWholeFile(from, to, &copy.held, where);
-      CloseFile(from, where);
-    }
-    CloseFile(to, where);
-  } catch (const FatalError& error) {
-    copy.failure = error;
-  }
-  // What a failure left open is closed as the end of the program would
-  // close it; its failure is not the one reported.
-  if (from.isOpen()) Release(from);
-  if (to.isOpen()) Release(to);
-}
-
 void DosFiles::CopyFiles(std::span<DosFileCopy> copies, Where where) {
-  constexpr std::size_t Apart = ~std::size_t{0};
-  Resolver resolver(host_, drives_, *directoryCache_);
-  std::vector<HostFileCopy> together;
-  together.reserve(copies.size());
-  // For each copy: its place in `together`, or Apart when it runs alone.
-  std::vector<std::size_t> placeOf(copies.size(), Apart);
-  std::vector<bool> makesNew(copies.size(), false);
-  std::vector<bool> settled(copies.size(), false);
   // The files this call reads and makes, by their exact names without
   // regard to case: a copy that touches a file an earlier one makes, or
-  // makes one an earlier one reads, waits for it and runs alone afterwards.
+  // makes one an earlier one reads, runs after the others, alone and in
+  // order, each through the same host call.
+  Resolver resolver(host_, drives_, *directoryCache_);
   std::unordered_set<std::string> sources;
   std::unordered_set<std::string> destinations;
-
+  std::vector<std::size_t> together;
+  std::vector<std::size_t> after;
   for (std::size_t i = 0; i < copies.size(); ++i) {
     DosFileCopy& copy = copies[i];
     copy.sourceCode = 0;
     copy.held = 0;
     copy.copied = 0;
     copy.failure.reset();
+    // A name without an exact host path touches no file: its lookup fails.
     std::string source;
     std::string destination;
-    // A name without an exact host path runs alone, where its open or its
-    // create says what is wrong with it.
-    if (!copy.source.empty() && !resolver.ExactPath(copy.source, &source)) continue;
-    if (!resolver.ExactPath(copy.destination, &destination)) continue;
+    const bool haveSource = !copy.source.empty() && resolver.ExactPath(copy.source, &source);
+    const bool haveDestination = resolver.ExactPath(copy.destination, &destination);
     const std::string foldedSource = Folded(source);
     const std::string foldedDestination = Folded(destination);
-    const bool waits = destinations.count(foldedDestination) != 0 ||
-                       sources.count(foldedDestination) != 0 ||
-                       (!source.empty() && destinations.count(foldedSource) != 0);
-    destinations.insert(foldedDestination);
-    if (!source.empty()) sources.insert(foldedSource);
-    if (waits) continue;
-    // Where the destination is made is known before any copy begins; the
-    // source is opened by its exact name, as an open tries first.
+    const bool waits = (haveDestination && (destinations.count(foldedDestination) != 0 ||
+                                            sources.count(foldedDestination) != 0)) ||
+                       (haveSource && destinations.count(foldedSource) != 0);
+    if (haveDestination) destinations.insert(foldedDestination);
+    if (haveSource) sources.insert(foldedSource);
+    (waits ? after : together).push_back(i);
+  }
+  CopyBatch(copies, together, where);
+  for (const std::size_t i : after) CopyBatch(copies, std::span(&i, 1), where);
+}
+
+void DosFiles::CopyBatch(std::span<DosFileCopy> copies, std::span<const std::size_t> batch,
+                         Where where) {
+  // Every source and every destination is looked up before the first copy
+  // begins: the host's copies run on other threads, and the lookups go
+  // through the directory cache.
+  Resolver resolver(host_, drives_, *directoryCache_);
+  std::vector<HostFileCopy> jobs;
+  jobs.reserve(batch.size());
+  std::vector<std::size_t> copyOf;  // for each job, the copy it makes
+  std::vector<bool> makesNew;       // for each job, whether no entry of its name was there
+  for (const std::size_t i : batch) {
+    DosFileCopy& copy = copies[i];
+    std::string source;
+    if (!copy.source.empty()) {
+      const Lookup from = resolver.Resolve(copy.source);
+      if (from.outcome != Lookup::Found) {
+        // A source that does not open leaves its destination unmade.
+        copy.sourceCode = from.outcome == Lookup::Missing ? DosFileNotFound : from.code;
+        continue;
+      }
+      source = from.path;
+    }
     const Lookup to = resolver.ResolveNew(copy.destination);
     if (to.outcome == Lookup::Failed) {
       copy.failure = FatalError(to.code, Detail("create", to.path, to.reason), where);
-      settled[i] = true;
       continue;
     }
-    makesNew[i] = to.outcome == Lookup::Missing;
-    placeOf[i] = together.size();
-    HostFileCopy& job = together.emplace_back();
+    copyOf.push_back(i);
+    makesNew.push_back(to.outcome == Lookup::Missing);
+    HostFileCopy& job = jobs.emplace_back();
     job.source = std::move(source);
     job.destination = to.path;
   }
-  if (!together.empty()) host_.CopyFiles(together);
+  if (jobs.empty()) return;
+  host_.CopyFiles(jobs);
 
-  // The destinations made are known before anything else is looked up.
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    if (placeOf[i] == Apart) continue;
-    const HostFileCopy& done = together[placeOf[i]];
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const HostFileCopy& done = jobs[j];
+    DosFileCopy& copy = copies[copyOf[j]];
+    // A destination counts as made unless its source or its create failed.
     const bool made = done.failedAt != HostCopyStep::OpenSource &&
                       done.failedAt != HostCopyStep::CreateDestination;
-    if (!made) continue;
-    RememberWritten(done.destination);
-    if (makesNew[i]) directoryCache_->Added(HostDirectoryOf(done.destination), NameOf(done.destination));
-  }
-
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    DosFileCopy& copy = copies[i];
-    if (settled[i]) continue;
-    if (placeOf[i] == Apart) {
-      CopyAlone(copy, false, where);
-      continue;
+    if (made) {
+      RememberWritten(done.destination);
+      if (makesNew[j]) directoryCache_->Added(HostDirectoryOf(done.destination), NameOf(done.destination));
     }
-    const HostFileCopy& done = together[placeOf[i]];
     copy.held = done.held;
     copy.copied = done.copied;
-    switch (done.failedAt) {
-      case HostCopyStep::None: break;
-      case HostCopyStep::OpenSource:
-        // No file of the exact name: the open looks without regard to case.
-        if (MeansAbsent(done.error)) {
-          CopyAlone(copy, true, where);
-        } else {
-          copy.sourceCode = DosErrorCode(done.error, ErrnoContext::LookupLast);
-        }
-        break;
-      case HostCopyStep::CreateDestination:
-        copy.failure = CreateFailure(done.destination, done.error, where);
-        break;
-      case HostCopyStep::SourceSize:
-        copy.failure = SizeFailure(done.source, done.error, where);
-        break;
-      case HostCopyStep::Copy:
-        copy.failure = CopyFailure(done.source, done.destination, done.error, where);
-        break;
-      case HostCopyStep::CloseSource:
-        copy.failure = CloseFailure(done.source, done.error, false, where);
-        break;
-      case HostCopyStep::CloseDestination:
-        copy.failure = CloseFailure(done.destination, done.error, true, where);
-        break;
+    if (done.failedAt == HostCopyStep::OpenSource) {
+      copy.sourceCode = DosErrorCode(done.error, ErrnoContext::LookupLast);
+    } else {
+      copy.failure = FailureOf(done, where);
     }
   }
 }
+
 }  // namespace quorvel

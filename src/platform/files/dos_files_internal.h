@@ -137,15 +137,9 @@ const std::string& ShownName(const DosFile& file);
 FatalError CreateFailure(const std::string& path, int error, const std::source_location& where);
 FatalError CloseFailure(const std::string& path, int error, bool wasWritable,
                         const std::source_location& where);
-FatalError CopyFailure(const std::string& from, const std::string& to, int error,
-                       const std::source_location& where);
-FatalError SizeFailure(const std::string& path, int error, const std::source_location& where);
 // A write that the disk took only `written` of `count` bytes of.
 FatalError ShortWriteFailure(const std::string& path, std::uint64_t written, std::uint64_t count,
                              const std::source_location& where);
-
-// A file object's read-ahead is of no use once the file moved otherwise.
-void ForgetReadAhead(DosFile& file);
 
 }  // namespace dos_files_internal
 }  // namespace quorvel

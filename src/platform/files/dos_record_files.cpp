@@ -24,6 +24,11 @@ constexpr std::size_t ReadAheadSize = 64 * 1024;
 // never through the read-ahead: a copy block is moved once, not twice.
 constexpr std::size_t DirectReadSize = 4096;
 
+void ForgetReadAhead(DosFile& file) {
+  file.readAhead.clear();
+  file.readAheadStart = 0;
+}
+
 // A file object about to be opened or created under `name`: nothing of what
 // it held before carries over.
 void StartAfresh(DosFile& file, const std::string& name, std::uint32_t recordSize) {
@@ -63,14 +68,6 @@ std::string HostOpenFailureReason(int error) {
 
 }  // namespace
 
-namespace dos_files_internal {
-
-void ForgetReadAhead(DosFile& file) {
-  file.readAhead.clear();
-  file.readAheadStart = 0;
-}
-
-}  // namespace dos_files_internal
 
 void DosFiles::Opened(DosFile& file, int handle, std::string hostPath, bool writable) {
   file.handle = handle;
@@ -93,7 +90,7 @@ int DosFiles::Release(DosFile& file) {
 
 
 int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint32_t recordSize,
-                           bool forWriting, std::string* reason, bool exactTried) {
+                           bool forWriting, std::string* reason) {
   const std::string name(givenName);  // the view may be of file.name itself
   if (file.isOpen()) {
     // Opening an open file object closes it first, as DOS programs expect.
@@ -111,7 +108,7 @@ int DosFiles::OpenExisting(DosFile& file, std::string_view givenName, std::uint3
   // entry as a lookup would, and an exact match is what a lookup takes
   // first. Only a name the open does not find is looked up without regard
   // to case.
-  if (std::string exact; !exactTried && resolver.ExactPath(name, &exact)) {
+  if (std::string exact; resolver.ExactPath(name, &exact)) {
     int handle = -1;
     const int error = host_.Open(exact, mode, &handle);
     if (error == 0) {
