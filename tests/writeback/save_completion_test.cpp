@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ struct StartOutcome {
   bool editorShown = false; // the scripted Esc y was read
   bool noKeyRead = false;
   long operations = 0;
+  std::vector<CountedOperation> log;  // the operations counted, with their threads
   std::string screen;
   std::string errorLine;
 };
@@ -57,6 +59,7 @@ StartOutcome StartOn(SaveFixture& f, long crashAt = 0) {
     outcome.noKeyRead = program.device.keysLeft() == 2;
   }
   outcome.operations = f.faulty.operations();
+  outcome.log = f.faulty.log();
   f.faulty.Reset();
   return outcome;
 }
@@ -118,8 +121,14 @@ SaveFixture CrashFixture() {
 // live file moved onto its name.
 const std::vector<std::uint16_t> CrashOrder = {2, SlotEmpty, 1, 3};
 
-TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
+// On one copy thread and on eight, as the real host copies: with eight a
+// crash may come on any copy thread, and the next start must still give the
+// saved or the untouched tree.
+class SaveCompletionSweep : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   SaveFixture f = CrashFixture();
+  f.copyThreads = GetParam();
   f.Snapshot();
   const Tree before = ReadTree(f.home);
   ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
@@ -131,6 +140,7 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   const fs::path crashed = f.dir.path() / "crashed";
   std::vector<std::string> problems;
   int completions = 0, untouched = 0, secondCrashes = 0;
+  int mostThreads = 1;  // the copy threads seen at work in one save
   for (long n = 1; n <= operations; ++n) {
     f.Restore();
     bool crashedThere = false;
@@ -139,8 +149,12 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
     } catch (const SimulatedCrash&) {
       crashedThere = true;
     }
-    const std::string at = "crash at operation " + std::to_string(n) + " (" +
-                           f.log[static_cast<std::size_t>(n - 1)].path + "): ";
+    const std::vector<CountedOperation> ran = f.faulty.log();
+    for (const CountedOperation& op : ran) mostThreads = std::max(mostThreads, op.thread + 1);
+    const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
+                                                                 : f.log[static_cast<std::size_t>(n - 1)].path;
+    const std::string at = "crash at operation " + std::to_string(n) + " (" + path + ")" +
+                           ThreadOrderNote(f, ran) + ": ";
     if (!crashedThere) {
       problems.push_back(at + "the save did not crash");
       continue;
@@ -165,7 +179,8 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
       // Only closes came from operation m on: the start ran to its end.
       if (const std::string wrong = CheckStart(second, stop, before, final, ReadTree(f.home));
           !wrong.empty()) {
-        problems.push_back(at + "a start with only closes after " + std::to_string(m) + ": " + wrong);
+        problems.push_back(at + "a start with only closes after " + std::to_string(m) +
+                           ThreadOrderNote(f, second.log) + ": " + wrong);
       }
       continue;
     }
@@ -174,7 +189,8 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
     const StartOutcome third = StartOn(f);
     if (const std::string wrong = CheckStart(third, secondStop, before, final, ReadTree(f.home));
         !wrong.empty()) {
-      problems.push_back(at + "after a second crash at " + std::to_string(m) + ": " + wrong);
+      problems.push_back(at + "after a second crash at " + std::to_string(m) +
+                         ThreadOrderNote(f, second.log) + ": " + wrong);
     }
   }
   for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
@@ -182,9 +198,18 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   // Both kinds of stop were met: before the journal and after it.
   EXPECT_GT(untouched, 10);
   EXPECT_GT(completions, 30);
+  // With eight threads the helpers did run copies.
+  if (GetParam() > 1) {
+    EXPECT_GT(mostThreads, 1);
+  }
   RecordProperty("operations", static_cast<int>(operations));
   RecordProperty("second_crashes", secondCrashes);
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyThreads, SaveCompletionSweep, ::testing::Values(1, 8),
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
+                           return std::to_string(param.param) + "Threads";
+                         });
 
 // The RA home and the file base, the file base's paths under "FB/".
 Tree HomeAndFileBase(const SaveFixture& f) {

@@ -56,6 +56,7 @@ void SaveFixture::Start() {
   program.reset();
   faulty.Reset();
   faulty.SetFilter({});
+  faulty.SetCopyThreads(copyThreads);
   program = std::make_unique<testing::InProcessProgram>(programOptions);
   ASSERT_EQ(StartUp(program->state), 0) << "start-up found no areas";
 }
@@ -130,6 +131,11 @@ std::optional<std::string> SaveFixture::FileDb(const std::string& kind, const st
 std::string SaveFixture::Contents(unsigned area, const std::string& kind) const {
   const std::size_t bytes = kind == "HDR" ? options.hdrBytes : kind == "IDX" ? options.idxBytes : options.txtBytes;
   return demo::FileDatabaseContents(area, kind, bytes);
+}
+
+std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log) {
+  if (f.copyThreads <= 1) return {};
+  return " [thread order " + ThreadOrder(log) + "]";
 }
 
 namespace {

@@ -57,6 +57,9 @@ class SaveFixture {
   demo::DemoOptions options;
   TestHost real;
   FaultyHostFiles faulty{real};
+  // The threads the fault layer runs a batch of copies on: 1 in a fixed
+  // order, 8 as the real host files run them. Set before Save or Start.
+  std::size_t copyThreads = 1;
   std::map<std::string, std::string> variables;  // besides RA
   std::unique_ptr<testing::InProcessProgram> program;
   std::vector<LoggedOperation> log;  // of the last save
@@ -89,6 +92,11 @@ class SaveFixture {
   std::optional<std::string> FileDb(const std::string& kind, const std::string& name) const;
   std::string Contents(unsigned area, const std::string& kind) const;
 };
+
+// For a failing case of a run on several copy threads, the order in which
+// the threads' operations ran (to replay it), from the fault layer's log of
+// that run; nothing on one thread.
+std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log);
 
 // What a save must leave on disk when it stops early: the tables of what the
 // RA directory and the file base hold at each point, and no byte of FILES.RA
