@@ -135,7 +135,9 @@ std::string SaveFixture::Contents(unsigned area, const std::string& kind) const 
 
 std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log) {
   if (f.copyThreads <= 1) return {};
-  return " [thread order " + ThreadOrder(log) + "]";
+  const std::string order = ThreadOrder(log);
+  if (order.find_first_not_of('0') == std::string::npos) return " [every operation on thread 0]";
+  return " [thread order " + order + "]";
 }
 
 namespace {
