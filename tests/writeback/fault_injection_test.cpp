@@ -105,10 +105,7 @@ TEST_P(FaultInjection, EveryStopOfASaveLosesNothing) {
   RecordProperty("runs", runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyThreads, FaultInjection, ::testing::Values(1, 8),
-                         [](const ::testing::TestParamInfo<std::size_t>& param) {
-                           return std::to_string(param.param) + "Threads";
-                         });
+INSTANTIATE_TEST_SUITE_P(CopyThreads, FaultInjection, OneAndEightCopyThreads(), CopyThreadsName);
 
 }  // namespace
 }  // namespace quorvel::writeback_test

@@ -109,10 +109,7 @@ TEST_P(PowerCutSweep, DISABLED_EveryPowerCutOfASaveEndsSavedOrUntouched) {
   RecordProperty("most_directories", mostDirectories);
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyThreads, PowerCutSweep, ::testing::Values(1, 8),
-                         [](const ::testing::TestParamInfo<std::size_t>& param) {
-                           return std::to_string(param.param) + "Threads";
-                         });
+INSTANTIATE_TEST_SUITE_P(CopyThreads, PowerCutSweep, OneAndEightCopyThreads(), CopyThreadsName);
 
 }  // namespace
 }  // namespace quorvel::writeback_test

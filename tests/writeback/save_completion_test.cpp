@@ -104,10 +104,7 @@ TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   RecordProperty("second_crashes", secondCrashes);
 }
 
-INSTANTIATE_TEST_SUITE_P(CopyThreads, SaveCompletionSweep, ::testing::Values(1, 8),
-                         [](const ::testing::TestParamInfo<std::size_t>& param) {
-                           return std::to_string(param.param) + "Threads";
-                         });
+INSTANTIATE_TEST_SUITE_P(CopyThreads, SaveCompletionSweep, OneAndEightCopyThreads(), CopyThreadsName);
 
 // The RA home and the file base, the file base's paths under "FB/".
 Tree HomeAndFileBase(const SaveFixture& f) {

@@ -133,6 +133,10 @@ std::string SaveFixture::Contents(unsigned area, const std::string& kind) const 
   return demo::FileDatabaseContents(area, kind, bytes);
 }
 
+std::string CopyThreadsName(const ::testing::TestParamInfo<std::size_t>& param) {
+  return std::to_string(param.param) + "Threads";
+}
+
 std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log) {
   if (f.copyThreads <= 1) return {};
   const std::string order = ThreadOrder(log);

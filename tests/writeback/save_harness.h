@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "demo_ra_system.h"
 #include "doubles/faulty_host_files.h"
 #include "platform/files/real_host_files.h"
@@ -97,6 +99,11 @@ class SaveFixture {
 // the threads' operations ran (to replay it), from the fault layer's log of
 // that run; nothing on one thread.
 std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log);
+
+// The copy threads a sweep runs on, one in a fixed order and eight as the
+// real host copies, and the name of each instance ("8Threads").
+inline auto OneAndEightCopyThreads() { return ::testing::Values(std::size_t{1}, std::size_t{8}); }
+std::string CopyThreadsName(const ::testing::TestParamInfo<std::size_t>& param);
 
 // What a save must leave on disk when it stops early: the tables of what the
 // RA directory and the file base hold at each point, and no byte of FILES.RA
