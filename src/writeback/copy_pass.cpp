@@ -29,15 +29,9 @@ void StopUnlessCopied(const DosFileCopy& copy) {
                                           " cannot be opened (DOS error " +
                                           std::to_string(copy.sourceCode) + ")");
   }
+  // A full disk is a failure too: the destination would hold a truncated
+  // file database behind a save reported as done.
   if (copy.failure) throw *copy.failure;
-  if (copy.copied < copy.held) {
-    // A full disk: the destination would hold a truncated file database
-    // behind a save reported as done.
-    throw FatalError(DiskWriteError, "quorvel: write " + copy.destination + ": only " +
-                                         std::to_string(copy.copied) + " of " +
-                                         std::to_string(copy.held) +
-                                         " bytes were written (disk full?)");
-  }
 }
 
 namespace {

@@ -14,7 +14,7 @@ struct SaveRun;
 
 // What a copy's outcome means for the save, as the copy's own calls would
 // have stopped it: a source that does not open, a failed step, or fewer
-// bytes copied than the source held is fatal.
+// bytes copied than the source held (a failed step too) is fatal.
 void StopUnlessCopied(const DosFileCopy& copy);
 struct SaveStepRow;
 

@@ -13,20 +13,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint32_t ExistenceTestRecord = 128;
-
 std::string FilesRaName(const SaveRun& run) { return run.plan.raHome + "FILES.RA"; }
 std::string FilesBakName(const SaveRun& run) { return run.plan.raHome + "FILES.BAK"; }
-
-// The DOS way of removing an old backup: erased only when it opens as an
-// existing file.
-void EraseIfItOpens(DosFiles& files, const std::string& name) {
-  DosFile old;
-  if (files.TryOpenRecordFile(old, name, ExistenceTestRecord) == 0) {
-    files.CloseFile(old);
-    files.EraseFile(old);
-  }
-}
 
 }  // namespace
 
@@ -43,7 +31,7 @@ void RunKeepFilesRa(SaveRun& run, const SaveStepRow&) {
   std::string hostPath;
   const int code = files.ResolveExisting(FilesRaName(run), &hostPath);
   if (code == 0) {
-    EraseIfItOpens(files, bakName);
+    files.EraseIfExists(bakName);
     DosFile filesRa;
     filesRa.name = FilesRaName(run);
     files.RenameFile(filesRa, bakName);
@@ -59,7 +47,7 @@ void RunKeepFilesRdx(SaveRun& run, const SaveStepRow&) {
   DosFiles& files = run.ra.Files;
   const std::string backup = run.plan.raHome + FilesRdxBackupName;
   if (!run.plan.filesRdxThere) {
-    EraseIfItOpens(files, backup);
+    files.EraseIfExists(backup);
     return;
   }
   // Copied whole onto a FILESRDX.BAK made afresh, an old one emptied first.

@@ -5,14 +5,9 @@
 
 #include "platform/program_exit.h"
 #include "ra/files_rdx.h"
+#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
-
-namespace {
-
-constexpr std::uint32_t ByteRecord = 1;
-
-}  // namespace
 
 std::vector<std::uint8_t> NewFilesRdx(const SavePlan& plan) {
   std::vector<bool> holdsArea;
@@ -27,14 +22,8 @@ void WriteFilesRdx(DosFiles& files, const SavePlan& plan) {
 
   DosFile temp;
   const std::string tempName = plan.raHome + FilesRdxTempName;
-  files.CreateRecordFile(temp, tempName, ByteRecord);
-  const std::size_t written = files.WriteBytes(temp, bytes);
-  if (written < bytes.size()) {
-    throw FatalError(DiskWriteError, "quorvel: write " + tempName + ": only " +
-                                         std::to_string(written) + " of " +
-                                         std::to_string(bytes.size()) +
-                                         " bytes were written (disk full?)");
-  }
+  files.CreateRecordFile(temp, tempName, ByteRecordSize);
+  files.WriteAll(temp, bytes);
   files.CloseFile(temp);
   files.RenameReplacingFile(temp, plan.raHome + "FILES.RDX");
 }

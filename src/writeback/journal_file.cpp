@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
 
 namespace {
 
 // The journal is a file of one-byte records: a record number is a byte offset.
-constexpr std::uint32_t ByteRecord = 1;
 constexpr std::size_t WriteBlockSize = 8192;
 
 std::string JournalName(const std::string& home) { return home + std::string(JournalFileName); }
@@ -26,13 +26,7 @@ void WriteWhole(DosFiles& files, DosFile& file, std::string_view text) {
   for (std::size_t at = 0; at < text.size(); at += block.size()) {
     const std::string_view part = text.substr(at, WriteBlockSize);
     block.assign(part.begin(), part.end());
-    const std::size_t written = files.WriteBytes(file, block);
-    if (written < block.size()) {
-      throw FatalError(DiskWriteError, "quorvel: write " + file.hostPath + ": only " +
-                                           std::to_string(written) + " of " +
-                                           std::to_string(block.size()) +
-                                           " bytes were written (is the disk full?)");
-    }
+    files.WriteAll(file, block);
   }
 }
 
@@ -68,13 +62,13 @@ void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& pla
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
   // The plan is on the disk whole before the journal bears its name.
-  files.CreateRecordFile(journal.file, DraftName(home), ByteRecord);
+  files.CreateRecordFile(journal.file, DraftName(home), ByteRecordSize);
   WriteWhole(files, journal.file, text);
   files.FlushFile(journal.file);
   files.CloseFile(journal.file);
   files.RenameFile(journal.file, name);
   files.FlushDirectory(home);
-  files.OpenRecordFile(journal.file, name, ByteRecord);
+  files.OpenRecordFile(journal.file, name, ByteRecordSize);
   journal.journal.plan = plan;
   journal.appendAt = text.size();
 }
@@ -106,10 +100,9 @@ namespace {
 // nothing. Entries are looked at as the directory lists them, links not
 // followed, so a link that leads nowhere is found too.
 std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string& home) {
-  constexpr std::uint8_t AllEntries = 63;
   std::vector<SearchRecord> found;
   SearchRecord search;
-  for (files.SearchFirst(home + std::string(JournalFileName), AllEntries, search);
+  for (files.SearchFirst(home + std::string(JournalFileName), AttributeMaskAllEntries, search);
        search.SearchError == 0; files.SearchNext(search)) {
     found.push_back(search);
   }
@@ -146,7 +139,7 @@ JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& 
     reading->problem = *problem;
     return JournalFound::NotOneFile;
   }
-  const int code = files.TryOpenRecordFile(journal.file, JournalName(home), ByteRecord);
+  const int code = files.TryOpenRecordFile(journal.file, JournalName(home), ByteRecordSize);
   if (code == DosFileNotFound) return JournalFound::None;
   if (code != 0) {
     reading->damaged = true;

@@ -6,16 +6,11 @@
 #include "platform/program_exit.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
+#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
 
 namespace {
-
-// Attribute mask of the searches: read-only, hidden, system, volume label,
-// directory and archive entries are all found.
-constexpr std::uint8_t AllEntries = 63;
-constexpr std::uint8_t DirectoryAttribute = 16;
-constexpr std::uint32_t ExistenceTestRecord = 128;
 
 SaveStepId RenameStepOf(FdbKind kind) {
   switch (kind) {
@@ -76,12 +71,7 @@ void EraseOldBackupsInTheWay(SaveRun& run, FdbKind kind, const PassReading& read
   for (const FoundEntry& entry : reading.live) {
     const FoundEntry* backup = reading.BackupOf(entry.name);
     if (backup == nullptr || protectedBackups.contains(AsciiUpperCased(backup->name))) continue;
-    DosFile oldBackup;
-    if (files.TryOpenRecordFile(oldBackup, directory + backup->name, ExistenceTestRecord) == 0) {
-      files.CloseFile(oldBackup);
-      files.EraseFile(oldBackup);
-      erased = true;
-    }
+    if (files.EraseIfExists(directory + backup->name)) erased = true;
   }
   if (erased) files.FlushDirectory(directory);
 }
@@ -122,10 +112,10 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kin
   const std::string liveExtension = "." + std::string(FdbKindName(kind));
   PassReading reading;
   SearchRecord search;
-  for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
+  for (files.SearchFirst(pattern, AttributeMaskAllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
     const std::string extension = AsciiUpperCased(DosFiles::SplitPath(search.name).extension);
-    const FoundEntry entry{search.name, (search.attributes & DirectoryAttribute) != 0};
+    const FoundEntry entry{search.name, (search.attributes & AttributeDirectory) != 0};
     if (extension == liveExtension) {
       reading.liveByName.emplace(AsciiUpperCased(search.name), reading.live.size());
       reading.live.push_back(entry);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/files/dos_file_constants.h"
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
 #include "writeback/file_base_check.h"
@@ -15,10 +16,6 @@ namespace quorvel {
 namespace {
 
 // Attribute mask of the searches: every entry is found, directories too.
-constexpr std::uint8_t AllEntries = 63;
-constexpr std::uint32_t AnyWriteBit = 0222;
-constexpr std::uint32_t ExistenceTestRecord = 128;
-constexpr std::uint32_t ByteRecord = 1;
 
 // The host path a DOS name stands for, for a message the sysop can act on;
 // the DOS name itself where it does not resolve (an unmapped drive).
@@ -76,7 +73,7 @@ using EntriesByName = std::map<std::string, std::vector<FoundEntry>>;
 // every entry was read).
 int ListMatches(DosFiles& files, const std::string& pattern, EntriesByName* entries) {
   SearchRecord search;
-  for (files.SearchFirst(pattern, AllEntries, search); search.SearchError == 0;
+  for (files.SearchFirst(pattern, AttributeMaskAllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
     (*entries)[AsciiUpperCased(search.name)].push_back({search.name, search.entry});
   }
@@ -181,19 +178,13 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
       const FoundEntry& backup = inTheWay->second.front();
       const std::string backupName = InHostDirectory(hostDirectory, backup.name);
       std::string why = WhyItCannotMove(backup.stat, false);
-      if (why.empty() && (backup.stat.mode & AnyWriteBit) == 0) why = "is read-only";
+      if (why.empty() && (backup.stat.mode & AnyWritePermissionBits) == 0) why = "is read-only";
       if (!why.empty()) return Refuse(DosAccessDenied, backupName, why);
       // The pass erases an old backup only when it opens as an existing
       // file; one that does not would stay, and the rename onto it fail.
       // It is a plain file by now, so the open cannot block.
-      DosFile oldBackup;
-      const int code = files.TryOpenRecordFile(oldBackup, name + backup.name, ExistenceTestRecord);
-      if (code != 0) return Refuse(code, backupName, "cannot be replaced");
-      try {
-        files.CloseFile(oldBackup);
-      } catch (const FatalError& failed) {
-        // Nothing has changed yet: a check refuses, it never stops the program.
-        return Refuse(failed.code(), backupName, "cannot be replaced");
+      if (const int code = files.ErasableIfExists(name + backup.name); code != 0) {
+        return Refuse(code, backupName, "cannot be replaced");
       }
     }
     if (renames || copies) {
@@ -232,14 +223,8 @@ std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
     return Refuse(plan.filesRdxLookup, HostNameOf(files, plan.raHome + "FILES.RDX"), "cannot be looked at");
   }
   for (const char* name : {"FILES.RDX", FilesRdxTempName, FilesRdxBackupName}) {
-    DosFile existing;
-    const int code = files.TryOpenRecordFile(existing, plan.raHome + name, ByteRecord);
-    if (code == DosFileNotFound) continue;
-    if (code != 0) return Refuse(code, HostNameOf(files, plan.raHome + name), "cannot be replaced");
-    try {
-      files.CloseFile(existing);
-    } catch (const FatalError& failed) {
-      return Refuse(failed.code(), HostNameOf(files, plan.raHome + name), "cannot be replaced");
+    if (const int code = files.ErasableIfExists(plan.raHome + name); code != 0) {
+      return Refuse(code, HostNameOf(files, plan.raHome + name), "cannot be replaced");
     }
   }
   return std::nullopt;
@@ -251,14 +236,8 @@ std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
 std::optional<SaveRefusal> CheckFilesBak(RaFiles& ra, const SavePlan& plan) {
   DosFiles& files = ra.Files;
   const std::string name = plan.raHome + "FILES.BAK";
-  DosFile existing;
-  const int code = files.TryOpenRecordFile(existing, name, ExistenceTestRecord);
-  if (code == DosFileNotFound) return std::nullopt;
-  if (code != 0) return Refuse(code, HostNameOf(files, name), "cannot be replaced");
-  try {
-    files.CloseFile(existing);
-  } catch (const FatalError& failed) {
-    return Refuse(failed.code(), HostNameOf(files, name), "cannot be replaced");
+  if (const int code = files.ErasableIfExists(name); code != 0) {
+    return Refuse(code, HostNameOf(files, name), "cannot be replaced");
   }
   return std::nullopt;
 }

@@ -1,14 +1,9 @@
 #include "writeback/semaphores.h"
 
 #include "areas/slot_record.h"
+#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
-
-namespace {
-
-constexpr std::uint32_t SemaphoreRecord = 128;
-
-}  // namespace
 
 void MakeSemaphores(RaFiles& ra, const AreaList& oldList) {
   const AreaList& list = oldList;
@@ -24,7 +19,7 @@ void MakeSemaphores(RaFiles& ra, const AreaList& oldList) {
     if (name.back() != '\\') name.push_back('\\');
     name += "!." + std::to_string(SlotAreaNumber(ra, slot, record).value);
     DosFile semaphore;
-    ra.Files.CreateRecordFile(semaphore, name, SemaphoreRecord);
+    ra.Files.CreateRecordFile(semaphore, name, DefaultRecordSize);
     ra.Files.CloseFile(semaphore);
   }
 }

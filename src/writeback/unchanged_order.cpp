@@ -5,18 +5,18 @@
 #include "areas/slot_record.h"
 #include "writeback/area_references.h"
 #include "writeback/files_rdx_writing.h"
+#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr std::uint32_t ByteRecord = 1;
 constexpr std::size_t BlockSize = 1 << 16;
 
 // The whole file `name`, or nothing when it does not open.
 std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::string& name) {
   DosFile file;
-  if (files.TryOpenForReading(file, name, ByteRecord) != 0) return std::nullopt;
+  if (files.TryOpenForReading(file, name, ByteRecordSize) != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> block(BlockSize);
   for (std::size_t got; (got = files.ReadBytes(file, block)) > 0;) {

@@ -1,24 +1,94 @@
 #include "doubles/faulty_host_files.h"
 
+#include <sstream>
 #include <utility>
+
+#include "platform/files/host_copy_runner.h"
 
 namespace quorvel {
 
+namespace {
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+const std::string NoPath;
+
+}  // namespace
+
+const char* HostOperationName(HostOperation op) {
+  switch (op) {
+    case HostOperation::Open: return "Open";
+    case HostOperation::Close: return "Close";
+    case HostOperation::Read: return "Read";
+    case HostOperation::Write: return "Write";
+    case HostOperation::Seek: return "Seek";
+    case HostOperation::FileSize: return "FileSize";
+    case HostOperation::CopyContents: return "CopyContents";
+    case HostOperation::Stat: return "Stat";
+    case HostOperation::MayWriteAndEnter: return "MayWriteAndEnter";
+    case HostOperation::ListDirectory: return "ListDirectory";
+    case HostOperation::Rename: return "Rename";
+    case HostOperation::Unlink: return "Unlink";
+    case HostOperation::SyncFileSystem: return "SyncFileSystem";
+    case HostOperation::CurrentDirectory: return "CurrentDirectory";
+    case HostOperation::LockDirectory: return "LockDirectory";
+    case HostOperation::SyncFile: return "SyncFile";
+    case HostOperation::SyncDirectory: return "SyncDirectory";
+    case HostOperation::RenameReplacing: return "RenameReplacing";
+  }
+  return "?";
+}
+
+std::string FormatOperationLog(std::span<const CountedOperation> log) {
+  std::ostringstream text;
+  for (const CountedOperation& entry : log) {
+    text.width(4);
+    text << entry.number << " t" << entry.thread << ' ' << HostOperationName(entry.op) << ' '
+         << entry.path << '\n';
+  }
+  return text.str();
+}
+
+std::string ThreadOrder(std::span<const CountedOperation> log) {
+  std::string order;
+  for (const CountedOperation& entry : log) order += std::to_string(entry.thread);
+  return order;
+}
+
+FaultyHostFiles::FaultyHostFiles(HostFiles& inner, std::size_t copyThreads)
+    : inner_(inner), copyThreads_(copyThreads), programThread_(std::this_thread::get_id()) {}
+
 void FaultyHostFiles::FailAt(long n, int error, bool fromThenOn) {
+  const Hold hold(lock_);
   failAt_ = n;
   error_ = error;
   fromThenOn_ = fromThenOn;
 }
 
-void FaultyHostFiles::ShortWriteAt(long n) { shortWriteAt_ = n; }
+void FaultyHostFiles::ShortWriteAt(long n) {
+  const Hold hold(lock_);
+  shortWriteAt_ = n;
+}
 
-void FaultyHostFiles::CrashAt(long n) { crashAt_ = n; }
+void FaultyHostFiles::CrashAt(long n) {
+  const Hold hold(lock_);
+  crashAt_ = n;
+}
+
+void FaultyHostFiles::PowerCutAtCrash(std::function<bool(const std::string&)> keepNames) {
+  const Hold hold(lock_);
+  powerCut_ = true;
+  keepNames_ = std::move(keepNames);
+  model_ = PowerCutModel{};
+}
 
 void FaultyHostFiles::SetFilter(std::function<bool(HostOperation, const std::string&)> filter) {
+  const Hold hold(lock_);
   filter_ = std::move(filter);
 }
 
 void FaultyHostFiles::Reset() {
+  const Hold hold(lock_);
   count_ = 0;
   failAt_ = 0;
   shortWriteAt_ = 0;
@@ -27,6 +97,63 @@ void FaultyHostFiles::Reset() {
   failed_ = false;
   crashAt_ = 0;
   crashed_ = false;
+  log_.clear();
+  programThread_ = std::this_thread::get_id();
+  powerCut_ = false;
+  keepNames_ = {};
+  model_ = PowerCutModel{};
+  cutPending_ = false;
+  lastCut_.clear();
+  cutProblems_.clear();
+}
+
+void FaultyHostFiles::SetCopyThreads(std::size_t threads) {
+  const Hold hold(lock_);
+  copyThreads_ = threads;
+}
+
+long FaultyHostFiles::operations() const {
+  const Hold hold(lock_);
+  return count_;
+}
+
+bool FaultyHostFiles::failed() const {
+  const Hold hold(lock_);
+  return failed_;
+}
+
+bool FaultyHostFiles::crashed() const {
+  const Hold hold(lock_);
+  return crashed_;
+}
+
+std::vector<CountedOperation> FaultyHostFiles::log() const {
+  const Hold hold(lock_);
+  return log_;
+}
+
+std::vector<PowerCutDirectory> FaultyHostFiles::lastPowerCut() const {
+  const Hold hold(lock_);
+  return lastCut_;
+}
+
+std::string FaultyHostFiles::powerCutProblems() const {
+  const Hold hold(lock_);
+  return cutProblems_;
+}
+
+int FaultyHostFiles::ThreadNumber() {
+  const std::thread::id self = std::this_thread::get_id();
+  if (self == programThread_) return 0;
+  const auto [at, added] =
+      helperNumbers_.try_emplace(self, static_cast<int>(helperNumbers_.size()) + 1);
+  return at->second;
+}
+
+void FaultyHostFiles::CutPower() {
+  lastCut_ = model_.Cut(keepNames_);
+  cutProblems_ = model_.problems();
+  powerCut_ = false;
 }
 
 int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* shortWrite) {
@@ -34,8 +161,18 @@ int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* short
   if (crashed_) return EIO;
   if (filter_ && !filter_(op, path)) return 0;
   ++count_;
+  log_.push_back({count_, ThreadNumber(), op, path});
   if (crashAt_ > 0 && count_ >= crashAt_ && op != HostOperation::Close) {
     crashed_ = true;
+    // The power goes once nothing runs any more: at once on the program's
+    // own thread, after the last copy thread has stopped inside CopyFiles.
+    if (powerCut_) {
+      if (copying_) {
+        cutPending_ = true;
+      } else {
+        CutPower();
+      }
+    }
     throw SimulatedCrash{count_};
   }
   if (failAt_ > 0 && (count_ == failAt_ || (fromThenOn_ && count_ > failAt_))) {
@@ -48,10 +185,6 @@ int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* short
   return 0;
 }
 
-namespace {
-const std::string NoPath;
-}  // namespace
-
 const std::string& FaultyHostFiles::PathOf(int fd) const {
   const auto found = openPaths_.find(fd);
   return found != openPaths_.end() ? found->second : NoPath;
@@ -59,13 +192,20 @@ const std::string& FaultyHostFiles::PathOf(int fd) const {
 
 int FaultyHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::Open, path); error != 0) return error;
+  const bool makes = mode == HostOpenMode::CreateTruncate;
+  const bool existed = powerCut_ && makes ? model_.BeforeCreate(path) : true;
   const int result = inner_.Open(path, mode, fd);
-  if (result == 0) openPaths_[*fd] = path;
+  if (result == 0) {
+    openPaths_[*fd] = path;
+    if (powerCut_ && !existed) model_.Created(*fd, path);
+  }
   return result;
 }
 
 int FaultyHostFiles::Close(int fd) {
+  const Hold hold(lock_);
   const auto found = openPaths_.find(fd);
   const std::string path = found != openPaths_.end() ? found->second : NoPath;
   if (found != openPaths_.end()) openPaths_.erase(found);
@@ -80,23 +220,17 @@ int FaultyHostFiles::Close(int fd) {
 
 int FaultyHostFiles::Read(int fd, void* buffer, std::size_t count, std::size_t* done) {
   *done = 0;
-  const auto found = openPaths_.find(fd);
-  if (int error = Next(HostOperation::Read, found != openPaths_.end() ? found->second : NoPath);
-      error != 0) {
-    return error;
-  }
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::Read, PathOf(fd)); error != 0) return error;
   return inner_.Read(fd, buffer, count, done);
 }
 
 int FaultyHostFiles::Write(int fd, const void* buffer, std::size_t count, std::size_t* done) {
   *done = 0;
-  const auto found = openPaths_.find(fd);
+  const Hold hold(lock_);
   bool shortWrite = false;
-  if (int error = Next(HostOperation::Write, found != openPaths_.end() ? found->second : NoPath,
-                       &shortWrite);
-      error != 0) {
-    return error;
-  }
+  if (int error = Next(HostOperation::Write, PathOf(fd), &shortWrite); error != 0) return error;
+  if (powerCut_) model_.BeforeWrite(fd, PathOf(fd));
   if (shortWrite && count > 0) {
     failed_ = true;
     return inner_.Write(fd, buffer, count / 2, done);
@@ -105,30 +239,25 @@ int FaultyHostFiles::Write(int fd, const void* buffer, std::size_t count, std::s
 }
 
 int FaultyHostFiles::Seek(int fd, std::uint64_t offset) {
-  const auto found = openPaths_.find(fd);
-  if (int error = Next(HostOperation::Seek, found != openPaths_.end() ? found->second : NoPath);
-      error != 0) {
-    return error;
-  }
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::Seek, PathOf(fd)); error != 0) return error;
   return inner_.Seek(fd, offset);
 }
 
 int FaultyHostFiles::FileSize(int fd, std::uint64_t* size) {
-  const auto found = openPaths_.find(fd);
-  if (int error =
-          Next(HostOperation::FileSize, found != openPaths_.end() ? found->second : NoPath);
-      error != 0) {
-    return error;
-  }
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::FileSize, PathOf(fd)); error != 0) return error;
   return inner_.FileSize(fd, size);
 }
 
 int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
   *copied = 0;
+  const Hold hold(lock_);
   bool shortWrite = false;
   if (int error = Next(HostOperation::CopyContents, PathOf(toFd), &shortWrite); error != 0) {
     return error;
   }
+  if (powerCut_) model_.BeforeWrite(toFd, PathOf(toFd));
   if (!shortWrite) return inner_.CopyContents(fromFd, toFd, copied);
   // The whole source is read, as a copy that met a full disk has read it,
   // and half of it is written.
@@ -149,20 +278,43 @@ int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
 }
 
 void FaultyHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
-  for (HostFileCopy& copy : copies) CopyOneFile(*this, copy);
+  std::size_t threads = 1;
+  {
+    const Hold hold(lock_);
+    programThread_ = std::this_thread::get_id();
+    helperNumbers_.clear();
+    copying_ = true;
+    threads = copyThreads_;
+  }
+  try {
+    RunHostFileCopies(*this, copies, threads);
+  } catch (...) {
+    const Hold hold(lock_);
+    copying_ = false;
+    if (cutPending_) {
+      cutPending_ = false;
+      CutPower();
+    }
+    throw;
+  }
+  const Hold hold(lock_);
+  copying_ = false;
 }
 
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::Stat, path); error != 0) return error;
   return inner_.Stat(path, stat);
 }
 
 int FaultyHostFiles::MayWriteAndEnter(const std::string& path) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::MayWriteAndEnter, path); error != 0) return error;
   return inner_.MayWriteAndEnter(path);
 }
 
 int FaultyHostFiles::ListDirectory(const std::string& path, std::vector<std::string>* names) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::ListDirectory, path); error != 0) {
     names->clear();
     return error;
@@ -171,32 +323,43 @@ int FaultyHostFiles::ListDirectory(const std::string& path, std::vector<std::str
 }
 
 int FaultyHostFiles::Rename(const std::string& from, const std::string& to) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::Rename, from); error != 0) return error;
+  if (powerCut_) model_.BeforeRename(from, to);
   return inner_.Rename(from, to);
 }
 
 int FaultyHostFiles::RenameReplacing(const std::string& from, const std::string& to) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::RenameReplacing, from); error != 0) return error;
+  if (powerCut_) model_.BeforeRename(from, to);
   return inner_.RenameReplacing(from, to);
 }
 
 int FaultyHostFiles::Unlink(const std::string& path) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::Unlink, path); error != 0) return error;
+  if (powerCut_) model_.BeforeUnlink(path);
   return inner_.Unlink(path);
 }
 
 int FaultyHostFiles::SyncFileSystem(const std::string& path) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::SyncFileSystem, path); error != 0) return error;
-  return inner_.SyncFileSystem(path);
+  const int result = inner_.SyncFileSystem(path);
+  if (result == 0 && powerCut_) model_.FileSystemSynced(path);
+  return result;
 }
 
 int FaultyHostFiles::CurrentDirectory(std::string* path) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::CurrentDirectory, NoPath); error != 0) return error;
   return inner_.CurrentDirectory(path);
 }
 
 int FaultyHostFiles::LockDirectory(const std::string& path, int* fd) {
   *fd = -1;
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::LockDirectory, path); error != 0) return error;
   const int result = inner_.LockDirectory(path, fd);
   if (result == 0) openPaths_[*fd] = path;
@@ -204,13 +367,19 @@ int FaultyHostFiles::LockDirectory(const std::string& path, int* fd) {
 }
 
 int FaultyHostFiles::SyncFile(int fd) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::SyncFile, PathOf(fd)); error != 0) return error;
-  return inner_.SyncFile(fd);
+  const int result = inner_.SyncFile(fd);
+  if (result == 0 && powerCut_) model_.FileSynced(fd);
+  return result;
 }
 
 int FaultyHostFiles::SyncDirectory(const std::string& path) {
+  const Hold hold(lock_);
   if (int error = Next(HostOperation::SyncDirectory, path); error != 0) return error;
-  return inner_.SyncDirectory(path);
+  const int result = inner_.SyncDirectory(path);
+  if (result == 0 && powerCut_) model_.DirectorySynced(path);
+  return result;
 }
 
 }  // namespace quorvel

@@ -1,18 +1,31 @@
 #pragma once
 // A layer over another HostFiles that fails a chosen operation, or stops the
-// program there as a crash would, for tests that stop a save at every point.
-// Every call counts as one operation: lookups and directory reads too.
+// program there as a crash or a power cut would, for tests that stop a save
+// at every point. Every call counts as one operation: lookups and directory
+// reads too. The copies of CopyFiles run on the layer's copy threads, so
+// that faults and crashes land on them as on the program's own thread; the
+// layer's state is guarded by a lock that each operation holds while it
+// runs, so that the order of the log is the order in which the operations
+// reached the disk.
 
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "doubles/power_cut_model.h"
 #include "platform/files/host_files.h"
 
 namespace quorvel {
 
 enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory, RenameReplacing };
+
+const char* HostOperationName(HostOperation op);
 
 // What CrashAt throws: the end of the program as a kill or a power cut ends
 // it. It derives from nothing, so no handler of the program (which catch
@@ -22,9 +35,27 @@ struct SimulatedCrash {
   long operation = 0;  // the number of the operation it came at
 };
 
+// One operation the layer counted, in the order they ran.
+struct CountedOperation {
+  long number = 0;
+  // 0 for the program's own thread; 1 to 7 for the helpers of a CopyFiles,
+  // numbered in the order they first reached the layer in that call.
+  int thread = 0;
+  HostOperation op = HostOperation::Open;
+  std::string path;
+};
+
+// One line for each: "  12 t3 CopyContents /tmp/.../FDB3.HDR".
+std::string FormatOperationLog(std::span<const CountedOperation> log);
+// The thread of each operation, one digit each ("0000012213..."): the order
+// to replay a run of several copy threads in.
+std::string ThreadOrder(std::span<const CountedOperation> log);
+
 class FaultyHostFiles : public HostFiles {
  public:
-  explicit FaultyHostFiles(HostFiles& inner) : inner_(inner) {}
+  // `copyThreads`: how many threads CopyFiles runs its copies on; 1 runs
+  // them in order on the calling thread, 8 as the real host does.
+  explicit FaultyHostFiles(HostFiles& inner, std::size_t copyThreads = 1);
 
   // Fails operation number `n` (counted from 1 since the last Reset) with
   // `error`; with `fromThenOn`, every operation from the n-th on fails.
@@ -35,26 +66,46 @@ class FaultyHostFiles : public HostFiles {
   // A CopyContents so chosen copies half of what the source holds.
   void ShortWriteAt(long n);
   // Operation n throws SimulatedCrash instead of running, and from then on
-  // every operation fails with EIO before it reaches the inner layer (a
-  // Close still releases its descriptor, as the end of a process does), so
-  // nothing after the crash reaches the disk. A Close never throws, for
-  // destructors close files: when operation n is a Close, the crash comes at
-  // the next operation that is not one. n = 0 plans no crash.
+  // every operation on every thread fails with EIO before it reaches the
+  // inner layer (a Close still releases its descriptor, as the end of a
+  // process does), so nothing after the crash reaches the disk. A Close
+  // never throws, for destructors close files: when operation n is a Close,
+  // the crash comes at the next operation that is not one. n = 0 plans no
+  // crash. A crash on a copy thread reaches the caller of CopyFiles once
+  // every copy thread has stopped.
   void CrashAt(long n);
+  // Makes the planned crash a power cut: from this call on, the layer keeps
+  // what a power cut would undo (PowerCutModel), and at the crash, once
+  // every copy thread has stopped, it undoes it on the disk: data written to
+  // a file since its last SyncFile goes back to what the file held then (or
+  // now, at this call); the names of a directory made, renamed or removed
+  // since its last SyncDirectory are kept where `keepNames` says so for the
+  // directory's host path, and elsewhere go back to what they were, each
+  // with its file. SyncFileSystem makes everything on its file system
+  // durable. Without `keepNames` every directory loses its unflushed names.
+  void PowerCutAtCrash(std::function<bool(const std::string& directory)> keepNames = {});
   // Only operations for which the filter returns true are counted and may
   // fail; by default all are. Operations on an open file (Read, Write, Seek,
   // FileSize, Close) pass the path the file was opened under; CopyContents
-  // passes the destination's.
+  // passes the destination's. The filter is called under the layer's lock.
   void SetFilter(std::function<bool(HostOperation, const std::string& path)> filter);
-  // Back to counting from 0 with nothing planned to fail or crash; the
-  // filter stays.
+  // Back to counting from 0 with nothing planned to fail, crash or cut, and
+  // an empty log; the filter and the copy threads stay.
   void Reset();
+  void SetCopyThreads(std::size_t threads);
 
-  long operations() const { return count_; }
+  long operations() const;
   // Whether the chosen failure has happened.
-  bool failed() const { return failed_; }
+  bool failed() const;
   // Whether the planned crash has happened.
-  bool crashed() const { return crashed_; }
+  bool crashed() const;
+  // The operations counted since the last Reset, in the order they ran.
+  std::vector<CountedOperation> log() const;
+  // The directories with unflushed names at the last power cut, by path,
+  // and whether they kept them; and what the cut could not do exactly
+  // (empty when nothing).
+  std::vector<PowerCutDirectory> lastPowerCut() const;
+  std::string powerCutProblems() const;
 
   int Open(const std::string& path, HostOpenMode mode, int* fd) override;
   int Close(int fd) override;
@@ -64,8 +115,9 @@ class FaultyHostFiles : public HostFiles {
   int FileSize(int fd, std::uint64_t* size) override;
   int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
   // Not an operation of its own: each copy runs through this layer's
-  // operations, one copy after another, so that every step is counted and
-  // may fail or crash in a fixed order.
+  // operations (RunHostFileCopies on the layer's copy threads), so that
+  // every step is counted and may fail or crash; on one thread in a fixed
+  // order.
   void CopyFiles(std::span<HostFileCopy> copies) override;
   int Stat(const std::string& path, HostStat* stat) override;
   int MayWriteAndEnter(const std::string& path) override;
@@ -81,11 +133,16 @@ class FaultyHostFiles : public HostFiles {
 
  private:
   // Counts the operation; returns the errno to fail it with, or 0. Throws
-  // SimulatedCrash at the planned crash.
+  // SimulatedCrash at the planned crash. The caller holds lock_.
   int Next(HostOperation op, const std::string& path, bool* shortWrite = nullptr);
   const std::string& PathOf(int fd) const;
+  int ThreadNumber();
+  void CutPower();
 
   HostFiles& inner_;
+  // Recursive: a filter may ask for operations() while it is called.
+  mutable std::recursive_mutex lock_;
+  std::size_t copyThreads_;
   std::function<bool(HostOperation, const std::string&)> filter_;
   long count_ = 0;
   long failAt_ = 0;
@@ -96,6 +153,17 @@ class FaultyHostFiles : public HostFiles {
   long crashAt_ = 0;
   bool crashed_ = false;
   std::map<int, std::string> openPaths_;  // descriptor -> path it was opened under
+  std::vector<CountedOperation> log_;
+  std::thread::id programThread_;
+  std::map<std::thread::id, int> helperNumbers_;  // of the CopyFiles running
+  bool copying_ = false;                          // a CopyFiles is running
+  // Power-cut mode.
+  bool powerCut_ = false;
+  std::function<bool(const std::string&)> keepNames_;
+  PowerCutModel model_;
+  bool cutPending_ = false;  // the crash came on a copy thread
+  std::vector<PowerCutDirectory> lastCut_;
+  std::string cutProblems_;
 };
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -38,13 +39,19 @@ std::vector<int> ErrorsFor(HostOperation op) {
   }
 }
 
-TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
+// On one copy thread and on eight, as the real host copies: with eight the
+// copies' operations interleave as the threads run them, and the stops must
+// meet the same tables.
+class FaultInjection : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FaultInjection, EveryStopOfASaveLosesNothing) {
   demo::DemoOptions options = testing::SweepDemo();
   // Numbered apart from the positions, with areas that name others.
   options.areaNumbers = {{1, 9}, {2, 1}};
   options.moveAreas = {{2, 9}};
   options.uploadAreas = {{1, 4}, {3, 1}};
   SaveFixture f(options);
+  f.copyThreads = GetParam();
   // FILES.RDX in lower case, and a temporary file of a save that stopped.
   fs::rename(f.home / "FILES.RDX", f.home / "files.rdx");
   WriteBytesTo(f.home / "FILESRDX.$$$", "half an index");
@@ -60,6 +67,7 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
   ASSERT_GT(checks, 10);
 
   int runs = 0;
+  int mostThreads = 1;  // the copy threads seen at work in one run
   std::vector<std::string> problems;
   for (long n = 1; n <= static_cast<long>(clean.size()); ++n) {
     for (int error : ErrorsFor(clean[static_cast<std::size_t>(n - 1)].op)) {
@@ -67,6 +75,7 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
         f.Restore();
         const int code = f.Save(entries, [&](FaultyHostFiles& faulty) { faulty.FailAt(n, error, fromThenOn); });
         ++runs;
+        for (const CountedOperation& op : f.faulty.log()) mostThreads = std::max(mostThreads, op.thread + 1);
         const Tree now = ReadTree(f.home);
         std::string wrong = CheckStoppedSave(before, final, now);
         if (code == 0 && now != final) wrong += "the save reported success but the disk differs; ";
@@ -76,18 +85,27 @@ TEST(FaultInjection, EveryStopOfASaveLosesNothing) {
         if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
         if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
         if (!wrong.empty()) {
-          problems.push_back("operation " + std::to_string(n) + " (" + clean[static_cast<std::size_t>(n - 1)].path +
-                             ") failing with " + std::strerror(error) + (fromThenOn ? " from then on" : " once") +
-                             ", exit " + std::to_string(code) + ": " + wrong);
+          const std::vector<CountedOperation> ran = f.faulty.log();
+          const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
+                                                                       : clean[static_cast<std::size_t>(n - 1)].path;
+          problems.push_back("operation " + std::to_string(n) + " (" + path + ") failing with " +
+                             std::strerror(error) + (fromThenOn ? " from then on" : " once") + ", exit " +
+                             std::to_string(code) + ": " + wrong + ThreadOrderNote(f, ran));
         }
       }
     }
   }
   for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << runs << " stopped saves went wrong";
+  // With eight threads the helpers did run copies.
+  if (GetParam() > 1) {
+    EXPECT_GT(mostThreads, 1);
+  }
   RecordProperty("operations", static_cast<int>(clean.size()));
   RecordProperty("runs", runs);
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyThreads, FaultInjection, OneAndEightCopyThreads(), CopyThreadsName);
 
 }  // namespace
 }  // namespace quorvel::writeback_test

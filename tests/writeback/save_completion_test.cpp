@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -14,113 +15,19 @@
 #include "writeback/crc32.h"
 #include "writeback/save_harness.h"
 #include "writeback/small_disk.h"
+#include "writeback/start_after_stop.h"
 
 namespace quorvel::writeback_test {
 namespace {
 
-constexpr char CompletingLine[] = "Completing an interrupted save (QUORVEL.JNL) ...";
+// On one copy thread and on eight, as the real host copies: with eight a
+// crash may come on any copy thread, and the next start must still give the
+// saved or the untouched tree.
+class SaveCompletionSweep : public ::testing::TestWithParam<std::size_t> {};
 
-// How one start on the RA home ended.
-struct StartOutcome {
-  int code = -1;
-  bool crashed = false;
-  bool completed = false;   // the completion's line was shown
-  bool editorShown = false; // the scripted Esc y was read
-  bool noKeyRead = false;
-  long operations = 0;
-  std::string screen;
-  std::string errorLine;
-};
-
-// A fresh program on the fixture's RA home over a clean fault layer, with
-// Esc y typed ahead for an editor; `crashAt` plans a crash (0: none).
-StartOutcome StartOn(SaveFixture& f, long crashAt = 0) {
-  f.program.reset();
-  f.faulty.SetFilter({});
-  f.faulty.Reset();
-  f.faulty.CrashAt(crashAt);
-  testing::InProcessOptions options;
-  options.variables = {{"RA", f.home.string()}};
-  options.host = &f.faulty;
-  StartOutcome outcome;
-  {
-    testing::InProcessProgram program(options);
-    program.device.Type("\x1by");
-    try {
-      outcome.code = program.Run();
-      outcome.errorLine = program.lastErrorDetail;
-    } catch (const SimulatedCrash&) {
-      outcome.crashed = true;
-    }
-    for (int row = 1; row <= 25; ++row) outcome.screen += program.TrimmedRow(row) + "\n";
-    outcome.completed = outcome.screen.find(CompletingLine) != std::string::npos;
-    outcome.editorShown = program.device.keysLeft() == 0;
-    outcome.noKeyRead = program.device.keysLeft() == 2;
-  }
-  outcome.operations = f.faulty.operations();
-  f.faulty.Reset();
-  return outcome;
-}
-
-void CopyTree(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-}
-
-bool JournalThere(const SaveFixture& f) { return fs::exists(f.home / "QUORVEL.JNL"); }
-
-// Whether the journal is there, and without it what the stop left, a draft
-// of the journal aside: the tree before the save, or (a stop after the
-// journal's removal) the saved tree.
-struct Stop {
-  bool journal = false;
-  Tree left;
-};
-Stop LookAtStop(const SaveFixture& f) {
-  Stop stop{JournalThere(f), ReadTree(f.home)};
-  stop.left.erase("QUORVEL.NEW");
-  return stop;
-}
-
-// What a start after a stop must give: with no journal there, the editor
-// shown and the tree as the stop left it, which is the untouched one or the
-// saved one; with a journal, the saved tree, exit 0, no key read.
-std::string CheckStart(const StartOutcome& start, const Stop& stop, const Tree& before,
-                       const Tree& final, const Tree& now) {
-  const bool journal = stop.journal;
-  std::string wrong;
-  if (start.crashed) wrong += "the start crashed; ";
-  if (start.code != 0) wrong += "exit " + std::to_string(start.code) + " (" + start.errorLine + "); ";
-  if (journal) {
-    if (!start.completed) wrong += "no completion line; ";
-    if (!start.noKeyRead) wrong += "a key was read; ";
-    if (now != final) wrong += "the completed tree differs from an uninterrupted save's; ";
-  } else {
-    if (start.completed || !start.editorShown) wrong += "the editor was not shown; ";
-    if (stop.left != before && stop.left != final) wrong += "the stop left a half-done save without a journal; ";
-    if (now != stop.left) wrong += "the start changed the tree; ";
-  }
-  return wrong;
-}
-
-SaveFixture CrashFixture() {
-  demo::DemoOptions options = testing::SweepDemo();
-  // Numbered apart from their positions, with references between them, as
-  // RA's own set-up leaves areas after a move: the completion must take the
-  // numbers from the records, and renumber them, as the save does.
-  options.areaNumbers = {{1, 30}, {2, 5}, {3, 7}, {4, 2}};
-  options.moveAreas = {{2, 30}};
-  options.uploadAreas = {{1, 7}, {3, 2}};
-  return SaveFixture(options);
-}
-
-// Areas are numbered 30, 5, 7 and 2 in file order. Area 4 is left out, an
-// empty entry stands between areas, and a stale backup (2) is erased under a
-// live file moved onto its name.
-const std::vector<std::uint16_t> CrashOrder = {2, SlotEmpty, 1, 3};
-
-TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
+TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   SaveFixture f = CrashFixture();
+  f.copyThreads = GetParam();
   f.Snapshot();
   const Tree before = ReadTree(f.home);
   ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
@@ -132,6 +39,7 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   const fs::path crashed = f.dir.path() / "crashed";
   std::vector<std::string> problems;
   int completions = 0, untouched = 0, secondCrashes = 0;
+  int mostThreads = 1;  // the copy threads seen at work in one save
   for (long n = 1; n <= operations; ++n) {
     f.Restore();
     bool crashedThere = false;
@@ -140,8 +48,12 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
     } catch (const SimulatedCrash&) {
       crashedThere = true;
     }
-    const std::string at = "crash at operation " + std::to_string(n) + " (" +
-                           f.log[static_cast<std::size_t>(n - 1)].path + "): ";
+    const std::vector<CountedOperation> ran = f.faulty.log();
+    for (const CountedOperation& op : ran) mostThreads = std::max(mostThreads, op.thread + 1);
+    const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
+                                                                 : f.log[static_cast<std::size_t>(n - 1)].path;
+    const std::string at = "crash at operation " + std::to_string(n) + " (" + path + ")" +
+                           ThreadOrderNote(f, ran) + ": ";
     if (!crashedThere) {
       problems.push_back(at + "the save did not crash");
       continue;
@@ -166,7 +78,8 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
       // Only closes came from operation m on: the start ran to its end.
       if (const std::string wrong = CheckStart(second, stop, before, final, ReadTree(f.home));
           !wrong.empty()) {
-        problems.push_back(at + "a start with only closes after " + std::to_string(m) + ": " + wrong);
+        problems.push_back(at + "a start with only closes after " + std::to_string(m) +
+                           ThreadOrderNote(f, second.log) + ": " + wrong);
       }
       continue;
     }
@@ -175,7 +88,8 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
     const StartOutcome third = StartOn(f);
     if (const std::string wrong = CheckStart(third, secondStop, before, final, ReadTree(f.home));
         !wrong.empty()) {
-      problems.push_back(at + "after a second crash at " + std::to_string(m) + ": " + wrong);
+      problems.push_back(at + "after a second crash at " + std::to_string(m) +
+                         ThreadOrderNote(f, second.log) + ": " + wrong);
     }
   }
   for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
@@ -183,9 +97,15 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   // Both kinds of stop were met: before the journal and after it.
   EXPECT_GT(untouched, 10);
   EXPECT_GT(completions, 30);
+  // With eight threads the helpers did run copies.
+  if (GetParam() > 1) {
+    EXPECT_GT(mostThreads, 1);
+  }
   RecordProperty("operations", static_cast<int>(operations));
   RecordProperty("second_crashes", secondCrashes);
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyThreads, SaveCompletionSweep, OneAndEightCopyThreads(), CopyThreadsName);
 
 // The RA home and the file base, the file base's paths under "FB/".
 Tree HomeAndFileBase(const SaveFixture& f) {

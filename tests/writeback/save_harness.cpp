@@ -56,6 +56,7 @@ void SaveFixture::Start() {
   program.reset();
   faulty.Reset();
   faulty.SetFilter({});
+  faulty.SetCopyThreads(copyThreads);
   program = std::make_unique<testing::InProcessProgram>(programOptions);
   ASSERT_EQ(StartUp(program->state), 0) << "start-up found no areas";
 }
@@ -130,6 +131,17 @@ std::optional<std::string> SaveFixture::FileDb(const std::string& kind, const st
 std::string SaveFixture::Contents(unsigned area, const std::string& kind) const {
   const std::size_t bytes = kind == "HDR" ? options.hdrBytes : kind == "IDX" ? options.idxBytes : options.txtBytes;
   return demo::FileDatabaseContents(area, kind, bytes);
+}
+
+std::string CopyThreadsName(const ::testing::TestParamInfo<std::size_t>& param) {
+  return std::to_string(param.param) + "Threads";
+}
+
+std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log) {
+  if (f.copyThreads <= 1) return {};
+  const std::string order = ThreadOrder(log);
+  if (order.find_first_not_of('0') == std::string::npos) return " [every operation on thread 0]";
+  return " [thread order " + order + "]";
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "demo_ra_system.h"
 #include "doubles/faulty_host_files.h"
 #include "platform/files/real_host_files.h"
@@ -57,6 +59,9 @@ class SaveFixture {
   demo::DemoOptions options;
   TestHost real;
   FaultyHostFiles faulty{real};
+  // The threads the fault layer runs a batch of copies on: 1 in a fixed
+  // order, 8 as the real host files run them. Set before Save or Start.
+  std::size_t copyThreads = 1;
   std::map<std::string, std::string> variables;  // besides RA
   std::unique_ptr<testing::InProcessProgram> program;
   std::vector<LoggedOperation> log;  // of the last save
@@ -89,6 +94,16 @@ class SaveFixture {
   std::optional<std::string> FileDb(const std::string& kind, const std::string& name) const;
   std::string Contents(unsigned area, const std::string& kind) const;
 };
+
+// For a failing case of a run on several copy threads, the order in which
+// the threads' operations ran (to replay it), from the fault layer's log of
+// that run; nothing on one thread.
+std::string ThreadOrderNote(const SaveFixture& f, const std::vector<CountedOperation>& log);
+
+// The copy threads a sweep runs on, one in a fixed order and eight as the
+// real host copies, and the name of each instance ("8Threads").
+inline auto OneAndEightCopyThreads() { return ::testing::Values(std::size_t{1}, std::size_t{8}); }
+std::string CopyThreadsName(const ::testing::TestParamInfo<std::size_t>& param);
 
 // What a save must leave on disk when it stops early: the tables of what the
 // RA directory and the file base hold at each point, and no byte of FILES.RA

@@ -20,6 +20,7 @@
 
 #include "platform/call_site.h"
 #include "platform/files/dos_directory_lock.h"
+#include "platform/files/dos_file_constants.h"
 #include "platform/files/host_files.h"
 #include "platform/program_environment.h"
 #include "platform/program_exit.h"
@@ -28,7 +29,7 @@ namespace quorvel {
 
 struct DosFile {
   std::string name;              // the DOS name the program gave
-  std::uint32_t recordSize = 128;
+  std::uint32_t recordSize = DefaultRecordSize;  // DOS's default
   int handle = -1;               // the host descriptor while open, else -1
   std::string hostPath;          // what the name resolved to when opened
   bool writable = false;
@@ -63,7 +64,9 @@ struct DosFileCopy {
   int sourceCode = 0;        // the DOS code of the source's open; 0 when it opened
   std::uint64_t held = 0;    // what the source held
   std::uint64_t copied = 0;  // what reached the destination: fewer than held is a full disk
-  // What the create, the copy or a close would have thrown.
+  // What the create, the copy or a close would have thrown; for a
+  // destination that took fewer bytes than its source held, 101 with
+  // WriteAll's text.
   std::optional<FatalError> failure;
 };
 
@@ -115,25 +118,39 @@ class DosFiles {
                         Where where = Where::current());
   std::size_t WriteBytes(DosFile& file, std::span<const std::uint8_t> buffer,
                          Where where = Where::current());
+  // All of `bytes` at the file position in one host write, or a fatal stop:
+  // a disk that takes fewer is 101, "write <host path>: only N of M bytes
+  // were written (is the disk full?)"; a host failure is its code, as in
+  // WriteBytes. Nothing is written for no bytes.
+  void WriteAll(DosFile& file, std::span<const std::uint8_t> bytes, Where where = Where::current());
   void CloseFile(DosFile& file, Where where = Where::current());
-  // Copies the whole of `from`, from its first byte, onto `to` (open for
-  // writing) at its position, in the fastest way the host has. Returns the
-  // bytes that reached `to`; *sourceSize is what `from` held. Fewer copied
-  // than held means the disk filled up; every host failure is fatal.
-  std::uint64_t CopyWholeFile(DosFile& from, DosFile& to, std::uint64_t* sourceSize,
-                              Where where = Where::current());
-
   // Each copy as TryOpenForReading of its source, CreateRecordFile of its
-  // destination, CopyWholeFile and CloseFile of both would make it, with the
-  // files made and filled several at a time where the host can. Nothing is
-  // thrown for a copy that fails: its outcome holds what those calls would
-  // have given, and the caller acts on the outcomes in order. A source that
-  // does not open leaves its destination unmade. Copies that touch the same
-  // file run one after the other, in order.
+  // destination, a copy of the whole source and CloseFile of both would
+  // make it, with the files made and filled several at a time where the
+  // host can. Nothing is thrown for a copy that fails: its outcome holds
+  // what those calls would have given, and the caller acts on the outcomes
+  // in order. The sources and destinations are looked up before the host
+  // copies them; a source that does not open leaves its destination
+  // unmade. Copies that touch the same file run one after the other, in
+  // order.
   void CopyFiles(std::span<DosFileCopy> copies, Where where = Where::current());
 
   // On a closed file object, by its name. After a rename the object bears the new name.
   void EraseFile(DosFile& file, Where where = Where::current());
+  // DOS's existence test, then the erase: `name` is opened as an existing
+  // file for reading and writing (TryOpenRecordFile, record size 128). If it
+  // opens, it is closed and erased, each fatal on failure, and the result is
+  // true. If it does not open, for whatever reason (absent, read-only, a
+  // directory, names that differ only in case, a failing disk), nothing is
+  // erased and the result is false.
+  bool EraseIfExists(std::string_view name, Where where = Where::current());
+  // The check before EraseIfExists, so that the two never disagree: 0 when
+  // there is no file of that name in its directory, or when EraseIfExists
+  // would erase it; else the DOS code of why it would not, or would stop:
+  // the code of the open (3 when the directory is not there, 5 for a
+  // read-only file or a directory, ...), of a close that fails, or of a
+  // directory that takes no changes (5). Nothing is changed.
+  int ErasableIfExists(std::string_view name);
   void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
   // RenameFile, but a new name that is taken (an entry of that name exists
   // in any case) is no failure: nothing changes and it returns false. Every
@@ -202,12 +219,10 @@ class DosFiles {
   using DriveRoots = std::array<std::string, 26>;
 
  private:
-  // With `exactTried`, the open by the exact name has been made already and
-  // found nothing: only the lookup without regard to case is left.
   int OpenExisting(DosFile& file, std::string_view name, std::uint32_t recordSize,
-                   bool forWriting, std::string* reason, bool exactTried = false);
-  // One copy of CopyFiles through the single calls.
-  void CopyAlone(DosFileCopy& copy, bool exactTried, Where where);
+                   bool forWriting, std::string* reason);
+  // The copies of CopyFiles numbered in `batch`, in one host copy call.
+  void CopyBatch(std::span<DosFileCopy> copies, std::span<const std::size_t> batch, Where where);
   void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
   // Closes the host descriptor and marks the file closed; returns the errno.
   int Release(DosFile& file);

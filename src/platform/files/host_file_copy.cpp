@@ -4,6 +4,40 @@
 
 namespace quorvel {
 
+namespace {
+
+// A descriptor of the copy, closed through the host: by Close, whose
+// outcome the copy reports, or on the way out of an exception by the
+// destructor, so that a copy stopped midway leaves nothing open.
+class CopyDescriptor {
+ public:
+  explicit CopyDescriptor(HostFiles& host) : host_(host) {}
+  ~CopyDescriptor() {
+    if (fd_ >= 0) host_.Close(fd_);
+  }
+  CopyDescriptor(const CopyDescriptor&) = delete;
+  CopyDescriptor& operator=(const CopyDescriptor&) = delete;
+
+  int Open(const std::string& path, HostOpenMode mode) {
+    int fd = -1;
+    const int error = host_.Open(path, mode, &fd);
+    if (error == 0) fd_ = fd;
+    return error;
+  }
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return host_.Close(fd);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  HostFiles& host_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
 void CopyOneFile(HostFiles& host, HostFileCopy& copy) {
   copy.failedAt = HostCopyStep::None;
   copy.error = 0;
@@ -14,35 +48,28 @@ void CopyOneFile(HostFiles& host, HostFileCopy& copy) {
     copy.error = error;
   };
   const bool haveSource = !copy.source.empty();
-  int from = -1;
+  // Made in this order, the guards close the source first, as the steps do.
+  CopyDescriptor to(host);
+  CopyDescriptor from(host);
   if (haveSource) {
-    if (int error = host.Open(copy.source, HostOpenMode::ReadOnly, &from); error != 0) {
+    if (int error = from.Open(copy.source, HostOpenMode::ReadOnly); error != 0) {
       return fail(HostCopyStep::OpenSource, error);
     }
   }
-  int to = -1;
-  if (int error = host.Open(copy.destination, HostOpenMode::CreateTruncate, &to); error != 0) {
-    if (haveSource) host.Close(from);
+  if (int error = to.Open(copy.destination, HostOpenMode::CreateTruncate); error != 0) {
     return fail(HostCopyStep::CreateDestination, error);
   }
   if (haveSource) {
-    int error = host.FileSize(from, &copy.held);
+    int error = host.FileSize(from.fd(), &copy.held);
     HostCopyStep step = HostCopyStep::SourceSize;
     if (error == 0) {
-      error = host.CopyContents(from, to, &copy.copied);
+      error = host.CopyContents(from.fd(), to.fd(), &copy.copied);
       step = HostCopyStep::Copy;
     }
-    if (error != 0) {
-      host.Close(from);
-      host.Close(to);
-      return fail(step, error);
-    }
-    if (int closed = host.Close(from); closed != 0) {
-      host.Close(to);
-      return fail(HostCopyStep::CloseSource, closed);
-    }
+    if (error != 0) return fail(step, error);
+    if (int closed = from.Close(); closed != 0) return fail(HostCopyStep::CloseSource, closed);
   }
-  if (int closed = host.Close(to); closed != 0) fail(HostCopyStep::CloseDestination, closed);
+  if (int closed = to.Close(); closed != 0) fail(HostCopyStep::CloseDestination, closed);
 }
 
 }  // namespace quorvel

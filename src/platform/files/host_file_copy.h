@@ -33,8 +33,10 @@ struct HostFileCopy {
 // Runs one copy through `host`'s own operations, one step after another:
 // the source opened for reading, the destination created (or emptied), the
 // source's size, its contents, then both closed. A step that fails ends the
-// copy with what it had opened closed; a short copy is no failure. `copy`'s
-// outcome is set afresh.
+// copy with what it had opened closed; a short copy is no failure. An
+// exception from one of the host's operations leaves the copy with what it
+// had opened closed too (host.Close never throws). `copy`'s outcome is set
+// afresh.
 void CopyOneFile(HostFiles& host, HostFileCopy& copy);
 
 }  // namespace quorvel

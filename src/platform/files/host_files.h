@@ -65,8 +65,9 @@ class HostFiles {
   // caller compares *copied with what the source held.
   virtual int CopyContents(int fromFd, int toFd, std::uint64_t* copied) = 0;
   // Runs every copy as CopyOneFile runs it, several at the same time where
-  // the host can: each copy's outcome is its own, and one that fails stops
-  // no other. The copies must not touch each other's files.
+  // the host can (RunHostFileCopies): each copy's outcome is its own, and
+  // one that fails stops no other. The copies must not touch each other's
+  // files.
   virtual void CopyFiles(std::span<HostFileCopy> copies) = 0;
 
   // Like lstat: a link is not followed.

@@ -1,7 +1,6 @@
 #include "platform/files/real_host_files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,21 +8,19 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
+
+#include "platform/files/dos_file_constants.h"
+#include "platform/files/host_copy_runner.h"
 
 namespace quorvel {
 
 namespace {
-
-constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // Every open is made without waiting: a FIFO without a writer, or a device
 // that waits for a line, would otherwise hold the program in open() with
@@ -58,7 +55,7 @@ int CheckOpened(int fd, bool forWriting) {
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EACCES;
-  if (forWriting && (info.st_mode & AnyWriteBit) == 0) return EACCES;
+  if (forWriting && (info.st_mode & AnyWritePermissionBits) == 0) return EACCES;
   return ClearNonBlocking(fd);
 }
 
@@ -322,34 +319,7 @@ std::size_t RealHostFiles::DefaultCopyThreads() {
 }
 
 void RealHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
-  // Each thread takes the next copy not yet begun; the calling thread is
-  // one of them.
-  std::atomic<std::size_t> next{0};
-  auto work = [&]() noexcept {
-    for (std::size_t i = next.fetch_add(1); i < copies.size(); i = next.fetch_add(1)) {
-      CopyOneFile(*this, copies[i]);
-    }
-  };
-  const std::size_t threads = std::min(copyThreads, copies.size());
-  std::vector<std::jthread> helpers;
-  if (threads > 1) {
-    helpers.reserve(threads - 1);
-    // The helpers start with every signal blocked, so that a signal always
-    // reaches the program's own thread, as it does while nothing else runs.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no thread to be had: fewer do the work
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
-  work();
+  RunHostFileCopies(*this, copies, copyThreads);
 }
 
 int RealHostFiles::Stat(const std::string& path, HostStat* stat) {

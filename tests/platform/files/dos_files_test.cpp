@@ -17,6 +17,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "platform/files/real_host_files.h"
+#include "support/file_protection.h"
 #include "support/in_process_program.h"
 #include "support/special_files.h"
 
@@ -288,10 +289,37 @@ TEST_F(DosFilesTest, CreateEmptiesAnExistingFileOfAnyCaseAndMakesNoSecond) {
   EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, At("TXT/FDB4.TXT"), 1); }).code(), 3);
 }
 
+// The host's copies in batches, and every open made inside one of them.
+class BatchRecordingHost : public FaultyHostFiles {
+ public:
+  using FaultyHostFiles::FaultyHostFiles;
+  std::vector<std::vector<std::string>> batches;  // the destinations of each
+  int opensOutside = 0;
+
+  void CopyFiles(std::span<HostFileCopy> copies) override {
+    std::vector<std::string>& batch = batches.emplace_back();
+    for (const HostFileCopy& copy : copies) batch.push_back(copy.destination);
+    inside_ = true;
+    FaultyHostFiles::CopyFiles(copies);
+    inside_ = false;
+  }
+  int Open(const std::string& path, HostOpenMode mode, int* fd) override {
+    opensOutside += !inside_;
+    return FaultyHostFiles::Open(path, mode, fd);
+  }
+
+ private:
+  bool inside_ = false;
+};
+
 // CopyFiles finds and makes its files as the single calls do: a source
 // without regard to case, a destination that exists in another case is the
-// one emptied, copies that touch one file follow each other in order.
+// one emptied, copies that touch one file follow each other in order. Every
+// copy goes through the host's copy call: those that wait, each in a batch
+// of its own.
 TEST_F(DosFilesTest, CopyFilesFindsAndMakesFilesAsTheSingleCallsDo) {
+  BatchRecordingHost batching(real);
+  DosFiles services(batching, environment);
   WriteFile(At("HDR/fdb1.bak"), Pattern(9000, 1));
   WriteFile(At("HDR/FDB2.BAK"), Pattern(300, 2));
   WriteFile(At("HDR/fdb7.hdr"), Pattern(20000, 3));
@@ -310,12 +338,18 @@ TEST_F(DosFilesTest, CopyFilesFindsAndMakesFilesAsTheSingleCallsDo) {
   plan(4, "HDR/b", "HDR/C");
   plan(5, "HDR/X", "HDR/D");  // two copies onto D: the later one stays
   plan(6, "HDR/Y", "HDR/d");
-  files.CopyFiles(copies);
+  services.CopyFiles(copies);
   for (const DosFileCopy& copy : copies) {
     EXPECT_EQ(copy.sourceCode, 0) << copy.destination;
     EXPECT_FALSE(copy.failure.has_value()) << copy.destination;
     EXPECT_EQ(copy.copied, copy.held) << copy.destination;
   }
+  const std::vector<std::vector<std::string>> batches = {
+      {At("HDR/FDB5.HDR"), At("HDR/fdb7.hdr"), At("HDR/FDB8.HDR"), At("HDR/B"), At("HDR/D")},
+      {At("HDR/C")},
+      {At("HDR/D")}};
+  EXPECT_EQ(batching.batches, batches);
+  EXPECT_EQ(batching.opensOutside, 0);
   EXPECT_EQ(ReadFile(At("HDR/FDB5.HDR")), Pattern(9000, 1));
   EXPECT_EQ(ReadFile(At("HDR/fdb7.hdr")), Pattern(300, 2));
   EXPECT_FALSE(fs::exists(At("HDR/FDB7.HDR")));
@@ -327,45 +361,33 @@ TEST_F(DosFilesTest, CopyFilesFindsAndMakesFilesAsTheSingleCallsDo) {
   // A second look finds what the copies made, the one written in another
   // case included.
   DosFile made;
-  EXPECT_EQ(files.TryOpenForReading(made, At("HDR/fdb8.hdr"), 1), 0);
-  files.CloseFile(made);
+  EXPECT_EQ(services.TryOpenForReading(made, At("HDR/fdb8.hdr"), 1), 0);
+  services.CloseFile(made);
 }
 
 // A copy that fails holds what its single calls would have given: the code
-// of a source that does not open, or the very stop of the create, the copy
-// or a close. The copies after it are made all the same.
+// of a source that does not open, or the very stop of the create, the
+// source's size, the copy or a close. The copies after it are made all the
+// same.
 TEST_F(DosFilesTest, ACopyThatFailsHoldsWhatItsSingleCallsWouldHaveGiven) {
   const std::string source = At("HDR/FDB1.BAK");
   const std::string destination = At("HDR/FDB2.HDR");
   const std::string other = At("HDR/FDB3.HDR");
   WriteFile(source, Pattern(100, 1));
-  // The host operation that fails, at its first call after the source's open.
-  for (HostOperation failing : {HostOperation::Open, HostOperation::FileSize,
-                                HostOperation::CopyContents, HostOperation::Close}) {
-    SCOPED_TRACE(static_cast<int>(failing));
-    auto arm = [&] {
-      host.Reset();
-      host.SetFilter([failing](HostOperation op, const std::string&) { return op == failing; });
-      host.FailAt(1, EIO);
-    };
-    FatalError single(0, "");
-    {
-      DosFiles services(host, environment);
-      DosFile from;
-      DosFile to;
-      ASSERT_EQ(services.TryOpenForReading(from, source, 1), 0);
-      arm();
-      single = StopOf([&] {
-        std::uint64_t held = 0;
-        services.CreateRecordFile(to, destination, 1);
-        services.CopyWholeFile(from, to, &held);
-        services.CloseFile(from);
-        services.CloseFile(to);
-      });
-    }
-    host.SetFilter({});
-    fs::remove(destination);
-
+  struct Case {
+    HostOperation failing;  // at its first call after the source's open
+    int code;
+    std::string detail;
+  };
+  const Case cases[] = {
+      // As CreateRecordFile, RecordCount and CloseFile stop.
+      {HostOperation::Open, 101, "create " + destination + ": Input/output error"},
+      {HostOperation::FileSize, 100, "size of " + source + ": Input/output error"},
+      {HostOperation::CopyContents, 101, "copy " + source + " to " + destination + ": Input/output error"},
+      {HostOperation::Close, 100, "close " + source + ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failing));
     DosFiles services(host, environment);
     std::vector<DosFileCopy> copies(2);
     copies[0].source = source;
@@ -380,18 +402,29 @@ TEST_F(DosFilesTest, ACopyThatFailsHoldsWhatItsSingleCallsWouldHaveGiven) {
         sourceOpened = true;
         return false;
       }
-      return op == failing;
+      return op == c.failing;
     });
     host.FailAt(1, EIO);
     services.CopyFiles(copies);
     host.SetFilter({});
+    EXPECT_TRUE(host.failed());
     ASSERT_TRUE(copies[0].failure.has_value());
-    EXPECT_EQ(copies[0].failure->code(), single.code());
-    EXPECT_EQ(copies[0].failure->detail(), single.detail());
+    EXPECT_EQ(copies[0].failure->code(), c.code);
+    EXPECT_EQ(copies[0].failure->detail(), "quorvel: " + c.detail);
     EXPECT_FALSE(copies[1].failure.has_value());
     EXPECT_EQ(ReadFile(other), Pattern(100, 1));
     fs::remove(destination);
     fs::remove(other);
+  }
+  // The single calls give the same stops where they still stand alone.
+  {
+    host.Reset();
+    host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Open; });
+    host.FailAt(1, EIO);
+    DosFile to;
+    EXPECT_EQ(StopOf([&] { files.CreateRecordFile(to, destination, 1); }).detail(),
+              "quorvel: " + cases[0].detail);
+    host.SetFilter({});
   }
 
   // A source that is not there, in any case, is 2; its destination is not made.
@@ -638,6 +671,117 @@ TEST_F(DosFilesTest, AShortWriteIs101AndWriteBytesReportsItsCount) {
   EXPECT_EQ(files.WriteBytes(file, record), 84u);
   EXPECT_TRUE(host.failed());
   files.CloseFile(file);
+}
+
+// WriteAll gives the short write the one text every writer of the program
+// stops with; whole, it writes everything in one host write.
+TEST_F(DosFilesTest, WriteAllWritesEverythingOrStopsWith101) {
+  host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Write; });
+  DosFile file;
+  files.CreateRecordFile(file, At("FILES.RDX"), ByteRecordSize);
+  const std::vector<std::uint8_t> bytes = Pattern(1000, 7);
+  files.WriteAll(file, bytes);
+  files.WriteAll(file, {});
+  EXPECT_EQ(host.operations(), 1);
+  host.Reset();
+  host.ShortWriteAt(1);
+  const FatalError stop = StopOf([&] { files.WriteAll(file, bytes); });
+  EXPECT_EQ(stop.code(), 101);
+  EXPECT_EQ(stop.detail(), "quorvel: write " + At("FILES.RDX") +
+                               ": only 500 of 1000 bytes were written (is the disk full?)");
+  files.CloseFile(file);
+  std::vector<std::uint8_t> expected = bytes;
+  expected.insert(expected.end(), bytes.begin(), bytes.begin() + 500);
+  EXPECT_EQ(ReadFile(At("FILES.RDX")), expected);
+  EXPECT_EQ(StopOf([&] { files.WriteAll(file, bytes); }).code(), 103);
+  DosFile reader;
+  ASSERT_EQ(files.TryOpenForReading(reader, At("FILES.RDX"), ByteRecordSize), 0);
+  EXPECT_EQ(StopOf([&] { files.WriteAll(reader, bytes); }).code(), 5);
+  files.CloseFile(reader);
+}
+
+// The existence test and the erase, and the check that says beforehand what
+// the erase will do: the two agree on every kind of entry.
+TEST_F(DosFilesTest, EraseIfExistsErasesWhatOpensAndTheCheckAgrees) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // of At("D/FILES.BAK")
+    int check;
+    bool erased;
+  };
+  const Case cases[] = {
+      {"absent", [](const std::string&) {}, 0, false},
+      {"a file in upper case", [](const std::string& path) { WriteFile(path, Pattern(10, 1)); }, 0, true},
+      {"a file in lower case",
+       [](const std::string& path) { WriteFile(fs::path(path).parent_path() / "files.bak", {1}); }, 0,
+       true},
+      {"a read-only file",
+       [](const std::string& path) {
+         WriteFile(path, {1});
+         MakeReadOnly(path);
+       },
+       5, false},
+      {"a directory", [](const std::string& path) { fs::create_directories(path); }, 5, false},
+      {"two names that differ only in case",
+       [](const std::string& path) {
+         const fs::path directory = fs::path(path).parent_path();
+         WriteFile(directory / "files.bak", {1});
+         WriteFile(directory / "Files.Bak", {2});
+       },
+       5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(At("D"));
+    fs::create_directories(At("D"));
+    c.make(At("D/FILES.BAK"));
+    const auto before = testing::SnapshotTree(At("D"));
+    DosFiles fresh(host, environment);  // knows nothing of the directories made before
+    EXPECT_EQ(fresh.ErasableIfExists(At("d\\Files.bak")), c.check);
+    EXPECT_EQ(testing::SnapshotTree(At("D")), before);  // the check changes nothing
+    EXPECT_EQ(fresh.EraseIfExists(At("d\\Files.bak")), c.erased);
+    if (c.erased) {
+      EXPECT_TRUE(fs::is_empty(At("D")));
+    } else {
+      EXPECT_EQ(testing::SnapshotTree(At("D")), before);
+    }
+  }
+  // Without a directory the name is not there, and the check says why.
+  EXPECT_EQ(files.ErasableIfExists(At("NONE/FILES.BAK")), 3);
+  EXPECT_FALSE(files.EraseIfExists(At("NONE/FILES.BAK")));
+}
+
+// A file that opens in a directory that takes no changes: the check refuses
+// it, as the erase would stop on it.
+TEST_F(DosFilesTest, ErasableIfExistsRefusesAFileWhoseDirectoryTakesNoChanges) {
+  WriteFile(At("D/FILES.BAK"), {1});
+  testing::UnwritableDirectory unwritable(At("D"));
+  if (!unwritable.made()) GTEST_SKIP() << unwritable.why();
+  EXPECT_EQ(files.ErasableIfExists(At("D/FILES.BAK")), 5);
+  EXPECT_EQ(StopOf([&] { files.EraseIfExists(At("D/FILES.BAK")); }).code(), 5);
+  EXPECT_TRUE(fs::exists(At("D/FILES.BAK")));
+}
+
+// A failing disk, wherever it meets the check or the erase: the check
+// answers with the code, the erase either erases nothing or stops.
+TEST_F(DosFilesTest, ErasableIfExistsAnswersAFailureWithItsCode) {
+  WriteFile(At("D/FILES.BAK"), {1});
+  struct Case {
+    HostOperation op;
+    int error;
+    int code;
+  };
+  for (const Case c : {Case{HostOperation::Open, EIO, 100}, Case{HostOperation::Close, EIO, 101},
+                       Case{HostOperation::MayWriteAndEnter, EROFS, 5}}) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    host.Reset();
+    host.SetFilter([&c](HostOperation op, const std::string&) { return op == c.op; });
+    host.FailAt(1, c.error);
+    EXPECT_EQ(files.ErasableIfExists(At("D/FILES.BAK")), c.code);
+    EXPECT_TRUE(host.failed());
+    host.SetFilter({});
+  }
+  EXPECT_TRUE(fs::exists(At("D/FILES.BAK")));
 }
 
 // The journal's flushes: one file by its descriptor, one directory by its

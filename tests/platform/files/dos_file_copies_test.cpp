@@ -1,7 +1,7 @@
-// The copy of one file-database file: a clone, a copy in the kernel, or the
-// 8192-byte read/write loop where the kernel refuses; each through the
-// fault-injecting layer onto real files, and the outcomes CopyFileContents
-// makes of them: a complete destination, or a fatal stop.
+// The copy of one file: a clone, a copy in the kernel, or the 8192-byte
+// read/write loop where the kernel refuses; each through the fault-injecting
+// layer onto real files, and the outcome DosFiles::CopyFiles gives: a
+// complete destination, or the stop the caller is to make.
 
 #include <gtest/gtest.h>
 
@@ -9,30 +9,34 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "doubles/faulty_host_files.h"
+#include "platform/files/dos_files.h"
+#include "platform/files/real_host_files.h"
 #include "platform/program_exit.h"
-#include "writeback/save_harness.h"
+#include "support/in_process_program.h"
 #include "writeback/small_disk.h"
 
-namespace quorvel::writeback_test {
+namespace quorvel {
 namespace {
 
-// One copy as the copy pass makes it: a source that does not open, a failed
-// step, or fewer bytes copied than the source held is a fatal stop.
-void CopyFileContents(DosFiles& files, const std::string& source, const std::string& destination) {
-  DosFileCopy copy;
-  copy.source = source;
-  copy.destination = destination;
-  files.CopyFiles(std::span(&copy, 1));
-  if (copy.sourceCode != 0) throw FatalError(copy.sourceCode, "quorvel: the backup " + source + " cannot be opened");
-  if (copy.failure) throw *copy.failure;
-  if (copy.copied < copy.held) {
-    throw FatalError(DiskWriteError, "quorvel: write " + destination + ": only " +
-                                         std::to_string(copy.copied) + " of " +
-                                         std::to_string(copy.held) + " bytes were written (disk full?)");
-  }
+namespace fs = std::filesystem;
+
+using writeback_test::SmallDisk;
+
+std::string ReadBytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytesTo(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Three read/write blocks and a bit, no two alike.
@@ -49,7 +53,7 @@ std::string SourceBytes(std::size_t size = 3 * 8192 + 10) {
 // The real host files with the two kernel calls answered as a test plans:
 // a clone refused with `cloneError`, and copy_file_range refused with
 // `rangeError` from its `rangeFailsFrom`-th call on, or answering 0 bytes.
-class ScriptedKernel : public TestHost {
+class ScriptedKernel : public RealHostFiles {
  public:
   int cloneError = EOPNOTSUPP;  // 0: the real FICLONE
   int rangeError = 0;           // 0: the real copy_file_range
@@ -82,32 +86,33 @@ class ScriptedKernel : public TestHost {
   }
 };
 
-// A source and a destination name in a fresh directory, and a program whose
-// file services go through the fault layer over the scripted kernel.
+// A source and a destination name in a fresh directory, and file services
+// that go through the fault layer over the scripted kernel.
 struct CopyFixture {
-  explicit CopyFixture(const fs::path& where = {}) : directory(where.empty() ? dir.path() : where) {
-    testing::InProcessOptions options;
-    options.host = &faulty;
-    program = std::make_unique<testing::InProcessProgram>(options);
-  }
+  explicit CopyFixture(const fs::path& where = {}) : directory(where.empty() ? dir.path() : where) {}
   testing::TempDirectory dir;
   fs::path directory;
   ScriptedKernel kernel;
   FaultyHostFiles faulty{kernel};
-  std::unique_ptr<testing::InProcessProgram> program;
+  ProgramEnvironment environment{{}, {}};
+  DosFiles files{faulty, environment};
   std::string source = (directory / "FDB12.BAK").string();
   std::string destination = (directory / "FDB3.HDR").string();
 
-  DosFiles& files() { return program->files; }
-  // CopyFileContents; the code of its fatal stop, or 0.
+  // CopyFiles of the one copy; the code of the stop its outcome stands for
+  // (the source's code, or its failure's), or 0 for a complete copy.
   int Copy(std::string* detail = nullptr) {
-    try {
-      CopyFileContents(program->state.Files, source, destination);
-      return 0;
-    } catch (const FatalError& error) {
-      if (detail != nullptr) *detail = error.detail();
-      return error.code();
+    DosFileCopy copy;
+    copy.source = source;
+    copy.destination = destination;
+    files.CopyFiles(std::span(&copy, 1));
+    if (copy.sourceCode != 0) return copy.sourceCode;
+    if (copy.failure) {
+      if (detail != nullptr) *detail = copy.failure->detail();
+      return copy.failure->code();
     }
+    EXPECT_EQ(copy.copied, copy.held);
+    return 0;
   }
   // Counts the CopyContents operations that reach the fault layer.
   long copies = 0;
@@ -201,53 +206,64 @@ TEST(CopyContents, AFileSystemThatSharesExtentsGetsAClone) {
   EXPECT_EQ(f.kernel.rangeCalls, 0);
 }
 
+// The host's copy itself, as the contract of CopyContents has it.
 TEST(CopyContents, AClonePlacesBothFilePositionsAtTheirEnds) {
   // What the clone leaves must be what a copy leaves: the destination's
   // position behind the bytes copied, so that a later write appends.
   CopyFixture f;
   f.kernel.cloneError = 0;
   WriteBytesTo(f.source, SourceBytes(100));
-  DosFile from, to;
-  ASSERT_EQ(f.files().TryOpenForReading(from, f.source, 1), 0);
-  f.files().CreateRecordFile(to, f.destination, 1);
+  int from = -1;
+  int to = -1;
+  ASSERT_EQ(f.kernel.Open(f.source, HostOpenMode::ReadOnly, &from), 0);
+  ASSERT_EQ(f.kernel.Open(f.destination, HostOpenMode::CreateTruncate, &to), 0);
   std::uint64_t held = 0;
-  EXPECT_EQ(f.files().CopyWholeFile(from, to, &held), 100u);
+  EXPECT_EQ(f.kernel.FileSize(from, &held), 0);
   EXPECT_EQ(held, 100u);
-  const std::uint8_t tail[] = {'!'};
-  EXPECT_EQ(f.files().WriteBytes(to, tail), 1u);
-  f.files().CloseFile(to);
-  f.files().CloseFile(from);
+  std::uint64_t copied = 0;
+  EXPECT_EQ(f.kernel.CopyContents(from, to, &copied), 0);
+  EXPECT_EQ(copied, 100u);
+  std::size_t done = 0;
+  EXPECT_EQ(f.kernel.Write(to, "!", 1, &done), 0);
+  EXPECT_EQ(done, 1u);
+  char byte = 0;
+  EXPECT_EQ(f.kernel.Read(from, &byte, 1, &done), 0);
+  EXPECT_EQ(done, 0u);  // the source's position is at its end
+  EXPECT_EQ(f.kernel.Close(to), 0);
+  EXPECT_EQ(f.kernel.Close(from), 0);
   EXPECT_TRUE(ReadBytesOf(f.destination) == SourceBytes(100) + "!");
   if (!f.kernel.cloned) GTEST_SKIP() << "FICLONE refused here: the copy went on by copy_file_range";
 }
 
 // A source read partly before the copy, a destination that holds bytes
-// already: the copy takes the source from its first byte and puts it after
-// what the destination holds, and reading or writing afterwards goes on from
-// the right places.
+// already: the host's copy takes the source from its position and puts it
+// after what the destination holds, and reading or writing afterwards goes
+// on from the right places.
 TEST(CopyContents, TheCopyKeepsTheFilePositionsOfBothFiles) {
   for (int refused : {0, EXDEV}) {
     CopyFixture f;
     f.kernel.rangeError = refused;
     WriteBytesTo(f.source, SourceBytes());
-    DosFile from, to;
-    ASSERT_EQ(f.files().TryOpenForReading(from, f.source, 1), 0);
-    std::uint8_t first[10];
-    EXPECT_EQ(f.files().ReadBytes(from, first), 10u);
-    f.files().CreateRecordFile(to, f.destination, 1);
-    const std::uint8_t head[] = {'a', 'b', 'c'};
-    EXPECT_EQ(f.files().WriteBytes(to, head), 3u);
-    std::uint64_t held = 0;
-    EXPECT_EQ(f.files().CopyWholeFile(from, to, &held), SourceBytes().size());
-    EXPECT_EQ(held, SourceBytes().size());
-    const std::uint8_t tail[] = {'z'};
-    EXPECT_EQ(f.files().WriteBytes(to, tail), 1u);
-    f.files().SeekRecord(from, 5);
-    EXPECT_EQ(f.files().ReadBytes(from, first), 10u);
-    EXPECT_EQ(std::string(first, first + 10), SourceBytes().substr(5, 10));
-    f.files().CloseFile(to);
-    f.files().CloseFile(from);
-    EXPECT_TRUE(ReadBytesOf(f.destination) == "abc" + SourceBytes() + "z") << refused;
+    int from = -1;
+    int to = -1;
+    ASSERT_EQ(f.kernel.Open(f.source, HostOpenMode::ReadOnly, &from), 0);
+    char first[10];
+    std::size_t done = 0;
+    EXPECT_EQ(f.kernel.Read(from, first, sizeof first, &done), 0);
+    EXPECT_EQ(done, 10u);
+    ASSERT_EQ(f.kernel.Open(f.destination, HostOpenMode::CreateTruncate, &to), 0);
+    EXPECT_EQ(f.kernel.Write(to, "abc", 3, &done), 0);
+    EXPECT_EQ(done, 3u);
+    std::uint64_t copied = 0;
+    EXPECT_EQ(f.kernel.CopyContents(from, to, &copied), 0);
+    EXPECT_EQ(copied, SourceBytes().size() - 10);
+    EXPECT_EQ(f.kernel.Write(to, "z", 1, &done), 0);
+    EXPECT_EQ(f.kernel.Seek(from, 5), 0);
+    EXPECT_EQ(f.kernel.Read(from, first, sizeof first, &done), 0);
+    EXPECT_EQ(std::string(first, done), SourceBytes().substr(5, 10));
+    EXPECT_EQ(f.kernel.Close(to), 0);
+    EXPECT_EQ(f.kernel.Close(from), 0);
+    EXPECT_TRUE(ReadBytesOf(f.destination) == "abc" + SourceBytes().substr(10) + "z") << refused;
   }
 }
 
@@ -285,7 +301,7 @@ TEST(CopyContents, AShortCopyIsError101) {
   EXPECT_TRUE(f.faulty.failed());
   const std::size_t half = SourceBytes().size() / 2;
   EXPECT_EQ(detail, "quorvel: write " + f.destination + ": only " + std::to_string(half) + " of " +
-                        std::to_string(SourceBytes().size()) + " bytes were written (disk full?)");
+                        std::to_string(SourceBytes().size()) + " bytes were written (is the disk full?)");
   EXPECT_TRUE(ReadBytesOf(f.destination) == SourceBytes().substr(0, half));
   EXPECT_TRUE(ReadBytesOf(f.source) == SourceBytes());
 }
@@ -324,4 +340,4 @@ TEST(CopyContents, AFullDiskIsError101WhicheverWayCopies) {
 }
 
 }  // namespace
-}  // namespace quorvel::writeback_test
+}  // namespace quorvel
