@@ -7,6 +7,7 @@
 #include "app/save_locks.h"
 #include "app/save_screen.h"
 #include "lists/list_editing.h"
+#include "platform/console/pc_keys.h"
 #include "app/prompts.h"
 #include "writeback/save_plan.h"
 #include "writeback/semaphores.h"
@@ -17,25 +18,15 @@ namespace {
 
 enum class LoopEnd { None, Saved, Aborted };
 
-namespace scan {
-constexpr std::uint8_t F1 = 59, F2 = 60, F8 = 66, F10 = 68;
-constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77;
-constexpr std::uint8_t End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
-}  // namespace scan
-
-namespace key {
-constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32, Plus = '+';
-}  // namespace key
-
 LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode,
                          std::optional<SavePlan>& plan) {
   switch (scanCode) {
-    case scan::F1: screen.ShowHelp(); break;
-    case scan::F2:
+    case ScanF1: screen.ShowHelp(); break;
+    case ScanF2:
       if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
       break;
-    case scan::F8: ClearMarks(state); break;
-    case scan::F10: {
+    case ScanF8: ClearMarks(state); break;
+    case ScanF10: {
       SavePlan made;
       switch (DecideSave(state, &made)) {
         case SaveDecision::BackToEditor: break;
@@ -44,16 +35,16 @@ LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t
       }
       break;
     }
-    case scan::Home: MoveCursorHome(state); break;
-    case scan::Up: MoveCursorUp(state); break;
-    case scan::PgUp: MoveCursorPageUp(state); break;
-    case scan::Left: state.ActivePane = 1; break;
-    case scan::Right: state.ActivePane = 2; break;
-    case scan::End: MoveCursorEnd(state); break;
-    case scan::Down: MoveCursorDown(state); break;
-    case scan::PgDn: MoveCursorPageDown(state); break;
-    case scan::Ins: InsertEmpty(state); break;
-    case scan::Del: DeleteSelected(state); break;
+    case ScanHome: MoveCursorHome(state); break;
+    case ScanUp: MoveCursorUp(state); break;
+    case ScanPgUp: MoveCursorPageUp(state); break;
+    case ScanLeft: state.ActivePane = 1; break;
+    case ScanRight: state.ActivePane = 2; break;
+    case ScanEnd: MoveCursorEnd(state); break;
+    case ScanDown: MoveCursorDown(state); break;
+    case ScanPgDn: MoveCursorPageDown(state); break;
+    case ScanIns: InsertEmpty(state); break;
+    case ScanDel: DeleteSelected(state); break;
     default: break;
   }
   return LoopEnd::None;
@@ -61,17 +52,17 @@ LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t
 
 LoopEnd DispatchPlain(ProgramState& state, EditorScreen& screen, std::uint8_t code) {
   switch (code) {
-    case key::Backspace: AskInsertCount(state); break;
-    case key::Tab: screen.ShowDetail(); break;
-    case key::Enter: AddSelected(state); break;
-    case key::Esc:
+    case KeyBackspace: AskInsertCount(state); break;
+    case KeyTab: screen.ShowDetail(); break;
+    case KeyEnter: AddSelected(state); break;
+    case KeyEsc:
       if (AskAbort(state)) return LoopEnd::Aborted;
       break;
-    case key::Space:
+    case KeySpace:
       ToggleMarkAtCursor(state);
       MoveCursorDown(state);
       break;
-    case key::Plus: MarkAll(state); break;
+    case KeyPlus: MarkAll(state); break;
     default: break;
   }
   return LoopEnd::None;

@@ -6,6 +6,7 @@
 
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
+#include "platform/console/pc_keys.h"
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
 #include "screen/prompt_row.h"
@@ -79,7 +80,6 @@ std::string SaveQuestion(const AreaLists& lists) {
 }
 
 bool AskSave(EditorState& state, std::string_view question, std::string_view fileBase) {
-  constexpr std::uint8_t Enter = 13, Esc = 27;
   TextConsole& console = state.Console;
   DrawFileBaseRow(console, fileBase);
   DrawPromptRow(console);
@@ -97,7 +97,7 @@ bool AskSave(EditorState& state, std::string_view question, std::string_view fil
       save = true;
       break;
     }
-    if (code == 'n' || code == 'N' || code == Esc || code == Enter) break;
+    if (code == 'n' || code == 'N' || code == KeyEsc || code == KeyEnter) break;
   }
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
   DrawKeyHints(console);

@@ -1,5 +1,6 @@
 #include "writeback/save_checks.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
@@ -87,12 +88,39 @@ std::optional<SaveRefusal> TwinInAnotherCase(const std::vector<FoundEntry>& grou
                 "differs only in case from " + group[0].name);
 }
 
+// What the checks share: the plan, and the entries FDB*.* of each kind's
+// directory, read once for all the rules that look at them.
+struct CheckContext {
+  RaFiles& ra;
+  const SavePlan& plan;
+  std::array<std::optional<EntriesByName>, FdbKindCount> listings{};
+  std::array<int, FdbKindCount> listingCodes{};
+
+  // The entries of the kind's directory (one search over FDB*.* finds the
+  // live files and the backups alike), or the refusal of a directory that
+  // cannot be read.
+  const EntriesByName* Listing(FdbKind kind, std::optional<SaveRefusal>* refusal) {
+    const std::size_t k = static_cast<std::size_t>(kind);
+    if (!listings[k]) {
+      listings[k].emplace();
+      listingCodes[k] = ListMatches(ra.Files, plan.DirectoryOf(kind) + "FDB*.*", &*listings[k]);
+    }
+    if (listingCodes[k] != DosNoMoreFiles) {
+      *refusal = Unreadable(listingCodes[k], HostNameOf(ra.Files, plan.DirectoryOf(kind)));
+      return nullptr;
+    }
+    return &*listings[k];
+  }
+};
+
 // The RA home: the save renames FILES.RA there, creates the new one and
 // writes FILES.RDX, so it must take new entries. FILES.RA, FILES.BAK,
 // FILES.RDX and FILES.RDX's temporary and backup names may each have one
 // name only: a second one in another case would be the file the save
 // creates or replaces, and another file's contents would be lost.
-std::optional<SaveRefusal> CheckRaHome(RaFiles& ra, const SavePlan& plan) {
+std::optional<SaveRefusal> CheckRaHome(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
   DosFiles& files = ra.Files;
   const std::string& home = plan.raHome;
   if (int code = files.MayWriteAndEnter(home); code != 0) {
@@ -114,94 +142,132 @@ std::optional<SaveRefusal> CheckRaHome(RaFiles& ra, const SavePlan& plan) {
   return std::nullopt;
 }
 
-// HDR, IDX and TXT, and every entry their rename passes move or erase:
-// - a directory the copy pass writes into must exist;
-// - the three must be three directories, whatever names lead to them;
-// - every live entry must be a file or a directory that can be renamed, and
-//   no two may take one backup name;
-// - an old backup in the way must be a file the save can erase, and no two
-//   backups may differ only in case;
-// - a directory the save renames in or copies into must take new entries.
-// Each of these would otherwise stop a pass midway, after FILES.RA has been
-// rewritten, or lose a file's contents.
-std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
-  DosFiles& files = ra.Files;
-  const bool copies = plan.CopiesAnyArea();
+// Each rule of the file base runs over the kinds whose directory is there.
+template <typename Rule>
+std::optional<SaveRefusal> ForEachKindThere(CheckContext& context, Rule rule) {
+  for (const FdbKind kind : FdbKinds) {
+    if (!context.plan.Directory(kind).found()) continue;
+    std::optional<SaveRefusal> refusal;
+    const EntriesByName* entries = context.Listing(kind, &refusal);
+    if (entries == nullptr) return refusal;
+    const std::string hostDirectory = HostNameOf(context.ra.Files, context.plan.DirectoryOf(kind));
+    if (auto found = rule(kind, *entries, hostDirectory)) return found;
+  }
+  return std::nullopt;
+}
+
+bool IsLive(FdbKind kind, const std::string& upper) {
+  return DosFiles::SplitPath(upper).extension == "." + std::string(FdbKindName(kind));
+}
+
+// A directory the copy pass writes into must exist: without areas to copy a
+// missing directory only makes its rename pass find nothing; with them, the
+// first copy would stop the save after FILES.RA has been rewritten.
+std::optional<SaveRefusal> CheckKindDirectoriesThere(CheckContext& context) {
+  const bool copies = context.plan.CopiesAnyArea();
+  for (const FdbKind kind : FdbKinds) {
+    const PlannedDirectory& directory = context.plan.Directory(kind);
+    if (directory.found() || (directory.code == DosPathNotFound && !copies)) continue;
+    return Unreadable(directory.code, HostNameOf(context.ra.Files, context.plan.DirectoryOf(kind)));
+  }
+  return std::nullopt;
+}
+
+// HDR, IDX and TXT must be three directories, whatever names lead to them:
+// one pass would otherwise erase the backups of another.
+std::optional<SaveRefusal> CheckKindDirectoriesDistinct(CheckContext& context) {
+  const SavePlan& plan = context.plan;
   for (std::size_t k = 0; k < FdbKindCount; ++k) {
-    const FdbKind kind = FdbKinds[k];
-    const PlannedDirectory& directory = plan.Directory(kind);
-    const std::string name = plan.DirectoryOf(kind);
-    if (!directory.found()) {
-      // Without areas to copy a missing directory only makes its rename
-      // pass find nothing; with them, the first copy would stop the save.
-      if (directory.code == DosPathNotFound && !copies) continue;
-      return Unreadable(directory.code, HostNameOf(files, name));
-    }
+    const PlannedDirectory& directory = plan.directories[k];
+    if (!directory.found()) continue;
     for (std::size_t j = 0; j < k; ++j) {
       const PlannedDirectory& other = plan.directories[j];
       if (other.found() && other.device == directory.device && other.inode == directory.inode) {
-        return Refuse(DosAccessDenied, HostNameOf(files, name),
+        return Refuse(DosAccessDenied, HostNameOf(context.ra.Files, plan.DirectoryOf(FdbKinds[k])),
                       "is the same directory as " + std::string(FdbKindName(FdbKinds[j])));
-      }
-    }
-  }
-
-  for (FdbKind kind : FdbKinds) {
-    if (!plan.Directory(kind).found()) continue;
-    const std::string name = plan.DirectoryOf(kind);
-    // One search over FDB*.* finds the live files and the backups alike.
-    EntriesByName entries;
-    if (int code = ListMatches(files, name + "FDB*.*", &entries); code != DosNoMoreFiles) {
-      return Unreadable(code, HostNameOf(files, name));
-    }
-    const std::string hostDirectory = HostNameOf(files, name);
-    const std::string liveExtension = "." + std::string(FdbKindName(kind));
-    bool renames = false;
-    std::set<std::string> backupsTaken;  // upper-cased, one for each live entry
-    for (const auto& [upper, group] : entries) {
-      const std::string extension = DosFiles::SplitPath(upper).extension;
-      if (extension == ".BAK") {
-        if (auto twin = TwinInAnotherCase(group, hostDirectory)) return twin;
-        continue;
-      }
-      if (extension != liveExtension) continue;
-      renames = true;
-      if (auto twin = TwinInAnotherCase(group, hostDirectory)) return twin;
-      const FoundEntry& live = group.front();
-      const std::string why = WhyItCannotMove(live.stat, true);
-      if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
-      backupsTaken.insert(DosFiles::SplitPath(upper).name + ".BAK");
-    }
-    for (const std::string& backupUpper : backupsTaken) {
-      const auto inTheWay = entries.find(backupUpper);
-      if (inTheWay == entries.end()) continue;
-      const FoundEntry& backup = inTheWay->second.front();
-      const std::string backupName = InHostDirectory(hostDirectory, backup.name);
-      std::string why = WhyItCannotMove(backup.stat, false);
-      if (why.empty() && (backup.stat.mode & AnyWritePermissionBits) == 0) why = "is read-only";
-      if (!why.empty()) return Refuse(DosAccessDenied, backupName, why);
-      // The pass erases an old backup only when it opens as an existing
-      // file; one that does not would stay, and the rename onto it fail.
-      // It is a plain file by now, so the open cannot block.
-      if (const int code = files.ErasableIfExists(name + backup.name); code != 0) {
-        return Refuse(code, backupName, "cannot be replaced");
-      }
-    }
-    if (renames || copies) {
-      if (int code = files.MayWriteAndEnter(name); code != 0) {
-        return Refuse(code, hostDirectory,
-                      code == DosPathNotFound ? "does not exist" : "cannot be written");
       }
     }
   }
   return std::nullopt;
 }
 
+// No two live entries, and no two backups, may differ only in case: two of
+// them would take one backup name, or the pass would erase the wrong one.
+std::optional<SaveRefusal> CheckNoTwinsInTheFileBase(CheckContext& context) {
+  return ForEachKindThere(context, [](FdbKind kind, const EntriesByName& entries,
+                                      const std::string& hostDirectory) -> std::optional<SaveRefusal> {
+    for (const auto& [upper, group] : entries) {
+      if (DosFiles::SplitPath(upper).extension != ".BAK" && !IsLive(kind, upper)) continue;
+      if (auto twin = TwinInAnotherCase(group, hostDirectory)) return twin;
+    }
+    return std::nullopt;
+  });
+}
+
+// Every live entry must be a file or a directory that can be renamed: a
+// FIFO, a device, a link, an immutable file would stop its pass midway.
+std::optional<SaveRefusal> CheckLiveEntriesMovable(CheckContext& context) {
+  return ForEachKindThere(context, [](FdbKind kind, const EntriesByName& entries,
+                                      const std::string& hostDirectory) -> std::optional<SaveRefusal> {
+    for (const auto& [upper, group] : entries) {
+      if (!IsLive(kind, upper)) continue;
+      const FoundEntry& live = group.front();
+      const std::string why = WhyItCannotMove(live.stat, true);
+      if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
+    }
+    return std::nullopt;
+  });
+}
+
+// An old backup in the way of a live entry must be a file the save can
+// erase; one that stays would make the rename onto its name fail.
+std::optional<SaveRefusal> CheckOldBackupsErasable(CheckContext& context) {
+  DosFiles& files = context.ra.Files;
+  const SavePlan& plan = context.plan;
+  return ForEachKindThere(context, [&](FdbKind kind, const EntriesByName& entries,
+                                       const std::string& hostDirectory) -> std::optional<SaveRefusal> {
+    for (const auto& [upper, group] : entries) {
+      if (!IsLive(kind, upper)) continue;
+      const auto inTheWay = entries.find(DosFiles::SplitPath(upper).name + ".BAK");
+      if (inTheWay == entries.end()) continue;
+      const FoundEntry& backup = inTheWay->second.front();
+      const std::string backupName = InHostDirectory(hostDirectory, backup.name);
+      std::string why = WhyItCannotMove(backup.stat, false);
+      if (why.empty() && (backup.stat.mode & AnyWritePermissionBits) == 0) why = "is read-only";
+      if (!why.empty()) return Refuse(DosAccessDenied, backupName, why);
+      // It is a plain file by now, so the look cannot block.
+      if (const int code = files.ErasableIfExists(plan.DirectoryOf(kind) + backup.name); code != 0) {
+        return Refuse(code, backupName, "cannot be replaced");
+      }
+    }
+    return std::nullopt;
+  });
+}
+
+// A directory the save renames in or copies into must take new entries.
+std::optional<SaveRefusal> CheckKindDirectoriesWritable(CheckContext& context) {
+  DosFiles& files = context.ra.Files;
+  const SavePlan& plan = context.plan;
+  const bool copies = plan.CopiesAnyArea();
+  return ForEachKindThere(context, [&](FdbKind kind, const EntriesByName& entries,
+                                       const std::string& hostDirectory) -> std::optional<SaveRefusal> {
+    bool renames = false;
+    for (const auto& [upper, group] : entries) renames = renames || IsLive(kind, upper);
+    if (!renames && !copies) return std::nullopt;
+    if (const int code = files.MayWriteAndEnter(plan.DirectoryOf(kind)); code != 0) {
+      return Refuse(code, hostDirectory, code == DosPathNotFound ? "does not exist" : "cannot be written");
+    }
+    return std::nullopt;
+  });
+}
+
 // In a file that numbers its areas, every MoveArea must be able to follow
 // its area to the new order: 0 would turn "move expired files there" into
 // "delete them", and the old number would send them to whichever area bears
 // it after the save.
-std::optional<SaveRefusal> CheckAreaReferences(RaFiles& ra, const SavePlan& plan) {
+std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
   if (!plan.numbersAreas) return std::nullopt;
   const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(ra, plan);
   if (!fault) return std::nullopt;
@@ -214,7 +280,9 @@ std::optional<SaveRefusal> CheckAreaReferences(RaFiles& ra, const SavePlan& plan
 // FILESRDX.BAK replaced, where the file numbers its areas: an existing one
 // of any of these names must open as a file the save can write (a read-only
 // index would stop the save after FILES.RA).
-std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
+std::optional<SaveRefusal> CheckFilesRdx(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
   if (!plan.numbersAreas) return std::nullopt;
   DosFiles& files = ra.Files;
   // Whether there is one to keep must be known: a failed look would keep
@@ -233,7 +301,9 @@ std::optional<SaveRefusal> CheckFilesRdx(RaFiles& ra, const SavePlan& plan) {
 // FILES.BAK is erased before FILES.RA moves onto its name: one that does not
 // open as an existing file the save can write (read-only, immutable, a FIFO,
 // a directory) would stay, and the rename fail.
-std::optional<SaveRefusal> CheckFilesBak(RaFiles& ra, const SavePlan& plan) {
+std::optional<SaveRefusal> CheckFilesBak(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
   DosFiles& files = ra.Files;
   const std::string name = plan.raHome + "FILES.BAK";
   if (const int code = files.ErasableIfExists(name); code != 0) {
@@ -244,13 +314,15 @@ std::optional<SaveRefusal> CheckFilesBak(RaFiles& ra, const SavePlan& plan) {
 
 // The file base directory itself, with the real cause where it is not
 // there: a drive that is not mapped, or a directory gone since start-up.
-std::optional<SaveRefusal> CheckFileBaseDirectory(RaFiles& ra, const SavePlan& plan) {
+std::optional<SaveRefusal> CheckFileBaseDirectory(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
   const std::optional<FileBaseProblem> problem = LookAtFileBase(ra.Files, plan.fileBase, "of CONFIG.RA");
   if (!problem) return std::nullopt;
   return SaveRefusal{problem->code, problem->name, problem->reason};
 }
 
-using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
+using SaveCheck = std::optional<SaveRefusal> (*)(CheckContext&);
 
 // In this order; the first refusal is the answer. What the records say comes
 // first, before the disk is read.
@@ -260,7 +332,12 @@ constexpr SaveCheck SaveChecks[] = {
     CheckFilesBak,
     CheckFilesRdx,
     CheckFileBaseDirectory,
-    CheckFileBase,
+    CheckKindDirectoriesThere,
+    CheckKindDirectoriesDistinct,
+    CheckNoTwinsInTheFileBase,
+    CheckLiveEntriesMovable,
+    CheckOldBackupsErasable,
+    CheckKindDirectoriesWritable,
 };
 
 }  // namespace
@@ -288,8 +365,9 @@ std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList
 }
 
 std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan) {
+  CheckContext context{ra, plan};
   for (SaveCheck check : SaveChecks) {
-    if (std::optional<SaveRefusal> refusal = check(ra, plan)) return refusal;
+    if (std::optional<SaveRefusal> refusal = check(context)) return refusal;
   }
   return std::nullopt;
 }

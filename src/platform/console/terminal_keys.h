@@ -17,22 +17,9 @@
 #include <vector>
 
 #include "platform/console/console_device.h"
+#include "platform/console/pc_keys.h"
 
 namespace quorvel {
-
-// PC scan codes of the keys without a character code.
-inline constexpr std::uint8_t ScanF1 = 59;  // F2 to F10 follow: 60 .. 68
-inline constexpr std::uint8_t ScanF10 = 68;
-inline constexpr std::uint8_t ScanHome = 71;
-inline constexpr std::uint8_t ScanUp = 72;
-inline constexpr std::uint8_t ScanPgUp = 73;
-inline constexpr std::uint8_t ScanLeft = 75;
-inline constexpr std::uint8_t ScanRight = 77;
-inline constexpr std::uint8_t ScanEnd = 79;
-inline constexpr std::uint8_t ScanDown = 80;
-inline constexpr std::uint8_t ScanPgDn = 81;
-inline constexpr std::uint8_t ScanIns = 82;
-inline constexpr std::uint8_t ScanDel = 83;
 
 // Ctrl-C in raw mode: the decoder delivers it as an ordinary key with this
 // code; the terminal device turns it into a break request.
