@@ -3,10 +3,13 @@
 #include <string_view>
 
 #include "platform/program_exit.h"
+#include "platform/word_wrap.h"
 
 namespace quorvel {
 
 namespace {
+
+constexpr std::size_t LineWidth = 79;
 
 void WriteLine(TextConsole& console, std::string_view text) {
   console.WriteText(text);
@@ -21,10 +24,13 @@ void RefuseToStart(ProgramState& state, const std::vector<std::string>& why,
   console.WriteChar(7);
   WriteLine(console, "aborted !!!");
   console.WriteLineEnd();
-  // Names in the lines may come from RA's files: shown, never obeyed.
-  for (const std::string& line : why) {
-    console.WriteData(line);
-    console.WriteLineEnd();
+  // Names in the lines may come from RA's files: shown, never obeyed. A
+  // long line is broken between words, not where the screen ends.
+  for (const std::string& text : why) {
+    for (const std::string& line : WordWrapped(text, LineWidth)) {
+      console.WriteData(line);
+      console.WriteLineEnd();
+    }
   }
   console.WriteLineEnd();
   if (console.FastScreen) console.SetCursorShape(NormalCursor);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/program_exit.h"
+#include "platform/word_wrap.h"
 #include "writeback/save_run.h"
 #include "writeback/save_table.h"
 
@@ -11,7 +12,7 @@ namespace quorvel {
 namespace {
 
 // A halt's message is broken into lines of at most this many characters.
-constexpr std::size_t HaltLineWidth = 79;
+constexpr std::size_t ScreenLineWidth = 79;
 
 void FlushFor(SaveRun& run, const SaveStepRow& row) {
   DosFiles& files = run.ra.Files;
@@ -82,25 +83,10 @@ void SaveNewOrder(SaveProgress& progress, RaFiles& ra, const SavePlan& plan) {
 
 void ReportHalt(SaveProgress& progress, const SaveHalt& halt) {
   progress.EndLine();
-  // Said in lines that fit the screen, broken between words.
-  const std::string& text = halt.message();
-  std::string line;
-  auto flush = [&] {
-    if (line.empty()) return;
+  for (const std::string& line : WordWrapped(halt.message(), ScreenLineWidth)) {
     progress.WriteData(line);
     progress.EndLine();
-    line.clear();
-  };
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    if (!line.empty() && line.size() + 1 + word.size() > HaltLineWidth) flush();
-    if (!line.empty()) line += ' ';
-    line += word;
-    at = end + 1;
   }
-  flush();
   throw ProgramExit(1, "quorvel: " + halt.message());
 }
 

@@ -452,8 +452,9 @@ TEST(StartUp, AFileBaseThatIsNotThereIsRefusedWithItsCause) {
     InProcessProgram p(WithRa(f.home()));
     EXPECT_EQ(p.Run(), 1);
     EXPECT_EQ(p.TrimmedRow(5), "Initialisizing....aborted !!!");
-    std::string report;
-    for (int row = 7; row <= 9; ++row) report += p.TrimmedRow(row);
+    // The report is broken between words where it is longer than a row.
+    std::string report = p.TrimmedRow(7);
+    for (int row = 8; !p.TrimmedRow(row).empty(); ++row) report += " " + p.TrimmedRow(row);
     EXPECT_EQ(report, c.line);
     EXPECT_NE(p.lastErrorDetail.find(c.line.substr(7, c.line.size() - 8)), std::string::npos)
         << p.lastErrorDetail;

@@ -213,8 +213,12 @@ TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
   EXPECT_TRUE(start.completed);
   EXPECT_TRUE(start.noKeyRead);
   const std::string said = std::string("QUORVEL.JNL, the journal of an interrupted save, ") + c.found;
-  EXPECT_NE(start.screen.find(said), std::string::npos) << start.screen;
-  EXPECT_NE(start.screen.find("Nothing was changed. To finish or undo that save by hand, see the README,"),
+  // The lines are broken between words: the text is looked for with the
+  // breaks as blanks.
+  std::string text = start.screen;
+  for (char& byte : text) byte = byte == '\n' ? ' ' : byte;
+  EXPECT_NE(text.find(said), std::string::npos) << start.screen;
+  EXPECT_NE(text.find("Nothing was changed. To finish or undo that save by hand, see the README,"),
             std::string::npos)
       << start.screen;
   EXPECT_NE(start.errorLine.find("QUORVEL.JNL"), std::string::npos);
