@@ -51,7 +51,7 @@ SaveDecision DecideSave(ProgramState& state, SavePlan* plan) {
     return SaveDecision::BackToEditor;
   }
   if (const std::optional<std::string> held = LockSaveDirectories(state, *plan)) {
-    ShowCannotSave(state.Console, "another QUORVEL is saving into", *held);
+    ShowCannotSaveNameLast(state.Console, "another QUORVEL is saving into", *held);
     return SaveDecision::BackToEditor;
   }
   if (const std::optional<SaveRefusal> refusal = CheckSave(state, *plan)) {

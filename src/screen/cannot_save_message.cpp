@@ -20,10 +20,9 @@ std::size_t LastPartLength(std::string_view path) {
   return cut == std::string_view::npos ? path.size() : path.size() - cut - 1;
 }
 
-}  // namespace
-
-std::string CannotSaveText(std::string_view name, std::string_view reason, int width) {
-  const int room = width - static_cast<int>(Lead.size() + 1 + reason.size());
+// `name` in at most `room` columns: shortened in its middle, its last part
+// kept.
+std::string Fitted(std::string_view name, int room) {
   std::string shown(name);
   if (static_cast<int>(name.size()) > room) {
     // ShortenedPath keeps room - 10 characters at the end; where that would
@@ -35,27 +34,48 @@ std::string CannotSaveText(std::string_view name, std::string_view reason, int w
       shown = "..." + std::string(name.substr(name.size() - std::min(tail, name.size())));
     }
   }
-  std::string text(Lead);
-  text += shown;
-  text.push_back(' ');
-  text += reason;
+  return shown;
+}
+
+// The text cut to the row's width, whatever it holds.
+std::string CutTo(std::string text, int width) {
   if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
   return text;
 }
 
-void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason) {
+void Show(TextConsole& console, const std::string& text) {
   const int lastRow = console.LastRow();
   console.WriteChar(7);
   DrawPromptRow(console);
   // The name may hold bytes of RA's files (a path from CONFIG.RA): shown,
   // never obeyed.
-  console.WriteData(CannotSaveText(name, reason, PromptWidth));
+  console.WriteData(text);
   console.MoveTo(1, lastRow + 1);
   console.CurrentAttr = HintAttr;
   console.ClearToLineEnd();
   console.MoveTo(2, lastRow + 1);
   console.WriteText("Nothing has been changed.  Press any key...");
   WaitForKey(console);
+}
+
+}  // namespace
+
+std::string CannotSaveText(std::string_view name, std::string_view reason, int width) {
+  const int room = width - static_cast<int>(Lead.size() + 1 + reason.size());
+  return CutTo(std::string(Lead) + Fitted(name, room) + " " + std::string(reason), width);
+}
+
+std::string CannotSaveTextNameLast(std::string_view lead, std::string_view name, int width) {
+  const int room = width - static_cast<int>(Lead.size() + lead.size() + 1);
+  return CutTo(std::string(Lead) + std::string(lead) + " " + Fitted(name, room), width);
+}
+
+void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason) {
+  Show(console, CannotSaveText(name, reason, PromptWidth));
+}
+
+void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view name) {
+  Show(console, CannotSaveTextNameLast(lead, name, PromptWidth));
 }
 
 }  // namespace quorvel

@@ -14,7 +14,11 @@ namespace quorvel {
 // shortened in its middle, as the detail line shortens a path, so that its
 // last part, the directory's or file's own name, stays visible.
 std::string CannotSaveText(std::string_view name, std::string_view reason, int width);
+// "Cannot save: <lead> <name>", for a refusal whose name comes last ("another
+// QUORVEL is saving into /srv/ra/FILEBASE"), the name shortened as above.
+std::string CannotSaveTextNameLast(std::string_view lead, std::string_view name, int width);
 
 void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason);
+void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view name);
 
 }  // namespace quorvel

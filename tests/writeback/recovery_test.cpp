@@ -193,5 +193,25 @@ TEST(Recovery, TheFileBaseOfAnInterruptedSaveIsCheckedFirst) {
   EXPECT_FALSE(JournalThere(f));
 }
 
+// A completion takes the file base's lock too: while another program holds
+// it, the start is refused, the journal kept, and nothing changes.
+TEST(Recovery, ACompletionWhoseFileBaseAnotherProgramHoldsIsRefused) {
+  SaveFixture f;
+  StopInTheHdrPass(f, {2, 1});
+  RealHostFiles other;
+  int held = -1;
+  ASSERT_EQ(other.LockDirectory(f.fileBase.string(), &held), 0);
+  const auto before = testing::SnapshotTree(f.dir.path());
+  const StartOutcome start = StartOn(f);
+  EXPECT_EQ(start.code, 1);
+  EXPECT_NE(Joined(start.screen).find("ERROR: another QUORVEL is saving into " + f.fileBase.string()),
+            std::string::npos)
+      << start.screen;
+  EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
+  other.Close(held);
+  EXPECT_EQ(StartOn(f).code, 0);
+  EXPECT_FALSE(JournalThere(f));
+}
+
 }  // namespace
 }  // namespace quorvel::writeback_test
