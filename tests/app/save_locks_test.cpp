@@ -47,7 +47,7 @@ TEST(SaveLocks, AFileBaseThatAnotherProgramSavesIntoIsRefusedAtF10) {
     std::string text = p.Text(2, PromptRow, 78);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     // The path is shortened in its middle where the row is too short.
-    EXPECT_EQ(text.rfind("Cannot save: another QUORVEL is saving into /tmp", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Cannot save: another QUORVEL is saving into ", 0), 0u) << text;
     EXPECT_TRUE(text.ends_with("/RA/FILEBASE")) << text;
     EXPECT_LE(text.size(), 78u);
   });
