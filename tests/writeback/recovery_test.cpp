@@ -6,9 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
+#include "platform/console/pc_keys.h"
 #include "writeback/start_after_stop.h"
 
 namespace quorvel::writeback_test {
@@ -211,6 +214,36 @@ TEST(Recovery, ACompletionWhoseFileBaseAnotherProgramHoldsIsRefused) {
   other.Close(held);
   EXPECT_EQ(StartOn(f).code, 0);
   EXPECT_FALSE(JournalThere(f));
+}
+
+// A SIGTERM during a save waits for the save to end, and then for the
+// closing banner that says it did: the screen does not look cut off.
+TEST(Recovery, ASigtermDuringASaveEndsAfterTheClosingBanner) {
+  SaveFixture f;
+  testing::InProcessOptions options;
+  options.variables = {{"RA", f.home.string()}};
+  options.host = &f.faulty;
+  testing::InProcessProgram program(options);
+  program.device.Type("+\r");
+  program.device.TypeExtended(ScanF10);
+  program.device.Type("y");
+  bool sent = false;
+  f.faulty.SetFilter([&](HostOperation op, const std::string& path) {
+    if (!sent && op == HostOperation::Rename && path.find("/HDR/") != std::string::npos) {
+      program.device.signalTermination(SIGTERM);
+      sent = true;
+    }
+    return true;
+  });
+  EXPECT_EQ(program.Run(), 128 + SIGTERM);
+  f.faulty.SetFilter({});
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(JournalThere(f));
+  EXPECT_TRUE(fs::exists(f.home / "FILES.BAK"));
+  const std::string screen = ScreenOf(program);
+  EXPECT_NE(screen.find("Copying all needed Index-Files back."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Interactive Quorvel 1.3"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(std::string(66, '-')), std::string::npos) << screen;
 }
 
 }  // namespace
