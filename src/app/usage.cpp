@@ -54,17 +54,20 @@ Keys:
   F1                      help
   F2                      make semaphore files (!.n) in the directories of
                           the selected areas of the left list
-  F10                     save the new order and quit
+  F10                     save the new order and quit (asks first, and shows
+                          the file base it writes in)
   Esc                     quit without saving (asks Y/n)
   Ctrl-C                  stop at once (Ctrl-Break)
 
 Exit codes:
   0                       normal end, also after completing an interrupted
                           save
-  1                       CONFIG.RA or FILES.RA cannot be opened, FILES.RA
-                          is refused, another quorvel works on this RA
-                          directory, or an interrupted save's journal
-                          (QUORVEL.JNL) cannot be trusted
+  1                       CONFIG.RA or FILES.RA cannot be opened, the file
+                          base is not there, FILES.RA is refused, another
+                          quorvel works on this RA directory or saves into
+                          its file base, an interrupted save's journal
+                          (QUORVEL.JNL) cannot be trusted, or a file the save
+                          moved aside was made again
   2 to 203                a DOS error code after a fatal error (2 file not
                           found, 3 path not found, 5 access denied, 101 write
                           error, ...); standard error names the cause
