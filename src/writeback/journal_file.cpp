@@ -16,8 +16,8 @@ namespace {
 // The journal is a file of one-byte records: a record number is a byte offset.
 constexpr std::size_t WriteBlockSize = 8192;
 
-std::string JournalName(const std::string& home) { return home + std::string(JournalFileName); }
-std::string DraftName(const std::string& home) { return home + std::string(JournalDraftName); }
+std::string JournalName(const std::string& raHome) { return raHome + std::string(JournalFileName); }
+std::string DraftName(const std::string& raHome) { return raHome + std::string(JournalDraftName); }
 
 // All of `text` at the file position, in blocks; a disk that takes less is
 // fatal, for a journal cut short must never pass for a whole one.
@@ -43,12 +43,12 @@ std::string ReadWhole(DosFiles& files, DosFile& file) {
 
 }  // namespace
 
-void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& plan,
+void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& plan,
                    JournalFile& journal) {
   if (std::optional<std::string> problem = PlanProblem(plan)) {
     throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + *problem);
   }
-  const std::string name = JournalName(home);
+  const std::string name = JournalName(raHome);
   std::string hostPath;
   if (const int code = files.ResolveExisting(name, &hostPath); code != DosFileNotFound) {
     throw FatalError(code == 0 ? DosAccessDenied : code,
@@ -58,16 +58,16 @@ void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& pla
                                           std::to_string(code) + ")"));
   }
   const std::string text = FormatJournalPlan(plan);
-  journal.home = home;
+  journal.raHome = raHome;
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
   // The plan is on the disk whole before the journal bears its name.
-  files.CreateRecordFile(journal.file, DraftName(home), ByteRecordSize);
+  files.CreateRecordFile(journal.file, DraftName(raHome), ByteRecordSize);
   WriteWhole(files, journal.file, text);
   files.FlushFile(journal.file);
   files.CloseFile(journal.file);
   files.RenameFile(journal.file, name);
-  files.FlushDirectory(home);
+  files.FlushDirectory(raHome);
   files.OpenRecordFile(journal.file, name, ByteRecordSize);
   journal.journal.plan = plan;
   journal.appendAt = text.size();
@@ -89,9 +89,9 @@ void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntr
 void RemoveJournal(DosFiles& files, JournalFile& journal) {
   if (journal.file.isOpen()) files.CloseFile(journal.file);
   // Found again by its name, in whatever case it has on the disk.
-  journal.file.name = JournalName(journal.home);
+  journal.file.name = JournalName(journal.raHome);
   files.EraseFile(journal.file);
-  files.FlushDirectory(journal.home);
+  files.FlushDirectory(journal.raHome);
 }
 
 namespace {
@@ -99,15 +99,15 @@ namespace {
 // What keeps the journal's name from standing for one regular file, or
 // nothing. Entries are looked at as the directory lists them, links not
 // followed, so a link that leads nowhere is found too.
-std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string& home) {
+std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string& raHome) {
   std::vector<SearchRecord> found;
   SearchRecord search;
-  for (files.SearchFirst(home + std::string(JournalFileName), AttributeMaskAllEntries, search);
+  for (files.SearchFirst(raHome + std::string(JournalFileName), AttributeMaskAllEntries, search);
        search.SearchError == 0; files.SearchNext(search)) {
     found.push_back(search);
   }
   if (search.SearchError != DosNoMoreFiles && search.SearchError != DosFileNotFound) {
-    return "the RA home cannot be read (DOS error " + std::to_string(search.SearchError) + ")";
+    return "the RA raHome cannot be read (DOS error " + std::to_string(search.SearchError) + ")";
   }
   if (found.size() > 1) {
     return "it is there under two names, " + found[0].name + " and " + found[1].name +
@@ -128,18 +128,18 @@ std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string&
 
 }  // namespace
 
-JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
+JournalFound OpenJournal(DosFiles& files, const std::string& raHome, JournalFile& journal,
                          JournalReading* reading) {
   *reading = JournalReading{};
-  journal.home = home;
+  journal.raHome = raHome;
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
-  if (std::optional<std::string> problem = NotOneRegularFile(files, home)) {
+  if (std::optional<std::string> problem = NotOneRegularFile(files, raHome)) {
     reading->damaged = true;
     reading->problem = *problem;
     return JournalFound::NotOneFile;
   }
-  const int code = files.TryOpenRecordFile(journal.file, JournalName(home), ByteRecordSize);
+  const int code = files.TryOpenRecordFile(journal.file, JournalName(raHome), ByteRecordSize);
   if (code == DosFileNotFound) return JournalFound::None;
   if (code != 0) {
     reading->damaged = true;
@@ -157,9 +157,9 @@ JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& 
   return JournalFound::Read;
 }
 
-bool RemoveJournalDraft(DosFiles& files, const std::string& home) {
+bool RemoveJournalDraft(DosFiles& files, const std::string& raHome) {
   DosFile draft;
-  draft.name = DraftName(home);
+  draft.name = DraftName(raHome);
   std::string hostPath;
   const int code = files.ResolveExisting(draft.name, &hostPath);
   if (code == DosFileNotFound) return false;
@@ -168,7 +168,7 @@ bool RemoveJournalDraft(DosFiles& files, const std::string& home) {
                                std::to_string(code) + ")");
   }
   files.EraseFile(draft);
-  files.FlushDirectory(home);
+  files.FlushDirectory(raHome);
   return true;
 }
 

@@ -21,7 +21,7 @@ namespace quorvel {
 inline constexpr std::string_view JournalDraftName = "QUORVEL.NEW";
 
 struct JournalFile {
-  std::string home;  // the RA home it lies in: empty, or ending in a backslash
+  std::string raHome;  // the RA home it lies in: empty, or ending in a backslash
   DosFile file;      // open for appending from its creation or opening on
   // Where the next entry goes: just after the last complete line, over a
   // line that a crash cut short.
@@ -29,39 +29,39 @@ struct JournalFile {
   SaveJournal journal;  // what the file holds
 };
 
-// Writes `plan` as the journal of `home`, with no entry yet: the draft is
-// written, flushed and renamed to QUORVEL.JNL, and the home's directory
+// Writes `plan` as the journal of `raHome`, with no entry yet: the draft is
+// written, flushed and renamed to QUORVEL.JNL, and the RA home's directory
 // flushed. A draft left by a crash is emptied and used; a journal already
 // there is fatal (5), for its save is not complete. A plan the reader would
 // refuse is a mistake of the caller (std::invalid_argument).
-void CreateJournal(DosFiles& files, const std::string& home, const SavePlan& plan,
+void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& plan,
                    JournalFile& journal);
 
 // Appends `entry` and flushes the file. An entry out of its turn is a
 // mistake of the caller (std::invalid_argument) and writes nothing.
 void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry);
 
-// Removes the journal and flushes the home's directory: the save is done.
+// Removes the journal and flushes the RA home's directory: the save is done.
 void RemoveJournal(DosFiles& files, JournalFile& journal);
 
 enum class JournalFound {
-  None,            // no journal in the home
+  None,            // no journal in the RA home
   Read,            // read and open for appending
   Damaged,         // not to be acted on: reading->problem says why
   PreviousVersion, // a journal of version 1: reading->problem says who completes it
   NotOneFile,      // not one regular file: reading->problem says what it is
 };
 
-// Looks for the journal of `home` and reads it. It must be one regular
+// Looks for the journal of `raHome` and reads it. It must be one regular
 // file: a second name for it in another case, a symbolic link (dangling or
 // not), a FIFO, a device or a directory is not read. When it is read,
 // `journal` holds it open for appending after its last complete line.
-JournalFound OpenJournal(DosFiles& files, const std::string& home, JournalFile& journal,
+JournalFound OpenJournal(DosFiles& files, const std::string& raHome, JournalFile& journal,
                          JournalReading* reading);
 
 // Removes a draft that a crash left before the journal was made, and
 // flushes the directory; true when there was one. No save began with it:
 // its plan was never acted on.
-bool RemoveJournalDraft(DosFiles& files, const std::string& home);
+bool RemoveJournalDraft(DosFiles& files, const std::string& raHome);
 
 }  // namespace quorvel

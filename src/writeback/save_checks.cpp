@@ -122,22 +122,21 @@ std::optional<SaveRefusal> CheckRaHome(CheckContext& context) {
   RaFiles& ra = context.ra;
   const SavePlan& plan = context.plan;
   DosFiles& files = ra.Files;
-  const std::string& home = plan.raHome;
-  if (int code = files.MayWriteAndEnter(home); code != 0) {
-    return Refuse(code, HostNameOf(files, home),
+    if (int code = files.MayWriteAndEnter(plan.raHome); code != 0) {
+    return Refuse(code, HostNameOf(files, plan.raHome),
                   code == DosPathNotFound ? "does not exist" : "cannot be written");
   }
   EntriesByName entries;
-  if (int code = ListMatches(files, home + "FILES.*", &entries); code != DosNoMoreFiles) {
-    return Unreadable(code, HostNameOf(files, home));
+  if (int code = ListMatches(files, plan.raHome + "FILES.*", &entries); code != DosNoMoreFiles) {
+    return Unreadable(code, HostNameOf(files, plan.raHome));
   }
-  if (int code = ListMatches(files, home + "FILESRDX.*", &entries); code != DosNoMoreFiles) {
-    return Unreadable(code, HostNameOf(files, home));
+  if (int code = ListMatches(files, plan.raHome + "FILESRDX.*", &entries); code != DosNoMoreFiles) {
+    return Unreadable(code, HostNameOf(files, plan.raHome));
   }
   for (const char* name : {"FILES.RA", "FILES.BAK", "FILES.RDX", FilesRdxTempName, FilesRdxBackupName}) {
     const auto group = entries.find(name);
     if (group == entries.end()) continue;
-    if (auto twin = TwinInAnotherCase(group->second, HostNameOf(files, home))) return twin;
+    if (auto twin = TwinInAnotherCase(group->second, HostNameOf(files, plan.raHome))) return twin;
   }
   return std::nullopt;
 }
