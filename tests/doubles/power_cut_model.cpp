@@ -307,8 +307,11 @@ std::vector<PowerCutDirectory> PowerCutModel::Cut(
         ::unlink(path.c_str());
         continue;
       }
+      // A structured binding is named in the lambda through a copy of its
+      // own: clang 14 does not capture bindings.
+      const std::uint64_t file = id;
       const bool flushedElsewhere = std::any_of(flushed.begin(), flushed.end(),
-                                                [&](const auto& entry) { return entry.second == id; });
+                                                [&](const auto& entry) { return entry.second == file; });
       if (!flushedElsewhere) continue;
       const std::string aside = Join(visit.path, ".power-cut-" + std::to_string(id));
       if (::rename(path.c_str(), aside.c_str()) == 0) movedAside[id] = aside;
