@@ -224,8 +224,13 @@ TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
     std::string text = p.Text(2, PromptRow, 78);  // between the side bars
     while (!text.empty() && text.back() == ' ') text.pop_back();
     EXPECT_EQ(text.rfind("Cannot save: ", 0), 0u) << text;
-    const std::string tail = std::string(c.shownName) + " " + c.reason;
-    EXPECT_TRUE(text.ends_with(tail)) << text;
+    // The DOS error stands where the row has room for it.
+    const std::string reason = c.reason;
+    const std::string withoutError = reason.substr(0, reason.rfind(" (DOS error "));
+    if (!text.ends_with(std::string(c.shownName) + " " + reason)) {
+      EXPECT_TRUE(text.ends_with(std::string(c.shownName) + " " + withoutError)) << text;
+      EXPECT_GT(text.size() + reason.size() - withoutError.size(), 78u) << text;
+    }
     EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
     EXPECT_EQ(p.TrimmedRow(HintRow), " Nothing has been changed.  Press any key...");
     EXPECT_EQ(p.device.bells(), 1);
