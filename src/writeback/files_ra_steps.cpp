@@ -60,6 +60,10 @@ void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
     AreaRecord record = ReadAreaRecord(run.ra, position ? position->oldRecord : SlotEmpty);
     if (plan.numbersAreas && position) {
       record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
+    } else if (position) {
+      // Numbered by position, the record keeps AreaNum 0; the areas it
+      // names follow all the same.
+      record = WithReferencesFollowing(record, positions);
     }
     files.WriteRecord(newFile, record);
   }

@@ -6,8 +6,13 @@
 
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
+#include "ra/users_bbs.h"
+#include "writeback/area_map.h"
 #include "writeback/area_references.h"
+#include "writeback/failed_scan_update.h"
 #include "writeback/files_rdx_writing.h"
+#include "writeback/ra_file_lookup.h"
+#include "writeback/users_bbs_update.h"
 
 namespace quorvel {
 
@@ -202,17 +207,128 @@ std::optional<SaveRefusal> CheckFileBase(RaFiles& ra, const SavePlan& plan) {
   return std::nullopt;
 }
 
-// In a file that numbers its areas, every MoveArea must be able to follow
-// its area to the new order: 0 would turn "move expired files there" into
-// "delete them", and the old number would send them to whichever area bears
-// it after the save.
+// Every MoveArea must be able to follow its area to the new order, in
+// either layout: 0 would turn "move expired files there" into "delete
+// them", and the old number would send them to whichever area bears it
+// after the save. The row names the number first, then the area.
 std::optional<SaveRefusal> CheckAreaReferences(RaFiles& ra, const SavePlan& plan) {
-  if (!plan.numbersAreas) return std::nullopt;
   const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(ra, plan);
   if (!fault) return std::nullopt;
-  return Refuse(DosAccessDenied, "area \"" + fault->areaName + "\"",
-                "moves expired files to area " + std::to_string(fault->moveArea) +
-                    ", not in the new order");
+  return Refuse(DosAccessDenied,
+                "MoveArea " + std::to_string(fault->moveArea) + " of \"" + fault->areaName + "\":",
+                "not in new order");
+}
+
+// CONFIG.RA as read again for the plan, and its FailedScanArea: 0 or a kept
+// area. One left out, or naming no area, is refused: the uploads that fail
+// the scan would go to an area of another number, or to none.
+std::optional<SaveRefusal> CheckFailedScanArea(RaFiles& ra, const SavePlan& plan) {
+  const PlannedFailedScan& failedScan = plan.failedScan;
+  if (failedScan.readCode != 0) {
+    return Refuse(failedScan.readCode, HostNameOf(ra.Files, plan.raHome + ConfigRaName), "cannot be read");
+  }
+  if (failedScan.followsArea) return std::nullopt;
+  return SaveRefusal{DosAccessDenied,
+                     "FailedScanArea " + std::to_string(failedScan.area) + " in CONFIG.RA",
+                     "is not in the new order"};
+}
+
+// A name the save empties, or renames another file onto (a backup, a
+// temporary name, QUORVEL.MAP): where it is there, one plain file that the
+// save may write, under one name.
+std::optional<SaveRefusal> CheckFreeToReplace(DosFiles& files, const std::string& directory,
+                                              std::string_view name) {
+  const FoundRaFile found = LookForRaFile(files, directory, name);
+  if (found.code == DosFileNotFound) return std::nullopt;
+  const std::string hostDirectory = HostNameOf(files, directory);
+  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+  if (!found.twin.empty()) {
+    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
+                  "differs only in case from " + found.name);
+  }
+  std::string why = WhyItCannotMove(found.entry, false);
+  if (why.empty() && (found.entry.mode & AnyWriteBit) == 0) why = "is read-only";
+  if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.name), why);
+  return std::nullopt;
+}
+
+// A file that a save replaces by a rename from its temporary name, its old
+// bytes kept as its backup: a plain file that may be replaced (no link, not
+// read-only), in a directory that takes the temporary name and the rename,
+// with a backup and a temporary name that may be replaced in their turn.
+std::optional<SaveRefusal> CheckRewrite(DosFiles& files, const std::string& directory,
+                                        const FoundRaFile& live, std::string_view backupName,
+                                        std::string_view tempName) {
+  const std::string hostDirectory = HostNameOf(files, directory);
+  if (!live.twin.empty()) {
+    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.twin),
+                  "differs only in case from " + live.name);
+  }
+  std::string why = WhyItCannotMove(live.entry, false);
+  if (why.empty() && (live.entry.mode & AnyWriteBit) == 0) why = "is read-only";
+  if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
+  if (int code = files.MayWriteAndEnter(directory); code != 0) {
+    return Refuse(code, hostDirectory, "cannot be written");
+  }
+  for (const std::string_view name : {backupName, tempName}) {
+    if (auto refusal = CheckFreeToReplace(files, directory, name)) return refusal;
+  }
+  return std::nullopt;
+}
+
+// USERS.BBS in the message base: none there, or no MsgBasePath, is nothing
+// to update. A directory that is not there, a drive without a mapping, or
+// any other failure to look is refused, as are a file that is not whole user
+// records and one the save could not replace where it must.
+std::optional<SaveRefusal> CheckUsersBbs(RaFiles& ra, const SavePlan& plan) {
+  const PlannedUsers& users = plan.users;
+  if (users.lookedIn.empty()) return std::nullopt;
+  DosFiles& files = ra.Files;
+  if (users.directoryCode != 0) {
+    if (users.driveUnmapped) {
+      const std::string letter(1, AsciiUpper(users.lookedIn[0]));
+      return SaveRefusal{DosPathNotFound, "drive " + letter + ":",
+                         "is not mapped (set QUORVEL_DRIVE_" + letter + ")"};
+    }
+    return Unreadable(users.directoryCode, HostNameOf(files, users.lookedIn));
+  }
+  const FoundRaFile& found = users.file;
+  if (found.code == DosFileNotFound) return std::nullopt;
+  const std::string hostDirectory = HostNameOf(files, users.lookedIn);
+  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+  const std::string path = InHostDirectory(hostDirectory, found.name);
+  if (!found.twin.empty()) {
+    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
+                  "differs only in case from " + found.name);
+  }
+  // Only read where no user changes, a link to a file will do.
+  if (found.entry.type != HostEntryType::SymbolicLink) {
+    if (const std::string why = WhyItCannotMove(found.entry, false); !why.empty()) {
+      return Refuse(DosAccessDenied, path, why);
+    }
+  }
+  if (users.readCode != 0) return Refuse(users.readCode, path, "cannot be read");
+  if (users.size % UserRecordSize != 0) {
+    return SaveRefusal{DosAccessDenied, path, "is not whole 1016-byte user records"};
+  }
+  if (!users.Changes()) return std::nullopt;
+  return CheckRewrite(files, users.lookedIn, found, UsersBakName, UsersBbsTempName);
+}
+
+// CONFIG.RA where its FailedScanArea changes.
+std::optional<SaveRefusal> CheckConfigRa(RaFiles& ra, const SavePlan& plan) {
+  if (!plan.failedScan.Changes()) return std::nullopt;
+  const FoundRaFile& found = plan.failedScan.file;
+  if (found.code != 0) return Unreadable(found.code, HostNameOf(ra.Files, plan.raHome));
+  return CheckRewrite(ra.Files, plan.raHome, found, ConfigBakName, ConfigRaTempName);
+}
+
+// QUORVEL.MAP, which every save writes, and its temporary name.
+std::optional<SaveRefusal> CheckAreaMap(RaFiles& ra, const SavePlan& plan) {
+  for (const std::string_view name : {std::string_view(AreaMapName), std::string_view(AreaMapTempName)}) {
+    if (auto refusal = CheckFreeToReplace(ra.Files, plan.raHome, name)) return refusal;
+  }
+  return std::nullopt;
 }
 
 // FILES.RDX is replaced, and its temporary name written, where the file
@@ -241,9 +357,13 @@ using SaveCheck = std::optional<SaveRefusal> (*)(RaFiles&, const SavePlan&);
 // first, before the disk is read.
 constexpr SaveCheck SaveChecks[] = {
     CheckAreaReferences,
+    CheckFailedScanArea,
     CheckRaHome,
     CheckFilesRdx,
     CheckFileBase,
+    CheckUsersBbs,
+    CheckConfigRa,
+    CheckAreaMap,
 };
 
 }  // namespace

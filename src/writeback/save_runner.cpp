@@ -23,6 +23,7 @@ void FlushFor(SaveRun& run, const SaveStepRow& row) {
       if (run.plan.Directory(row.kind).found()) files.FlushDirectory(run.plan.DirectoryOf(row.kind));
       break;
     case Barrier::WrittenFiles: files.FlushWrittenToDisk(); break;
+    case Barrier::Directory: files.FlushDirectory(row.directory(run.plan)); break;
   }
 }
 
@@ -31,6 +32,7 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
       !run.Journal().Has(row.step)) {
     run.Record(row);
   }
+  run.entryValues.clear();
   try {
     row.run(run, row);
   } catch (const FatalError&) {
@@ -48,7 +50,8 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
     throw;
   }
   FlushFor(run, row);
-  if (row.timing == EntryTiming::After) run.Record(row);
+  if (row.timing == EntryTiming::After) run.Record(row, std::move(run.entryValues));
+  run.previousRow = &row;
 }
 
 }  // namespace
@@ -56,6 +59,11 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
 void WriteProgressLine(SaveProgress& progress, std::string_view text) {
   progress.Write(text);
   progress.EndLine();
+}
+
+void BeginRowAfterCopyPass(SaveRun& run, std::string_view text) {
+  if (run.previousRow != nullptr) run.progress.EndLine();
+  run.progress.Write(text);
 }
 
 void SaveRun::Record(const SaveStepRow& row, std::vector<std::string> values) {
@@ -66,7 +74,7 @@ void RunSaveSteps(SaveProgress& progress, RaFiles& ra, const SavePlan& plan, Jou
   SaveRun run{ra, plan, progress, journal};
   try {
     for (const SaveStepRow& row : SaveTable()) {
-      if (!run.Journal().CountsDone(row)) RunRow(run, row);
+      if (RowApplies(row, plan) && !run.Journal().CountsDone(row)) RunRow(run, row);
     }
   } catch (const SaveHalt& halt) {
     ReportHalt(progress, halt);

@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "writeback/area_map_step.h"
 #include "writeback/copy_pass.h"
+#include "writeback/failed_scan_update.h"
 #include "writeback/files_ra_steps.h"
 #include "writeback/rename_pass.h"
+#include "writeback/save_plan.h"
+#include "writeback/users_bbs_update.h"
 
 namespace quorvel {
 
@@ -14,7 +18,7 @@ using Id = SaveStepId;
 using Timing = EntryTiming;
 using Values = EntryValues;
 
-constexpr std::array<SaveStepRow, 7> Rows = {{
+constexpr std::array<SaveStepRow, 12> Rows = {{
     {Id::KeepFilesRa, "done files.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::None,
      Barrier::RaHome, FdbKind::Header, RunKeepFilesRa, FilesRaStillInPlace},
     {Id::WriteFilesRa, "done files.ra-written", Timing::After, DoneWhen::OwnEntry, Values::None,
@@ -29,7 +33,20 @@ constexpr std::array<SaveStepRow, 7> Rows = {{
      Barrier::KindDirectory, FdbKind::Text, RunRenamePass, nullptr},
     {Id::CopyBack, "done copy-begun", Timing::Before, DoneWhen::LaterEntry, Values::None,
      Barrier::WrittenFiles, FdbKind::Header, RunCopyBack, nullptr},
+    // Each after the copy pass, in two steps: the old file kept whole as its
+    // .BAK, then the new one made from that copy alone.
+    {Id::KeepUsersBbs, "done users.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::KeptCopy,
+     Barrier::Directory, FdbKind::Header, RunKeepUsersBbs, nullptr, UsersBbsChanges, UsersBbsDirectory},
+    {Id::ReplaceUsersBbs, "done users.bbs-replaced", Timing::After, DoneWhen::OwnEntry, Values::None,
+     Barrier::Directory, FdbKind::Header, RunReplaceUsersBbs, nullptr, UsersBbsChanges, UsersBbsDirectory},
+    {Id::KeepConfigRa, "done config.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::KeptCopy,
+     Barrier::Directory, FdbKind::Header, RunKeepConfigRa, nullptr, ConfigRaChanges, ConfigRaDirectory},
+    {Id::ReplaceConfigRa, "done config.ra-replaced", Timing::After, DoneWhen::OwnEntry, Values::None,
+     Barrier::Directory, FdbKind::Header, RunReplaceConfigRa, nullptr, ConfigRaChanges, ConfigRaDirectory},
+    {Id::WriteAreaMap, "done quorvel.map-written", Timing::After, DoneWhen::OwnEntry, Values::None,
+     Barrier::Directory, FdbKind::Header, RunWriteAreaMap, nullptr, nullptr, AreaMapDirectory},
 }};
+
 
 // Each row stands at the place of its step, so a step finds its row at once.
 constexpr bool RowsInStepOrder() {
@@ -47,5 +64,9 @@ std::span<const SaveStepRow> SaveTable() { return Rows; }
 const SaveStepRow& RowOf(SaveStepId step) { return Rows[PlaceOf(step)]; }
 
 std::size_t PlaceOf(SaveStepId step) { return static_cast<std::size_t>(step); }
+
+bool RowApplies(const SaveStepRow& row, const SavePlan& plan) {
+  return row.applies == nullptr || row.applies(plan);
+}
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "ra/fdb_files.h"
@@ -24,6 +25,11 @@ enum class SaveStepId : std::uint8_t {
   RenameIndexes,   // every live FDB*.IDX to .BAK
   RenameTexts,     // every live FDB*.TXT to .BAK
   CopyBack,        // every area's three files under its new number
+  KeepUsersBbs,    // USERS.BBS copied whole to USERS.BAK
+  ReplaceUsersBbs, // USERS.BBS from USERS.BAK, every FileArea following its area
+  KeepConfigRa,    // CONFIG.RA copied whole to CONFIG.BAK
+  ReplaceConfigRa, // CONFIG.RA from CONFIG.BAK, FailedScanArea following its area
+  WriteAreaMap,    // QUORVEL.MAP: each old area's number, new number and name
 };
 
 // When a step's journal entry is made.
@@ -43,7 +49,8 @@ enum class DoneWhen : std::uint8_t {
 // What an entry holds after its words.
 enum class EntryValues : std::uint8_t {
   None,
-  Names,  // the live names a rename pass moves, as the search found them
+  Names,     // the live names a rename pass moves, as the search found them
+  KeptCopy,  // the size and CRC-32 of the copy a step kept of a file
 };
 
 // The flush a step's changes need before the journal's next entry, so that
@@ -53,9 +60,14 @@ enum class Barrier : std::uint8_t {
   RaHome,         // the RA home's directory: the names renamed there
   KindDirectory,  // the directory of the row's kind: the renames of its pass
   WrittenFiles,   // every file system written to (syncfs): data and names
+  // The row's directory (SaveStepRow::directory): the entries made or
+  // replaced there. The step flushes its file's data itself, before it
+  // closes the file and before a rename puts it in place.
+  Directory,
 };
 
 struct SaveRun;
+struct SavePlan;
 
 struct SaveStepRow {
   SaveStepId step;
@@ -72,6 +84,13 @@ struct SaveStepRow {
   // whether the disk is still as it was before the save. Then the journal
   // goes, and the next start shows the editor.
   bool (*changedNothing)(SaveRun& run);
+  // Whether the row has anything to do in a save of `plan`; nullptr:
+  // always. A row that does not apply is not run, and the journal never
+  // holds its entry.
+  bool (*applies)(const SavePlan& plan) = nullptr;
+  // For Barrier::Directory: the directory the row's file lies in, a DOS
+  // name ending in a backslash.
+  std::string (*directory)(const SavePlan& plan) = nullptr;
 };
 
 // The rows, in order.
@@ -79,5 +98,7 @@ std::span<const SaveStepRow> SaveTable();
 const SaveStepRow& RowOf(SaveStepId step);
 // The row's place in the table, from 0.
 std::size_t PlaceOf(SaveStepId step);
+// Whether `row` has anything to do in a save of `plan`.
+bool RowApplies(const SaveStepRow& row, const SavePlan& plan);
 
 }  // namespace quorvel

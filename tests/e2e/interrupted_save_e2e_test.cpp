@@ -1,13 +1,17 @@
 // kill -9 at random moments of a real save of a few hundred areas, then one
 // start with no key sent: the RA home is either untouched with the editor
 // shown, or the save is complete with exit code 0 and nothing left in the
-// RA home but RA's files and the file base.
+// RA home but RA's files, QUORVEL.MAP and the file base. Each run's map
+// bears the time its save began: the trees are compared without it, and a
+// completed map bears the time its journal recorded.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -51,6 +55,22 @@ std::set<std::string> HomeEntries(const fs::path& home) {
   return names;
 }
 
+// The tree without the time in QUORVEL.MAP's first line.
+std::map<std::string, std::string> WithoutMapTime(std::map<std::string, std::string> tree) {
+  const auto map = tree.find("QUORVEL.MAP");
+  if (map != tree.end()) map->second.erase(0, map->second.find('\n') + 1);
+  return tree;
+}
+
+// The time a journal's plan recorded, as QUORVEL.MAP's first line shows it.
+std::string SavedLineOf(const fs::path& journal) {
+  std::ifstream in(journal, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("saved ", 0) == 0) return "; " + line.substr(0, line.find(" crc=")) + "\r";
+  }
+  return "";
+}
+
 void Reset(const fs::path& home, const fs::path& pristine) {
   fs::remove_all(home);
   fs::copy(pristine, home, fs::copy_options::recursive);
@@ -83,7 +103,7 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
     ASSERT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
     saveTime = Clock::now() - begun;
   }
-  const auto saved = testing::SnapshotTree(home);
+  const auto saved = WithoutMapTime(testing::SnapshotTree(home));
   ASSERT_NE(saved, untouched);
 
   const unsigned seed = std::random_device{}();
@@ -106,6 +126,7 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
       ASSERT_EQ(code, 128 + SIGKILL);
     }
     const bool journal = fs::exists(home / "QUORVEL.JNL");
+    const std::string savedLine = journal ? SavedLineOf(home / "QUORVEL.JNL") : "";
 
     PtyTerminal terminal;
     PtyOptions pty;
@@ -119,7 +140,7 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
       // The editor: the kill came before the journal, or after its removal.
       const auto now = testing::SnapshotTree(home);
       EXPECT_FALSE(journal);
-      EXPECT_TRUE(now == untouched || now == saved) << "the editor shows a half-done save";
+      EXPECT_TRUE(now == untouched || WithoutMapTime(now) == saved) << "the editor shows a half-done save";
       ++killedBefore;
       terminal.Send(keys::Esc);
       terminal.Send("y");
@@ -131,8 +152,12 @@ TEST(InterruptedSaveEndToEnd, AKilledSaveIsUntouchedOrCompletedByTheNextStart) {
     EXPECT_NE(terminal.ScreenText().find("Completing an interrupted save (QUORVEL.JNL) ..."), std::string::npos)
         << terminal.ScreenText();
     EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
-    EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "the completed save differs from an uninterrupted one";
-    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILEBASE"};
+    const auto completedTree = testing::SnapshotTree(home);
+    EXPECT_TRUE(WithoutMapTime(completedTree) == saved) << "the completed save differs from an uninterrupted one";
+    ASSERT_TRUE(completedTree.contains("QUORVEL.MAP"));
+    EXPECT_EQ(completedTree.at("QUORVEL.MAP").substr(0, savedLine.size()), savedLine);
+    EXPECT_EQ(savedLine.size(), 28u) << savedLine;
+    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILEBASE", "QUORVEL.MAP"};
     for (const std::string& name : HomeEntries(home)) EXPECT_TRUE(allowed.contains(name)) << name << " left";
     ++completed;
   }

@@ -27,6 +27,12 @@ SavePlan SamplePlan() {
   plan.fileBase = "C:\\RA\\FILEBASE\\";
   plan.numbersAreas = true;
   plan.positions = {At(2, 7), Empty, At(1, 3)};
+  plan.savedAt = "2024-03-01 21:15:02";
+  plan.users.directory = "C:\\RA\\MSGBASE\\";
+  plan.users.changed = 7;
+  plan.users.total = 8;
+  plan.failedScan.from = 7;
+  plan.failedScan.to = 1;
   return plan;
 }
 
@@ -39,7 +45,12 @@ std::vector<JournalEntry> SampleEntries() {
           Entry(SaveStepId::RenameHeaders, {"FDB3.HDR", "FDB7.HDR"}),
           Entry(SaveStepId::RenameIndexes, {"FDB3.IDX", "fdb7.idx"}),
           Entry(SaveStepId::RenameTexts),
-          Entry(SaveStepId::CopyBack)};
+          Entry(SaveStepId::CopyBack),
+          Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"}),
+          Entry(SaveStepId::ReplaceUsersBbs),
+          Entry(SaveStepId::KeepConfigRa, {"6400", "0B1D2C3F"}),
+          Entry(SaveStepId::ReplaceConfigRa),
+          Entry(SaveStepId::WriteAreaMap)};
 }
 
 // The lines without their checksums, as a sysop reads them.
@@ -51,7 +62,10 @@ const std::string SamplePlanText =
     "positions 3\n"
     "position 1 record 2 area 7\n"
     "position 2 empty\n"
-    "position 3 record 1 area 3\n";
+    "position 3 record 1 area 3\n"
+    "saved 2024-03-01 21:15:02\n"
+    "users 7 of 8 in C:\\RA\\MSGBASE\\\n"
+    "failedscan 7 to 1\n";
 
 const std::string SampleEntryText =
     "done files.bak-kept\n"
@@ -59,7 +73,12 @@ const std::string SampleEntryText =
     "renames HDR FDB3.HDR FDB7.HDR\n"
     "renames IDX FDB3.IDX fdb7.idx\n"
     "renames TXT\n"
-    "done copy-begun\n";
+    "done copy-begun\n"
+    "done users.bak-kept 8128 5A0C3E71\n"
+    "done users.bbs-replaced\n"
+    "done config.bak-kept 6400 0B1D2C3F\n"
+    "done config.ra-replaced\n"
+    "done quorvel.map-written\n";
 
 // Each line of `text` with the checksum of its text appended.
 std::string Checked(const std::string& text) {
@@ -104,20 +123,30 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   unnumbered.raHome = "";  // the current directory
   unnumbered.fileBase = "\\";
   unnumbered.positions = {At(5, 5), At(1, 1), Empty, Empty, At(65533, 65533)};
+  unnumbered.savedAt = "1999-12-31 23:59:59";
+  // FailedScanArea 1 becomes 2; USERS.BBS is left alone.
+  unnumbered.failedScan.from = 1;
+  unnumbered.failedScan.to = 2;
   plans.push_back({"areas numbered by their records, the current directory", unnumbered});
   SavePlan none;
   none.raHome = "D:\\";
   none.fileBase = "D:\\FILES\\";
-  plans.push_back({"no area in the new list", none});
+  none.savedAt = "2024-02-29 00:00:00";
+  plans.push_back({"no area in the new list, and no other file changes", none});
   // Bytes that would break a line or a field are written as %XX.
   SavePlan odd = SamplePlan();
   odd.raHome = "C:\\MY RA\\100%\\\x81\x9A\\";
   odd.fileBase = "/srv/ra base/\\";
-  plans.push_back({"names with spaces, % and code-page bytes", odd});
+  odd.users.directory = "C:\\MY RA\\MSG%\\";
+  odd.users.changed = odd.users.total = 4000000000u;
+  plans.push_back({"names with spaces, % and code-page bytes; four billion users", odd});
 
   for (const Plan& plan : plans) {
     SaveJournal journal{plan.plan, {}};
-    const std::vector<JournalEntry> entries = SampleEntries();
+    std::vector<JournalEntry> entries;
+    for (const JournalEntry& entry : SampleEntries()) {
+      if (RowApplies(RowOf(entry.step), plan.plan)) entries.push_back(entry);
+    }
     for (std::size_t made = 0; made <= entries.size(); ++made) {
       if (made > 0) {
         ASSERT_FALSE(AddEntry(journal, entries[made - 1]).has_value());
@@ -132,6 +161,8 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   }
   const std::string oddText = FormatJournalPlan(plans.back().plan);
   EXPECT_NE(oddText.find("home C:\\MY%20RA\\100%25\\%81%9A\\ crc="), std::string::npos) << oddText;
+  EXPECT_NE(oddText.find("users 4000000000 of 4000000000 in C:\\MY%20RA\\MSG%25\\ crc="), std::string::npos)
+      << oddText;
 }
 
 // A crash while an entry is appended leaves its line without a line end:
@@ -175,7 +206,7 @@ TEST(SaveJournalText, AJournalThatEndsInsideItsPlanIsDamaged) {
   }
   EXPECT_EQ(ParseJournal("").problem, "the journal is empty");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.size() - 1)).problem,
-            "line 8: the journal ends inside its plan, at position 3");
+            "line 11: the journal ends inside its plan, at failedscan");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.find("positions"))).problem,
             "the journal ends before its positions");
 }
@@ -213,8 +244,9 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "positions 3", "positions 10000"), "line 5: count of positions 10000 is out of range"},
       {Replaced(whole, "positions 3", "positions 03"), "line 5: \"03\" is not a count of positions"},
       {Replaced(whole, "positions 3", "positions 4"), "line 9: \"position\" expected"},
-      {Replaced(SamplePlanText, "positions 3", "positions 4"), "the journal ends before its position 4"},
-      {Replaced(whole, "positions 3", "positions 2"), "line 8: not understood"},
+      {Replaced(SamplePlanText.substr(0, SamplePlanText.find("saved")), "positions 3", "positions 4"),
+       "the journal ends before its position 4"},
+      {Replaced(whole, "positions 3", "positions 2"), "line 8: \"saved\" expected"},
       {Replaced(whole, "position 2 empty", "position 3 empty"),
        "line 7: position 3 where position 2 is due"},
       {Replaced(whole, "position 2 empty", "position 1 empty"),
@@ -234,26 +266,59 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "numbered yes", "numbered no"),
        "the plan: position 1: area 7 is not its record 2, yet FILES.RA numbers no area"},
       {Replaced(whole, "done files.bak-kept\n", ""),
-       "line 9: done files.ra-written before done files.bak-kept"},
+       "line 12: done files.ra-written before done files.bak-kept"},
       {Replaced(whole, "done files.ra-written\n", "done files.bak-kept\n"),
-       "line 10: done files.bak-kept a second time"},
+       "line 13: done files.bak-kept a second time"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
-       "line 11: renames IDX before renames HDR"},
+       "line 14: renames IDX before renames HDR"},
       {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
-       "line 14: renames IDX after renames TXT"},
+       "line 17: renames IDX after renames TXT"},
       {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
-       "line 13: \"FDB3.IDX\" is listed twice"},
-      {whole + "done copy-begun\n", "line 15: done copy-begun a second time"},
-      {Replaced(whole, "done files.ra-written", "done everything"), "line 10: not understood"},
+       "line 16: \"FDB3.IDX\" is listed twice"},
+      {Replaced(whole, "done copy-begun\n", "done copy-begun\ndone copy-begun\n"),
+       "line 18: done copy-begun a second time"},
+      {Replaced(whole, "done files.ra-written", "done everything"), "line 13: not understood"},
       {Replaced(whole, "done files.ra-written", "done files.ra-written FDB1.HDR"),
-       "line 10: done files.ra-written with values"},
-      {Replaced(whole, "renames TXT", "renames BAK"), "line 13: not understood"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 11: \"FDB7.IDX\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 11: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 11: \"../FDB7.HDR\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 11: \"fdb3.hdr\" is listed twice"},
-      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 14: a stray space"},
-      {whole + "frobnicate\n", "line 15: not understood"},
+       "line 13: done files.ra-written with values"},
+      {Replaced(whole, "renames TXT", "renames BAK"), "line 16: not understood"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 14: \"FDB7.IDX\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 14: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 14: \"../FDB7.HDR\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 14: \"fdb3.hdr\" is listed twice"},
+      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 17: a stray space"},
+      {whole + "frobnicate\n", "line 23: not understood"},
+      // The time of the save, USERS.BBS and FailedScanArea.
+      {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-13-01 21:15:02"),
+       "the plan: the time \"2024-13-01 21:15:02\" is not YYYY-MM-DD HH:MM:SS"},
+      {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-03-01"),
+       "line 9: \"saved\" with the wrong number of values"},
+      {Replaced(whole, "users 7 of 8", "users 9 of 8"), "the plan: 9 of 8 users change"},
+      {Replaced(whole, "users 7 of 8", "users seven of 8"), "line 10: \"seven\" is not a count of users"},
+      {Replaced(whole, "users 7 of 8 in C:\\RA\\MSGBASE\\", "users none"),
+       "line 10: \"users\" is either \"unchanged\" or \"C of T in DIRECTORY\""},
+      {Replaced(whole, "in C:\\RA\\MSGBASE\\", "in C:\\RA\\MSGBASE"),
+       "the plan: the message base \"C:\\RA\\MSGBASE\" does not end in a backslash"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 7 to 3"),
+       "the plan: FailedScanArea 7 is not area 3 of the new order"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 3 to 3"),
+       "the plan: FailedScanArea 3 keeps its number, yet CONFIG.RA changes"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 0 to 1"), "line 11: FailedScanArea 0 changes nothing"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 7 as 1"),
+       "line 11: \"failedscan\" is either \"unchanged\" or \"A to B\""},
+      {Replaced(whole, "8128 5A0C3E71", "8128"),
+       "line 18: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "8128 5A0C3E71", "8128 5a0c3e71"),
+       "line 18: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "8128 5A0C3E71", "08128 5A0C3E71"),
+       "line 18: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "users 7 of 8 in C:\\RA\\MSGBASE\\", "users unchanged"),
+       "line 18: done users.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan unchanged"),
+       "line 20: done config.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "done users.bbs-replaced\n", ""),
+       "line 19: done config.bak-kept before done users.bbs-replaced"},
+      {Replaced(whole, "done config.ra-replaced\n", ""),
+       "line 21: done quorvel.map-written before done config.ra-replaced"},
   };
   for (const Case& c : cases) {
     const JournalReading reading = ParseJournal(Checked(c.text));
@@ -284,7 +349,7 @@ TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
        "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
       {Replaced(whole, "C:\\RA\\ crc", std::string("C:\\R\0A\\ crc", 10)),
        "line 2: byte 0x00 where only printable text belongs"},
-      {Replaced(whole, "done copy-begun", "\n"), "line 14: an empty line"},
+      {Replaced(whole, "done copy-begun", "\n"), "line 17: an empty line"},
       // Damage comes first: a cut last line does not hide it.
       {Replaced(whole, "done copy-begun", "done copy-began") + "done co", ""},
   };

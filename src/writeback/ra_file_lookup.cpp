@@ -1,0 +1,46 @@
+#include "writeback/ra_file_lookup.h"
+
+#include "platform/ascii_case.h"
+
+namespace quorvel {
+
+namespace {
+
+// Attribute mask of the search: every entry is found, directories too.
+constexpr std::uint8_t AllEntries = 63;
+
+}  // namespace
+
+FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::string_view name) {
+  FoundRaFile found;
+  const std::string wanted = AsciiUpperCased(name);
+  SearchRecord search;
+  int matches = 0;
+  for (files.SearchFirst(directory + std::string(name), AllEntries, search); search.SearchError == 0;
+       files.SearchNext(search)) {
+    if (AsciiUpperCased(search.name) != wanted) continue;
+    if (++matches == 1) {
+      found.name = search.name;
+      found.entry = search.entry;
+    } else if (found.twin.empty()) {
+      found.twin = search.name;
+    }
+  }
+  if (search.SearchError != DosNoMoreFiles && search.SearchError != DosFileNotFound) {
+    found.code = search.SearchError;
+    return found;
+  }
+  found.code = matches > 0 ? 0 : DosFileNotFound;
+  return found;
+}
+
+bool OnUnmappedDrive(DosFiles& files, std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char letter = AsciiUpper(name[0]);
+  if (letter < 'A' || letter > 'Z') return false;
+  // The root of a mapped drive always resolves, to the mapped directory.
+  std::string ignored;
+  return files.ResolveExisting(std::string(1, letter) + ":\\", &ignored) != 0;
+}
+
+}  // namespace quorvel

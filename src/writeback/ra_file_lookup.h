@@ -1,0 +1,42 @@
+#pragma once
+// A file of RA's that a save may rewrite besides FILES.RA (USERS.BBS,
+// CONFIG.RA), looked for as the checks need it: by one search of its
+// directory, in any case, so that a second name in another case and an
+// entry that is no plain file are seen before anything is read or written.
+
+#include <string>
+#include <string_view>
+
+#include "platform/files/dos_files.h"
+#include "writeback/save_plan.h"
+
+namespace quorvel {
+
+// `directory` is a DOS name ending in a backslash; `name` an 8.3 name.
+FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::string_view name);
+
+// Whether the drive letter that `name` begins with, if any, has no mapping
+// to a host directory: such a name resolves nowhere.
+bool OnUnmappedDrive(DosFiles& files, std::string_view name);
+
+// Reads the whole open file in blocks of `block.size()` bytes, each handed
+// to `take` with the offset of its first byte; the last may be shorter.
+// Every failure is fatal, as a read in the save is.
+template <typename Take>
+void ReadInBlocks(DosFiles& files, DosFile& file, std::span<std::uint8_t> block, Take&& take) {
+  std::uint64_t offset = 0;
+  for (;;) {
+    std::size_t filled = 0;
+    while (filled < block.size()) {
+      const std::size_t read = files.ReadBytes(file, block.subspan(filled));
+      if (read == 0) break;
+      filled += read;
+    }
+    if (filled == 0) return;
+    take(block.first(filled), offset);
+    offset += filled;
+    if (filled < block.size()) return;
+  }
+}
+
+}  // namespace quorvel
