@@ -11,7 +11,9 @@ constexpr std::uint8_t AllEntries = 63;
 
 }  // namespace
 
-FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::string_view name) {
+namespace {
+
+FoundRaFile SearchFor(DosFiles& files, const std::string& directory, std::string_view name) {
   FoundRaFile found;
   const std::string wanted = AsciiUpperCased(name);
   SearchRecord search;
@@ -31,6 +33,20 @@ FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::st
     return found;
   }
   found.code = matches > 0 ? 0 : DosFileNotFound;
+  return found;
+}
+
+}  // namespace
+
+FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::string_view name) {
+  FoundRaFile found = SearchFor(files, directory, name);
+  if (found.code != DosFileNotFound) return found;
+  // An entry that seemed to vanish while the directory was read: a file
+  // that is there must never pass for none, or its areas would not follow.
+  std::string ignored;
+  if (files.ResolveExisting(directory + std::string(name), &ignored) == DosFileNotFound) return found;
+  found = SearchFor(files, directory, name);
+  if (found.code == DosFileNotFound) found.code = DosAccessDenied;
   return found;
 }
 

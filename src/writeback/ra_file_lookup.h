@@ -12,7 +12,10 @@
 
 namespace quorvel {
 
-// `directory` is a DOS name ending in a backslash; `name` an 8.3 name.
+// `directory` is a DOS name ending in a backslash; `name` an 8.3 name. A
+// search that finds no such entry is confirmed by a look at the name
+// itself; where that finds it, the search is made once more, and where the
+// two disagree still the file cannot be read (5).
 FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::string_view name);
 
 // Whether the drive letter that `name` begins with, if any, has no mapping

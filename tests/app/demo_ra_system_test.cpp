@@ -663,5 +663,58 @@ TEST_F(BbsDemo, TheProgramSavesEveryAreaAndTheReferencesFollow) {
   }
 }
 
+// A save of the demo in its own order moves the users and the quarantine
+// area with their areas: USERS.BBS and CONFIG.RA are rewritten, the old ones
+// kept as USERS.BAK and CONFIG.BAK, and QUORVEL.MAP lists every area.
+TEST_F(BbsDemo, ASaveMovesTheUsersAndTheQuarantineAreaWithTheirAreas) {
+  using namespace quorvel::testing;
+  const std::vector<std::uint8_t> oldUsers = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  const std::vector<std::uint8_t> oldConfig = ReadAll(home() / "CONFIG.RA");
+  std::map<unsigned, unsigned> newNumber;  // old area number -> its position
+  unsigned position = 0;
+  for (const auto& [record, bytes] : inUse) newNumber[ReadWord(bytes, area_field::AreaNum)] = ++position;
+  auto followed = [&](unsigned old) { return old == 0 || !newNumber.contains(old) ? 0u : newNumber.at(old); };
+
+  InProcessOptions run;
+  run.variables = {{"QUORVEL_DRIVE_C", (temp.path() / "c").string()}, {"RA", "C:\\RA"}};
+  InProcessProgram program(run);
+  TypeKeys(program.device, {Plus, Enter, F10});
+  ASSERT_EQ(program.Run(), 0) << program.lastErrorDetail;
+
+  const std::vector<std::uint8_t> users = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  ASSERT_EQ(users.size(), oldUsers.size());
+  unsigned moved = 0;
+  for (std::size_t at = 0; at < users.size(); at += UserRecordSize) {
+    const unsigned old = ReadWord(oldUsers, at + user_field::FileArea);
+    EXPECT_EQ(ReadWord(users, at + user_field::FileArea), followed(old)) << "user " << at / UserRecordSize + 1;
+    moved += followed(old) != old;
+    EXPECT_TRUE(std::equal(users.begin() + static_cast<std::ptrdiff_t>(at),
+                           users.begin() + static_cast<std::ptrdiff_t>(at + user_field::FileArea),
+                           oldUsers.begin() + static_cast<std::ptrdiff_t>(at)));
+  }
+  EXPECT_GE(moved, 3u);
+  EXPECT_EQ(ReadAll(home() / "MSGBASE" / "USERS.BAK"), oldUsers);
+
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  const unsigned quarantine = numberOf.at(BbsDemoQuarantineArea);
+  ASSERT_NE(followed(quarantine), quarantine) << "the quarantine area keeps its number";
+  EXPECT_EQ(ReadWord(config, config_field::FailedScanArea), followed(quarantine));
+  std::vector<std::uint8_t> expected = oldConfig;
+  WriteWord(expected, config_field::FailedScanArea, static_cast<std::uint16_t>(followed(quarantine)));
+  EXPECT_EQ(config, expected);
+  EXPECT_EQ(ReadAll(home() / "CONFIG.BAK"), oldConfig);
+  EXPECT_EQ(ReadText(home() / "QUORVEL.MAP").find(BbsDemoQuarantineArea) != std::string::npos, true);
+
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += program.TrimmedRow(row) + "\n";
+  EXPECT_NE(screen.find("Updating: USERS.BBS (" + std::to_string(moved) + " of " +
+                        std::to_string(users.size() / UserRecordSize) + " users) ... o.k.\n"
+                        "Updating: CONFIG.RA (FailedScanArea " + std::to_string(quarantine) + " -> " +
+                        std::to_string(followed(quarantine)) + ") ... o.k.\n"
+                        "Writing: QUORVEL.MAP ... o.k.\n"),
+            std::string::npos)
+      << screen;
+}
+
 }  // namespace
 }  // namespace quorvel::demo

@@ -187,6 +187,77 @@ TEST(SaveCompletion, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   RecordProperty("second_crashes", secondCrashes);
 }
 
+// The crash system with a message base below the RA home: its USERS.BBS
+// has users in a moved area, a left-out one, a kept one and none, and
+// CONFIG.RA's FailedScanArea names area 30, which becomes 3.
+SaveFixture UsersAndConfigCrashFixture() {
+  demo::DemoOptions options = testing::SweepDemo();
+  options.areaNumbers = {{1, 30}, {2, 5}, {3, 7}, {4, 2}};
+  options.moveAreas = {{2, 30}};
+  options.failedScanArea = 30;
+  options.userFileAreas = {5, 30, 2, 0};
+  return SaveFixture(options, [](demo::DemoOptions& o, const fs::path& home) {
+    o.usersDirectory = home / "MSGBASE";
+    o.msgBasePath = o.usersDirectory.string();
+  });
+}
+
+// Every crash of a save that also rewrites USERS.BBS and CONFIG.RA, then a
+// start, and once more with a second crash during that start: the end is
+// byte for byte the uninterrupted save's, the files kept as .BAK and
+// QUORVEL.MAP included, and no file is ever translated twice.
+TEST(SaveCompletion, EveryCrashOfASaveThatUpdatesUsersAndConfigIsCompleted) {
+  SaveFixture f = UsersAndConfigCrashFixture();
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  ASSERT_NE(final.at("MSGBASE/USERS.BBS"), before.at("MSGBASE/USERS.BBS"));
+  ASSERT_NE(final.at("CONFIG.RA"), before.at("CONFIG.RA"));
+  ASSERT_EQ(final.at("MSGBASE/USERS.BAK"), before.at("MSGBASE/USERS.BBS"));
+  ASSERT_EQ(final.at("CONFIG.BAK"), before.at("CONFIG.RA"));
+  const std::vector<LoggedOperation> clean = f.log;
+
+  const fs::path crashed = f.dir.path() / "crashed";
+  std::vector<std::string> problems;
+  int completions = 0;
+  auto expect = [&](const std::string& at, const StartOutcome& start, const Stop& stop) {
+    const std::string wrong = CheckStart(start, stop, before, final, ReadTree(f.home));
+    if (!wrong.empty()) problems.push_back(at + wrong);
+    return wrong.empty();
+  };
+  for (long n = 1; n <= static_cast<long>(clean.size()); ++n) {
+    const std::string at = "crash at operation " + std::to_string(n) + " (" +
+                           clean[static_cast<std::size_t>(n - 1)].path + "): ";
+    f.Restore();
+    try {
+      f.Save(CrashOrder, [&](FaultyHostFiles& faulty) { faulty.CrashAt(n); });
+      problems.push_back(at + "the save did not crash");
+      continue;
+    } catch (const SimulatedCrash&) {
+    }
+    f.program.reset();
+    const Stop stop = LookAtStop(f);
+    completions += stop.journal ? 1 : 0;
+    CopyTree(f.home, crashed);
+    const StartOutcome first = StartOn(f);
+    if (!expect(at, first, stop)) continue;
+    CopyTree(crashed, f.home);
+    const long m = 1 + (n * 7919) % first.operations;
+    const StartOutcome second = StartOn(f, m);
+    if (second.crashed) {
+      const Stop secondStop = LookAtStop(f);
+      expect(at + "after a second crash at " + std::to_string(m) + ": ", StartOn(f), secondStop);
+    } else {
+      expect(at + "a start with only closes after " + std::to_string(m) + ": ", second, stop);
+    }
+  }
+  for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
+  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << clean.size() << " crashes went wrong";
+  EXPECT_GT(completions, 60);
+  RecordProperty("operations", static_cast<int>(clean.size()));
+}
+
 // The RA home and the file base, the file base's paths under "FB/".
 Tree HomeAndFileBase(const SaveFixture& f) {
   Tree tree = ReadTree(f.home);

@@ -424,6 +424,28 @@ const Scenario Scenarios[] = {
        EXPECT_EQ(ReadBytesOf(f.home / "FILES.RDX"), "an index of another time");
        EXPECT_EQ(f.FileDb("HDR", "FDB3.HDR"), f.Contents(1, "HDR"));
      }},
+    // The older layout with references between areas: MoveArea and
+    // UploadArea name areas by their record numbers and follow them as in a
+    // file that numbers its areas; AreaNum stays 0, FILES.RDX is not made.
+    {"AFileThatDoesNotNumberItsAreasSwapsTwoAreasAndTheirReferencesFollow", {2, 1, 3},
+     [](demo::DemoOptions& o, const fs::path&) {
+       o.numberAreas = false;
+       o.moveAreas = {{1, 2}, {3, 1}};
+       o.uploadAreas = {{2, 1}, {3, 5}};
+     },
+     {},
+     [](SaveFixture& f) {
+       const std::string filesRa = ReadBytesOf(f.home / "FILES.RA");
+       auto word = [&](unsigned record, std::size_t offset) {
+         return testing::WordAt(filesRa, (record - 1) * 168 + offset);
+       };
+       for (unsigned k : {1u, 2u, 3u}) EXPECT_EQ(word(k, 0), 0) << "AreaNum of " << k;
+       EXPECT_EQ(word(1, 116), 2) << "uploads of old area 2 go to old area 1, now 2";
+       EXPECT_EQ(word(2, 107), 1) << "expired files of old area 1 move to old area 2, now 1";
+       EXPECT_EQ(word(3, 107), 2) << "expired files of area 3 move to old area 1, now 2";
+       EXPECT_EQ(word(3, 116), 0) << "old area 5 is left out";
+       EXPECT_FALSE(fs::exists(f.home / "FILES.RDX"));
+     }},
     // FileBasePath is read as its 60 characters: the length byte of 90
     // would take in the bytes after the field, which name another place.
     {"AFileBasePathLengthByteOf90UsesItsSixtyCharacters", {2, 1},
@@ -498,6 +520,21 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
     EXPECT_NE(f.lastDetail.find(c.namedNumber), std::string::npos) << f.lastDetail;
     EXPECT_EQ(f.program->TrimmedRow(1), "");
   }
+}
+
+// In a file that numbers no area a MoveArea names an area by its record,
+// and one that cannot follow is refused all the same.
+TEST(SaveSequence, AMoveAreaToADroppedAreaIsRefusedInAFileWithoutNumbers) {
+  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) {
+    o.numberAreas = false;
+    o.moveAreas = {{2, 5}};
+  });
+  const Tree before = ReadTree(f.home);
+  EXPECT_EQ(f.Save({2, 1}), 5) << f.lastDetail;
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, "MoveArea 5 of \"" + demo::DemoAreaName(2, f.options.seed) + "\":");
+  EXPECT_EQ(f.refusal->reason, "not in new order (DOS error 5)");
+  EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
 // The demo as the demo script lays it out: drive C: holds the RA home and
