@@ -12,9 +12,8 @@ namespace {
 
 static_assert(KeptFileBlockSize >= ConfigRecordSize, "CONFIG.RA's fields lie in the first block");
 
-std::string RowText(const SavePlan& plan) {
-  return "Updating: CONFIG.RA (FailedScanArea " + std::to_string(plan.failedScan.from) + " -> " +
-         std::to_string(plan.failedScan.to) + ") ... ";
+std::string RowDetail(const FollowedFile& followed) {
+  return " (FailedScanArea " + std::to_string(followed.from) + " -> " + std::to_string(followed.to) + ")";
 }
 
 // The new FailedScanArea of the bytes `block` holds from `offset` on, or a
@@ -43,15 +42,18 @@ void CheckFailedScanArea(std::span<const std::uint8_t> block, std::uint64_t offs
   FollowedFailedScanArea(block, offset, positions);
 }
 
-void FollowFailedScanArea(std::span<std::uint8_t> block, std::uint64_t offset,
-                          const NewPositions& positions) {
+void FollowFailedScanArea(std::span<std::uint8_t> block, std::uint64_t offset, const NewPositions& positions,
+                          FollowedFile& followed) {
   if (offset != 0) return;
-  const std::uint16_t area = FailedScanArea(block);
-  if (area != 0) WriteWord(block, config_field::FailedScanArea, FollowedFailedScanArea(block, offset, positions));
+  followed.to = FollowedFailedScanArea(block, offset, positions);
+  followed.from = FailedScanArea(block);
+  ++followed.records;
+  followed.changed += followed.to != followed.from ? 1 : 0;
+  WriteWord(block, config_field::FailedScanArea, followed.to);
 }
 
-const KeptFile ConfigRa{ConfigRaName,      ConfigBakName, ConfigRaTempName,      SaveStepId::KeepConfigRa,
-                        ConfigRaDirectory, RowText,       FollowFailedScanArea, CheckFailedScanArea};
+const KeptFile ConfigRa{ConfigRaName,      ConfigBakName,        ConfigRaTempName, SaveStepId::KeepConfigRa,
+                        ConfigRaDirectory, FollowFailedScanArea, RowDetail,        CheckFailedScanArea};
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
+#include "writeback/block_reading.h"
 #include "writeback/crc32.h"
-#include "writeback/ra_file_lookup.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
 
@@ -50,6 +50,8 @@ std::optional<KeptCopy> CopyNowThere(DosFiles& files, const std::string& name,
   return now;
 }
 
+std::string RowStart(const KeptFile& file) { return "Updating: " + std::string(file.name); }
+
 }  // namespace
 
 void HaltForChangedFile(const KeptFile& file) {
@@ -58,7 +60,7 @@ void HaltForChangedFile(const KeptFile& file) {
 }
 
 void KeepCopyOf(SaveRun& run, const KeptFile& file) {
-  BeginRowAfterCopyPass(run, file.rowText(run.plan));
+  BeginRowAfterCopyPass(run, RowStart(file) + " ... ");
   DosFiles& files = run.ra.Files;
   const std::string directory = file.directory(run.plan);
   const NewPositions positions = NewPositionsOf(run.plan);
@@ -88,7 +90,7 @@ void KeepCopyOf(SaveRun& run, const KeptFile& file) {
 
 void ReplaceFromCopy(SaveRun& run, const KeptFile& file) {
   if (run.previousRow == nullptr || run.previousRow->step != file.keepStep) {
-    BeginRowAfterCopyPass(run, file.rowText(run.plan));
+    BeginRowAfterCopyPass(run, RowStart(file) + " ... ");
   }
   DosFiles& files = run.ra.Files;
   const std::string directory = file.directory(run.plan);
@@ -103,13 +105,11 @@ void ReplaceFromCopy(SaveRun& run, const KeptFile& file) {
   files.CreateRecordFile(temp, directory + std::string(file.tempName), ByteRecord);
   std::vector<std::uint8_t> block(KeptFileBlockSize);
   KeptCopy read;
-  KeptCopy translated;
+  FollowedFile followed;
   ReadInBlocks(files, backup, block, [&](std::span<std::uint8_t> bytes, std::uint64_t offset) {
     read.crc = Crc32(bytes, read.crc);
     read.size += bytes.size();
-    file.follow(bytes, offset, positions);
-    translated.crc = Crc32(bytes, translated.crc);
-    translated.size += bytes.size();
+    file.follow(bytes, offset, positions, followed);
     WriteWhole(files, temp, bytes);
   });
   files.CloseFile(backup);
@@ -122,11 +122,15 @@ void ReplaceFromCopy(SaveRun& run, const KeptFile& file) {
   files.CloseFile(temp);
 
   // Only the kept copy, or its translation put in place by this step before
-  // a stop, may be replaced: anything else was written since.
+  // a stop, may be replaced: anything else was written since. The
+  // translation is read back only where the file is not the kept copy.
   const std::optional<KeptCopy> now = CopyNowThere(files, liveName, block);
-  if (!now || (*now != *kept && *now != translated)) HaltForChangedFile(file);
+  if (!now) HaltForChangedFile(file);
+  if (*now != *kept && *now != CopyNowThere(files, directory + std::string(file.tempName), block)) {
+    HaltForChangedFile(file);
+  }
   files.RenameReplacingFile(temp, liveName);
-  run.progress.Write("o.k.");
+  run.progress.Rewrite(RowStart(file) + file.rowDetail(followed) + " ... o.k.");
 }
 
 }  // namespace quorvel

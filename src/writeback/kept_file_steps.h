@@ -31,6 +31,14 @@ struct SavePlan;
 // records, and CONFIG.RA's fields all in the first.
 inline constexpr std::size_t KeptFileBlockSize = 1016 * 1024;
 
+// What the translation of a file did, for its progress row.
+struct FollowedFile {
+  std::uint64_t records = 0;  // whole records taken
+  std::uint64_t changed = 0;  // of them, those that changed
+  std::uint16_t from = 0;     // a single number that followed its area,
+  std::uint16_t to = 0;       // and its new value
+};
+
 struct KeptFile {
   std::string_view name;        // "USERS.BBS"
   std::string_view backupName;  // "USERS.BAK"
@@ -38,21 +46,25 @@ struct KeptFile {
   SaveStepId keepStep;          // the step whose entry records the kept copy
   // The directory the file lies in, ending in a backslash.
   std::string (*directory)(const SavePlan& plan);
-  // The start of its progress row, up to " ... ".
-  std::string (*rowText)(const SavePlan& plan);
   // The new file's bytes from the old ones, in place: `block` holds the
   // bytes from `offset` on, whole records but for the file's end. May halt
   // the save (SaveHalt) where the bytes cannot follow the new order.
-  void (*follow)(std::span<std::uint8_t> block, std::uint64_t offset, const NewPositions& positions);
-  // The same judgement before anything is kept: halts where `follow`
+  void (*follow)(std::span<std::uint8_t> block, std::uint64_t offset, const NewPositions& positions,
+                 FollowedFile& followed);
+  // What the progress row says of the translation, after the file's name
+  // (" (7 of 8 users)").
+  std::string (*rowDetail)(const FollowedFile& followed);
+  // The same judgement as `follow` before anything is kept: halts where it
   // would. Empty where `follow` never halts.
   void (*checkBeforeKeeping)(std::span<const std::uint8_t> block, std::uint64_t offset,
                              const NewPositions& positions) = nullptr;
 };
 
-// Step 1: the copy. Starts the file's progress row on a line of its own.
+// Step 1: the copy. Starts the file's progress row ("Updating: USERS.BBS
+// ... ") on a line of its own.
 void KeepCopyOf(SaveRun& run, const KeptFile& file);
-// Step 2: the replacement, which ends the row with "o.k.".
+// Step 2: the replacement, which writes the row again with what the
+// translation did and "o.k." ("Updating: USERS.BBS (7 of 8 users) ... o.k.").
 void ReplaceFromCopy(SaveRun& run, const KeptFile& file);
 
 // The halt for a file found changed since it was kept.

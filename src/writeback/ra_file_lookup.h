@@ -22,24 +22,4 @@ FoundRaFile LookForRaFile(DosFiles& files, const std::string& directory, std::st
 // to a host directory: such a name resolves nowhere.
 bool OnUnmappedDrive(DosFiles& files, std::string_view name);
 
-// Reads the whole open file in blocks of `block.size()` bytes, each handed
-// to `take` with the offset of its first byte; the last may be shorter.
-// Every failure is fatal, as a read in the save is.
-template <typename Take>
-void ReadInBlocks(DosFiles& files, DosFile& file, std::span<std::uint8_t> block, Take&& take) {
-  std::uint64_t offset = 0;
-  for (;;) {
-    std::size_t filled = 0;
-    while (filled < block.size()) {
-      const std::size_t read = files.ReadBytes(file, block.subspan(filled));
-      if (read == 0) break;
-      filled += read;
-    }
-    if (filled == 0) return;
-    take(block.first(filled), offset);
-    offset += filled;
-    if (filled < block.size()) return;
-  }
-}
-
 }  // namespace quorvel

@@ -298,16 +298,8 @@ std::optional<std::string> PlanProblem(const SavePlan& plan) {
                               (blank < plan.savedAt.size() ? " " + Escaped(plan.savedAt.substr(blank + 1)) : "");
     return "the time \"" + shown + "\" is not YYYY-MM-DD HH:MM:SS";
   }
-  const PlannedUsers& users = plan.users;
-  if (users.Changes()) {
-    if (users.directory.back() != '\\') {
-      return "the message base \"" + Escaped(users.directory) + "\" does not end in a backslash";
-    }
-    if (users.changed < 1 || users.changed > users.total) {
-      return Number(users.changed) + " of " + Number(users.total) + " users change";
-    }
-  } else if (users.changed != 0 || users.total != 0) {
-    return "users change without a message base";
+  if (plan.users.Changes() && plan.users.directory.back() != '\\') {
+    return "the message base \"" + Escaped(plan.users.directory) + "\" does not end in a backslash";
   }
   const PlannedFailedScan& failedScan = plan.failedScan;
   if (failedScan.Changes()) {
@@ -343,10 +335,7 @@ std::string FormatJournalPlan(const SavePlan& plan) {
     text += Line(line);
   }
   text += Line("saved " + plan.savedAt);
-  text += Line(plan.users.Changes() ? "users " + Number(plan.users.changed) + " of " +
-                                          Number(plan.users.total) + " in " +
-                                          Escaped(plan.users.directory)
-                                    : std::string("users unchanged"));
+  text += Line("users " + (plan.users.Changes() ? "in " + Escaped(plan.users.directory) : "unchanged"));
   text += Line(plan.failedScan.Changes() ? "failedscan " + Number(plan.failedScan.from) + " to " +
                                                Number(plan.failedScan.to)
                                          : std::string("failedscan unchanged"));
@@ -554,16 +543,15 @@ class JournalReader {
     return true;
   }
 
-  // "users unchanged" or "users C of T in DIRECTORY"
+  // "users unchanged" or "users in DIRECTORY"
   bool ReadUsers(PlannedUsers& users) {
     std::vector<std::string_view> fields;
-    if (!NextLine("users", &fields) || !Keyword(fields, "users", 2, 6)) return false;
+    if (!NextLine("users", &fields) || !Keyword(fields, "users", 2, 3)) return false;
     if (fields.size() == 2 && fields[1] == "unchanged") return true;
-    if (fields.size() != 6 || fields[2] != "of" || fields[4] != "in") {
-      return Fail("\"users\" is either \"unchanged\" or \"C of T in DIRECTORY\"");
+    if (fields.size() != 3 || fields[1] != "in") {
+      return Fail("\"users\" is either \"unchanged\" or \"in DIRECTORY\"");
     }
-    return Count(fields[1], "count of users", &users.changed) &&
-           Count(fields[3], "count of users", &users.total) && Name(fields[5], &users.directory);
+    return Name(fields[2], &users.directory);
   }
 
   // "failedscan unchanged" or "failedscan A to B"
@@ -582,15 +570,6 @@ class JournalReader {
     if (from == 0) return Fail("FailedScanArea 0 changes nothing");
     failedScan.from = static_cast<std::uint16_t>(from);
     failedScan.to = static_cast<std::uint16_t>(to);
-    return true;
-  }
-
-  bool Count(std::string_view field, std::string_view what, std::uint32_t* value) {
-    const std::optional<std::uint64_t> number = ParsedDecimal(field, 10, UINT32_MAX);
-    if (!number.has_value()) {
-      return Fail("\"" + std::string(field) + "\" is not a " + std::string(what));
-    }
-    *value = static_cast<std::uint32_t>(*number);
     return true;
   }
 

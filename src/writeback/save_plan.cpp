@@ -19,7 +19,6 @@ bool SavePlan::operator==(const SavePlan& other) const {
   return raHome == other.raHome && fileBase == other.fileBase &&
          numbersAreas == other.numbersAreas && positions == other.positions &&
          savedAt == other.savedAt && users.directory == other.users.directory &&
-         users.changed == other.users.changed && users.total == other.users.total &&
          failedScan.from == other.failedScan.from && failedScan.to == other.failedScan.to;
 }
 

@@ -54,12 +54,10 @@ struct FoundRaFile {
 // USERS.BBS, in the directory that CONFIG.RA's MsgBasePath names: every
 // user's current file area follows its area to the new order.
 struct PlannedUsers {
-  // Written down in the journal. The message base's directory (a DOS name
-  // ending in a backslash) where some user's FileArea changes, and how many
-  // of how many users change; empty where USERS.BBS is left alone.
+  // Written down in the journal: the message base's directory (a DOS name
+  // ending in a backslash) where some user's FileArea changes; empty where
+  // USERS.BBS is left alone.
   std::string directory;
-  std::uint32_t changed = 0;
-  std::uint32_t total = 0;
   bool Changes() const { return !directory.empty(); }
 
   // Looked up when the plan is made, never written down.
@@ -140,8 +138,8 @@ std::string LocalTimeText();
 
 // The plan of a save of `newList`. Reads CONFIG.RA again (into ra.Config,
 // when it reads), so that an edit made since start-up counts; looks at the
-// three directories of the file base, and at USERS.BBS, which it reads
-// whole to know whose FileArea changes; changes nothing on the disk.
+// three directories of the file base, and at USERS.BBS, which it reads up
+// to the first user whose FileArea changes; changes nothing on the disk.
 SavePlan PlanSave(RaFiles& ra, const AreaList& newList);
 
 }  // namespace quorvel

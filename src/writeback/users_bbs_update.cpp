@@ -4,6 +4,7 @@
 
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
+#include "writeback/block_reading.h"
 #include "writeback/kept_file_steps.h"
 #include "writeback/ra_file_lookup.h"
 
@@ -15,23 +16,27 @@ static_assert(KeptFileBlockSize % UserRecordSize == 0, "a block holds whole user
 
 constexpr std::uint32_t ByteRecord = 1;
 
-std::string RowText(const SavePlan& plan) {
-  return "Updating: USERS.BBS (" + std::to_string(plan.users.changed) + " of " +
-         std::to_string(plan.users.total) + " users) ... ";
+std::string RowDetail(const FollowedFile& followed) {
+  return " (" + std::to_string(followed.changed) + " of " + std::to_string(followed.records) + " users)";
 }
 
 // Each whole record of `block`: a FileArea that names a kept area gets its
 // new number, one that names an area left out or none becomes 0. The bytes
 // of a last record cut short stay as they are.
-void FollowFileAreas(std::span<std::uint8_t> block, std::uint64_t, const NewPositions& positions) {
+void FollowFileAreas(std::span<std::uint8_t> block, std::uint64_t, const NewPositions& positions,
+                     FollowedFile& followed) {
   for (std::size_t at = 0; at + UserRecordSize <= block.size(); at += UserRecordSize) {
     const std::span<std::uint8_t> record = block.subspan(at, UserRecordSize);
-    SetUserFileArea(record, FollowedOrNone(UserFileArea(record), positions));
+    const std::uint16_t area = UserFileArea(record);
+    const std::uint16_t next = FollowedOrNone(area, positions);
+    SetUserFileArea(record, next);
+    ++followed.records;
+    followed.changed += next != area ? 1 : 0;
   }
 }
 
-const KeptFile UsersBbs{UsersBbsName,          UsersBakName, UsersBbsTempName, SaveStepId::KeepUsersBbs,
-                        UsersBbsDirectory,     RowText,      FollowFileAreas};
+const KeptFile UsersBbs{UsersBbsName,      UsersBakName,    UsersBbsTempName, SaveStepId::KeepUsersBbs,
+                        UsersBbsDirectory, FollowFileAreas, RowDetail};
 
 }  // namespace
 
@@ -55,32 +60,30 @@ void PlanUsersBbs(RaFiles& ra, SavePlan& plan) {
   users.file = LookForRaFile(files, directory, UsersBbsName);
   if (users.file.code != 0 || !users.file.twin.empty()) return;
 
+  // Read up to the first user whose area changes: that is enough to know
+  // that the file changes, and how many do is counted as it is rewritten.
   const NewPositions positions = NewPositionsOf(plan);
-  std::uint32_t changed = 0;
-  std::uint32_t total = 0;
+  bool changes = false;
   DosFile file;
   users.readCode = files.TryOpenForReading(file, directory + users.file.name, ByteRecord);
   if (users.readCode != 0) return;
   try {
+    users.size = files.RecordCount(file);
     std::vector<std::uint8_t> block(KeptFileBlockSize);
-    ReadInBlocks(files, file, block, [&](std::span<std::uint8_t> bytes, std::uint64_t) {
-      users.size += bytes.size();
-      for (std::size_t at = 0; at + UserRecordSize <= bytes.size(); at += UserRecordSize) {
-        const std::uint16_t area = UserFileArea(bytes.subspan(at, UserRecordSize));
-        ++total;
-        if (FollowedOrNone(area, positions) != area) ++changed;
+    for (std::size_t read = 0; !changes && (read = FillBlock(files, file, block)) > 0;) {
+      for (std::size_t at = 0; !changes && at + UserRecordSize <= read; at += UserRecordSize) {
+        const std::uint16_t area = UserFileArea(std::span(block).subspan(at, UserRecordSize));
+        changes = FollowedOrNone(area, positions) != area;
       }
-    });
+      if (read < block.size()) break;
+    }
     files.CloseFile(file);
   } catch (const FatalError& failed) {
     // Nothing has changed yet: a failure to read is the check's refusal.
     users.readCode = failed.code();
     return;
   }
-  if (changed == 0 || users.size % UserRecordSize != 0) return;
-  users.directory = directory;
-  users.changed = changed;
-  users.total = total;
+  if (changes && users.size % UserRecordSize == 0) users.directory = directory;
 }
 
 void RunKeepUsersBbs(SaveRun& run, const SaveStepRow&) { KeepCopyOf(run, UsersBbs); }

@@ -47,8 +47,6 @@ SavePlan LongPlan() {
   }
   plan.savedAt = "2024-03-01 21:15:02";
   plan.users.directory = "C:\\RA\\MSGBASE\\";
-  plan.users.changed = 3;
-  plan.users.total = 5;
   plan.failedScan.from = 1001;
   plan.failedScan.to = 1;
   return plan;

@@ -29,8 +29,6 @@ SavePlan SamplePlan() {
   plan.positions = {At(2, 7), Empty, At(1, 3)};
   plan.savedAt = "2024-03-01 21:15:02";
   plan.users.directory = "C:\\RA\\MSGBASE\\";
-  plan.users.changed = 7;
-  plan.users.total = 8;
   plan.failedScan.from = 7;
   plan.failedScan.to = 1;
   return plan;
@@ -64,7 +62,7 @@ const std::string SamplePlanText =
     "position 2 empty\n"
     "position 3 record 1 area 3\n"
     "saved 2024-03-01 21:15:02\n"
-    "users 7 of 8 in C:\\RA\\MSGBASE\\\n"
+    "users in C:\\RA\\MSGBASE\\\n"
     "failedscan 7 to 1\n";
 
 const std::string SampleEntryText =
@@ -138,8 +136,7 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   odd.raHome = "C:\\MY RA\\100%\\\x81\x9A\\";
   odd.fileBase = "/srv/ra base/\\";
   odd.users.directory = "C:\\MY RA\\MSG%\\";
-  odd.users.changed = odd.users.total = 4000000000u;
-  plans.push_back({"names with spaces, % and code-page bytes; four billion users", odd});
+  plans.push_back({"names with spaces, % and code-page bytes", odd});
 
   for (const Plan& plan : plans) {
     SaveJournal journal{plan.plan, {}};
@@ -161,7 +158,7 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   }
   const std::string oddText = FormatJournalPlan(plans.back().plan);
   EXPECT_NE(oddText.find("home C:\\MY%20RA\\100%25\\%81%9A\\ crc="), std::string::npos) << oddText;
-  EXPECT_NE(oddText.find("users 4000000000 of 4000000000 in C:\\MY%20RA\\MSG%25\\ crc="), std::string::npos)
+  EXPECT_NE(oddText.find("users in C:\\MY%20RA\\MSG%25\\ crc="), std::string::npos)
       << oddText;
 }
 
@@ -292,10 +289,10 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
        "the plan: the time \"2024-13-01 21:15:02\" is not YYYY-MM-DD HH:MM:SS"},
       {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-03-01"),
        "line 9: \"saved\" with the wrong number of values"},
-      {Replaced(whole, "users 7 of 8", "users 9 of 8"), "the plan: 9 of 8 users change"},
-      {Replaced(whole, "users 7 of 8", "users seven of 8"), "line 10: \"seven\" is not a count of users"},
-      {Replaced(whole, "users 7 of 8 in C:\\RA\\MSGBASE\\", "users none"),
-       "line 10: \"users\" is either \"unchanged\" or \"C of T in DIRECTORY\""},
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users none"),
+       "line 10: \"users\" is either \"unchanged\" or \"in DIRECTORY\""},
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users at C:\\RA\\MSGBASE\\"),
+       "line 10: \"users\" is either \"unchanged\" or \"in DIRECTORY\""},
       {Replaced(whole, "in C:\\RA\\MSGBASE\\", "in C:\\RA\\MSGBASE"),
        "the plan: the message base \"C:\\RA\\MSGBASE\" does not end in a backslash"},
       {Replaced(whole, "failedscan 7 to 1", "failedscan 7 to 3"),
@@ -311,7 +308,7 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
        "line 18: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "8128 5A0C3E71", "08128 5A0C3E71"),
        "line 18: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
-      {Replaced(whole, "users 7 of 8 in C:\\RA\\MSGBASE\\", "users unchanged"),
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users unchanged"),
        "line 18: done users.bak-kept, yet the plan leaves that file alone"},
       {Replaced(whole, "failedscan 7 to 1", "failedscan unchanged"),
        "line 20: done config.bak-kept, yet the plan leaves that file alone"},

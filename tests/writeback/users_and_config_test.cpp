@@ -439,14 +439,14 @@ void RaWritesAUser(const UsersSystem& s) {
   WriteBytesTo(s.Users(), users);
 }
 
-// Calls `act` once, just before the first operation on USERSBBS.$$$ (the
-// replacement's temporary file, made once USERS.BAK is kept and its entry
-// written), and counts only that operation from then on.
+// Calls `act` once, just before USERSBBS.$$$ is made (the replacement's
+// temporary file, made once USERS.BAK is kept and its entry written), and
+// counts operations only from then on.
 struct AtTheReplacement {
   std::function<void()> act;
   bool done = false;
-  bool operator()(HostOperation, const std::string& path) {
-    if (!done && path.ends_with("/USERSBBS.$$$")) {
+  bool operator()(HostOperation op, const std::string& path) {
+    if (!done && op == HostOperation::Open && path.ends_with("/USERSBBS.$$$")) {
       act();
       done = true;
     }
@@ -579,7 +579,7 @@ TEST(UsersBbs, TheJournalRecordsThePlanAndTheKeptCopies) {
     std::snprintf(crc, sizeof crc, "%08X", Crc32(bytes));
     return std::to_string(bytes.size()) + " " + crc;
   };
-  const std::string expected = line("saved 2024-03-01 21:15:02") + line("users 2 of 3 in C:\\MSGBASE\\") +
+  const std::string expected = line("saved 2024-03-01 21:15:02") + line("users in C:\\MSGBASE\\") +
                                line("failedscan 12 to 2") + line("done files.bak-kept");
   EXPECT_NE(journal.find(expected), std::string::npos) << journal;
   const std::string entries = line("done copy-begun") + line("done users.bak-kept " + kept(users)) +
