@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "areas/slot_record.h"
-#include "platform/program_exit.h"
+#include "ra/area_numbers.h"
 #include "writeback/area_map.h"
 #include "writeback/area_references.h"
 #include "writeback/save_run.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -44,13 +44,7 @@ void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   DosFile temp;
   files.CreateRecordFile(temp, run.plan.raHome + AreaMapTempName, ByteRecord);
-  const std::size_t written = files.WriteBytes(temp, bytes);
-  if (written < bytes.size()) {
-    throw FatalError(DiskWriteError, "quorvel: write " + temp.hostPath + ": only " +
-                                         std::to_string(written) + " of " +
-                                         std::to_string(bytes.size()) +
-                                         " bytes were written (disk full?)");
-  }
+  WriteWhole(files, temp, bytes);
   files.FlushFile(temp);
   files.CloseFile(temp);
   files.RenameReplacingFile(temp, run.plan.raHome + AreaMapName);

@@ -5,6 +5,7 @@
 #include "writeback/kept_file_steps.h"
 #include "writeback/ra_file_lookup.h"
 #include "writeback/save_halt.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -73,6 +74,7 @@ void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan) {
   } catch (const FatalError& failed) {
     // Nothing has changed yet: a failure to read is the check's refusal.
     plan.failedScan.readCode = failed.code();
+    CloseAfterAFailure(files, file);
     return;
   }
   ra.Config = config;
@@ -80,7 +82,6 @@ void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan) {
 
 void PlanFailedScanArea(RaFiles& ra, SavePlan& plan) {
   PlannedFailedScan& failedScan = plan.failedScan;
-  failedScan.file = LookForRaFile(ra.Files, plan.raHome, ConfigRaName);
   if (failedScan.readCode != 0) return;
   failedScan.area = FailedScanArea(ra.Config);
   if (failedScan.area == 0) return;
@@ -92,6 +93,8 @@ void PlanFailedScanArea(RaFiles& ra, SavePlan& plan) {
   if (*followed == failedScan.area) return;
   failedScan.from = failedScan.area;
   failedScan.to = *followed;
+  // Only a CONFIG.RA that is rewritten must be a file the save may replace.
+  failedScan.file = LookForRaFile(ra.Files, plan.raHome, ConfigRaName);
 }
 
 void RunKeepConfigRa(SaveRun& run, const SaveStepRow&) { KeepCopyOf(run, ConfigRa); }

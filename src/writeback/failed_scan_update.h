@@ -26,7 +26,7 @@ inline constexpr char ConfigRaTempName[] = "CONFIGRA.$$$";
 void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan);
 
 // Fills plan.failedScan from ra.Config and the plan's positions, and looks
-// at CONFIG.RA in the RA home. Only reads.
+// at CONFIG.RA in the RA home where it is to be rewritten. Only reads.
 void PlanFailedScanArea(RaFiles& ra, SavePlan& plan);
 
 // The rows' test and directory.

@@ -4,10 +4,10 @@
 
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
-#include "writeback/block_reading.h"
 #include "writeback/crc32.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -20,18 +20,6 @@ void OpenForReading(DosFiles& files, DosFile& file, const std::string& name) {
   std::string reason;
   if (const int code = files.TryOpenForReading(file, name, ByteRecord, &reason); code != 0) {
     throw FatalError(code, "quorvel: open " + file.hostPath + ": " + reason);
-  }
-}
-
-// All of `bytes` at the file's position; a disk that takes less is fatal, for
-// a file cut short must never pass for a whole one.
-void WriteWhole(DosFiles& files, DosFile& file, std::span<const std::uint8_t> bytes) {
-  const std::size_t written = files.WriteBytes(file, bytes);
-  if (written < bytes.size()) {
-    throw FatalError(DiskWriteError, "quorvel: write " + file.hostPath + ": only " +
-                                         std::to_string(written) + " of " +
-                                         std::to_string(bytes.size()) +
-                                         " bytes were written (disk full?)");
   }
 }
 

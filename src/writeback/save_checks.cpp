@@ -233,15 +233,10 @@ std::optional<SaveRefusal> CheckFailedScanArea(RaFiles& ra, const SavePlan& plan
                      "is not in the new order"};
 }
 
-// A name the save empties, or renames another file onto (a backup, a
-// temporary name, QUORVEL.MAP): where it is there, one plain file that the
-// save may write, under one name.
-std::optional<SaveRefusal> CheckFreeToReplace(DosFiles& files, const std::string& directory,
-                                              std::string_view name) {
-  const FoundRaFile found = LookForRaFile(files, directory, name);
-  if (found.code == DosFileNotFound) return std::nullopt;
-  const std::string hostDirectory = HostNameOf(files, directory);
-  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+// A file found once in `hostDirectory` that the save empties, or replaces
+// by a rename: under one name, a plain file (no link), not read-only,
+// immutable or append-only.
+std::optional<SaveRefusal> WhyNotReplaceable(const FoundRaFile& found, const std::string& hostDirectory) {
   if (!found.twin.empty()) {
     return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
                   "differs only in case from " + found.name);
@@ -252,21 +247,26 @@ std::optional<SaveRefusal> CheckFreeToReplace(DosFiles& files, const std::string
   return std::nullopt;
 }
 
+// A name the save empties, or renames another file onto (a backup, a
+// temporary name, QUORVEL.MAP): where it is there, a file it may replace.
+std::optional<SaveRefusal> CheckFreeToReplace(DosFiles& files, const std::string& directory,
+                                              std::string_view name) {
+  const FoundRaFile found = LookForRaFile(files, directory, name);
+  if (found.code == DosFileNotFound) return std::nullopt;
+  const std::string hostDirectory = HostNameOf(files, directory);
+  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+  return WhyNotReplaceable(found, hostDirectory);
+}
+
 // A file that a save replaces by a rename from its temporary name, its old
-// bytes kept as its backup: a plain file that may be replaced (no link, not
-// read-only), in a directory that takes the temporary name and the rename,
-// with a backup and a temporary name that may be replaced in their turn.
+// bytes kept as its backup: a file it may replace, in a directory that
+// takes the temporary name and the rename, with a backup and a temporary
+// name that may be replaced in their turn.
 std::optional<SaveRefusal> CheckRewrite(DosFiles& files, const std::string& directory,
                                         const FoundRaFile& live, std::string_view backupName,
                                         std::string_view tempName) {
   const std::string hostDirectory = HostNameOf(files, directory);
-  if (!live.twin.empty()) {
-    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.twin),
-                  "differs only in case from " + live.name);
-  }
-  std::string why = WhyItCannotMove(live.entry, false);
-  if (why.empty() && (live.entry.mode & AnyWriteBit) == 0) why = "is read-only";
-  if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, live.name), why);
+  if (auto refusal = WhyNotReplaceable(live, hostDirectory)) return refusal;
   if (int code = files.MayWriteAndEnter(directory); code != 0) {
     return Refuse(code, hostDirectory, "cannot be written");
   }
@@ -301,11 +301,9 @@ std::optional<SaveRefusal> CheckUsersBbs(RaFiles& ra, const SavePlan& plan) {
     return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
                   "differs only in case from " + found.name);
   }
-  // Only read where no user changes, a link to a file will do.
-  if (found.entry.type != HostEntryType::SymbolicLink) {
-    if (const std::string why = WhyItCannotMove(found.entry, false); !why.empty()) {
-      return Refuse(DosAccessDenied, path, why);
-    }
+  // Only read where no user changes: a plain file, or a link to one.
+  if (found.entry.type != HostEntryType::Regular && found.entry.type != HostEntryType::SymbolicLink) {
+    return Refuse(DosAccessDenied, path, WhyItCannotMove(found.entry, false));
   }
   if (users.readCode != 0) return Refuse(users.readCode, path, "cannot be read");
   if (users.size % UserRecordSize != 0) {

@@ -82,7 +82,7 @@ struct PlannedFailedScan {
   int readCode = 0;            // the DOS code of a failure to read CONFIG.RA again, else 0
   std::uint16_t area = 0;      // FailedScanArea as read then
   bool followsArea = true;     // 0, or an area of the new order
-  FoundRaFile file;            // CONFIG.RA in the RA home
+  FoundRaFile file;            // CONFIG.RA in the RA home, where it changes
 };
 
 // What one save does, as its journal writes it down: a save taken up after a

@@ -4,9 +4,9 @@
 
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
-#include "writeback/block_reading.h"
 #include "writeback/kept_file_steps.h"
 #include "writeback/ra_file_lookup.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -81,6 +81,7 @@ void PlanUsersBbs(RaFiles& ra, SavePlan& plan) {
   } catch (const FatalError& failed) {
     // Nothing has changed yet: a failure to read is the check's refusal.
     users.readCode = failed.code();
+    CloseAfterAFailure(files, file);
     return;
   }
   if (changes && users.size % UserRecordSize == 0) users.directory = directory;
