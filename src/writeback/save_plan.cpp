@@ -29,7 +29,7 @@ bool SavePlan::CopiesAnyArea() const {
   return false;
 }
 
-std::vector<std::string> SavePlan::DirectoriesWrittenBesidesHome() const {
+std::vector<std::string> SavePlan::DirectoriesBesidesHome() const {
   std::vector<std::string> written = {fileBase};
   if (users.Changes()) written.push_back(users.directory);
   return written;

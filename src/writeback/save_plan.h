@@ -120,10 +120,10 @@ struct SavePlan {
   // Whether some position holds an area, so the copy pass writes into every
   // one of HDR, IDX and TXT.
   bool CopiesAnyArea() const;
-  // The directories the save writes into besides the RA home, as DOS names
-  // ending in a backslash: the file base's, and the message base's when
-  // USERS.BBS changes. The save holds them locked, as it holds the home.
-  std::vector<std::string> DirectoriesWrittenBesidesHome() const;
+  // The directories the save writes in besides the RA home, as DOS names:
+  // the file base's, and the message base's where USERS.BBS changes. The
+  // save holds them locked, as it holds the home.
+  std::vector<std::string> DirectoriesBesidesHome() const;
 };
 
 // The number a record's area bears in the FILES.RA the save starts from: the

@@ -263,7 +263,7 @@ TEST(UsersBbs, ThePlanNamesTheDirectoriesTheSaveWritesBesidesTheHome) {
     const SavePlan plan = PlanSave(state, list);
     std::vector<std::string> expected = {s.f.fileBase.string() + "\\"};
     if (changes) expected.push_back("C:\\MSGBASE\\");
-    EXPECT_EQ(plan.DirectoriesWrittenBesidesHome(), expected);
+    EXPECT_EQ(plan.DirectoriesBesidesHome(), expected);
   }
 }
 
