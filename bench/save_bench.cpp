@@ -22,6 +22,12 @@
 // uninterrupted save of the same order: the completion must not take much
 // longer than the save it completes, wherever the stop came.
 //
+// A third times what a USERS.BBS of 50,000 users (about 50 MB), every
+// user's FileArea changing, adds to a save of 10 small areas (the save with
+// it less the same save without it), against what the two copies of that
+// file the save makes (USERS.BAK and the new USERS.BBS) cost by themselves:
+// two `cp` of it, then `sync`.
+//
 // Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
 #include <benchmark/benchmark.h>
@@ -83,10 +89,16 @@ struct BenchSystem {
   std::uintmax_t bytes = 0;
   Listing start;
 
+  // With users: the message base M:\MSGBASE, drive M: mapped to the
+  // system's root, holding a USERS.BBS of that many users.
+  unsigned users = 0;
+  fs::path messageBase;
+  std::map<std::string, std::string> variables;
+
   // `areaBytes` is split over the three files of each area as 2 : 1 : 7.
   // `label` tells apart the systems of one run in the directory's name.
-  BenchSystem(unsigned areaCount, std::uint32_t areaBytes, const std::string& label)
-      : areas(areaCount) {
+  BenchSystem(unsigned areaCount, std::uint32_t areaBytes, const std::string& label, unsigned userCount = 0)
+      : areas(areaCount), users(userCount) {
     const char* chosen = std::getenv("QUORVEL_BENCH_DIR");
     const fs::path parent = chosen != nullptr ? fs::path(chosen) : fs::temp_directory_path();
     root = parent / ("quorvel-save-bench-" + std::to_string(::getpid()) + "-" + label);
@@ -99,6 +111,14 @@ struct BenchSystem {
     options.idxBytes = areaBytes / 10;
     options.txtBytes = areaBytes / 10 * 7;
     options.createAreaDirectories = false;
+    variables["RA"] = home.string();
+    if (users > 0) {
+      messageBase = root / "MSGBASE";
+      options.msgBasePath = "M:\\MSGBASE";
+      options.usersDirectory = messageBase;
+      for (unsigned i = 0; i < users; ++i) options.userFileAreas.push_back(static_cast<std::uint16_t>(1 + i % areas));
+      variables["QUORVEL_DRIVE_M"] = root.string();
+    }
     quorvel::demo::WriteDemoRaSystem(home, options);
     start = List();
     for (const auto& [name, size] : start) bytes += size;
@@ -137,6 +157,8 @@ struct BenchSystem {
       }
     }
     if (List() != start) throw std::runtime_error("the file base is not back as it was");
+    // The users as they were: the kept copy is the old USERS.BBS.
+    if (users > 0) fs::rename(messageBase / "USERS.BAK", messageBase / "USERS.BBS");
   }
 };
 
@@ -164,7 +186,7 @@ void ApplyCopyThreads(quorvel::RealHostFiles& host) {
 double TimedSaveThrough(const BenchSystem& system, quorvel::HostFiles& host) {
   quorvel::MemoryConsoleDevice device;
   quorvel::TextConsole console(device);
-  const quorvel::ProgramEnvironment environment({}, {{"RA", system.home.string()}});
+  const quorvel::ProgramEnvironment environment({}, system.variables);
   quorvel::DosFiles files(host, environment);
   quorvel::ProgramState state(console, files, environment);
   if (quorvel::StartUp(state) != 0) throw std::runtime_error("no areas");
@@ -305,7 +327,7 @@ double TimedCompletion(const BenchSystem& system) {
   quorvel::TextConsole console(device);
   quorvel::RealHostFiles host;
   ApplyCopyThreads(host);
-  const quorvel::ProgramEnvironment environment({}, {{"RA", system.home.string()}});
+  const quorvel::ProgramEnvironment environment({}, system.variables);
   quorvel::DosFiles files(host, environment);
   quorvel::ProgramState state(console, files, environment);
   const auto start = Clock::now();
@@ -366,8 +388,66 @@ void BM_CompletionAfterAKill(benchmark::State& state) {
                          "save " + quorvel::bench::Fixed(Median(saves), 3, "s"), worst, "<= 1.5");
 }
 
+// `cp` of USERS.BBS to two names beside it, then `sync`.
+double TimedUsersCopies(const BenchSystem& system) {
+  const fs::path users = system.messageBase / "USERS.BBS";
+  const std::string command = "cp " + Quoted(users) + " " + Quoted(system.messageBase / "COPY1") + " && cp " +
+                              Quoted(users) + " " + Quoted(system.messageBase / "COPY2") + " && sync";
+  const auto start = Clock::now();
+  Run(command);
+  const auto end = Clock::now();
+  fs::remove(system.messageBase / "COPY1");
+  fs::remove(system.messageBase / "COPY2");
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// The cost of the users is the save's time less that of the same save
+// without a USERS.BBS, on a system of its own, in the same turn.
+void BM_UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state) {
+  constexpr unsigned Users = 50000;
+  constexpr unsigned Areas = 10;
+  BenchSystem system(Areas, 1000, "users", Users);
+  BenchSystem without(Areas, 1000, "nousers");
+  const std::uintmax_t bytes = fs::file_size(system.messageBase / "USERS.BBS");
+  std::vector<double> updates, copies, ratios;
+  for (auto _ : state) {
+    // The three sides in turn: each starts from the data on the disk.
+    double save = 0, bare = 0, copy = 0;
+    for (std::size_t side = 0; side < 3; ++side) {
+      switch ((side + updates.size()) % 3) {
+        case 0:
+          save = TimedSave(system);
+          system.UndoSave();
+          break;
+        case 1:
+          bare = TimedSave(without);
+          without.UndoSave();
+          break;
+        default: copy = TimedUsersCopies(system); break;
+      }
+      Run("sync");
+    }
+    const double update = save - bare;
+    state.SetIterationTime(update);
+    updates.push_back(update);
+    copies.push_back(copy);
+    ratios.push_back(update / copy);
+    std::fprintf(stderr,
+                 "save_bench: users iteration %zu: save %.3f s, without USERS.BBS %.3f s, 2 cp + sync %.3f s, "
+                 "ratio %.3f\n",
+                 updates.size(), save, bare, copy, update / copy);
+  }
+  state.counters["update_s"] = Median(updates);
+  state.counters["cp_sync_s"] = Median(copies);
+  state.counters["ratio"] = Median(ratios);
+  quorvel::bench::AddRow("USERS.BBS of 50000 users / " + quorvel::bench::Fixed(static_cast<double>(bytes) / 1e6, 0, "MB"),
+                         quorvel::bench::Fixed(Median(updates), 3, "s"),
+                         "2 cp + sync " + quorvel::bench::Fixed(Median(copies), 3, "s"), Median(ratios), "<= 1.2");
+}
+
 // Medians: the machine may be shared, and one slow iteration says little.
 BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsersBbsAgainstTwoCopiesAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9999)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionAfterAKill)->Arg(3000)->Arg(9999)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 

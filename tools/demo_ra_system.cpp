@@ -1,7 +1,5 @@
 #include "demo_ra_system.h"
 
-#include "demo_ra_fields.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "ra/area_record.h"
 #include "ra/config_record.h"
 #include "ra/little_endian.h"
+#include "ra/users_bbs.h"
 
 namespace quorvel::demo {
 namespace {
@@ -199,8 +198,8 @@ std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const Dem
   DemoRandom random(StreamSeed(options.seed, PurposeConfig, 0));
   random.Fill(config.data(), config.size());
   PutString(config.data() + config_field::FileBasePath, config_field::FileBasePathField, fileBasePath);
-  PutString(config.data() + config_extra::MsgBasePath, config_extra::MsgBasePathField, options.msgBasePath);
-  WriteWord(config, config_extra::FailedScanArea, options.failedScanArea);
+  PutString(config.data() + config_field::MsgBasePath, config_field::MsgBasePathField, options.msgBasePath);
+  WriteWord(config, config_field::FailedScanArea, options.failedScanArea);
   if (options.archivers.size() > static_cast<std::size_t>(config_field::ArchiverCount)) {
     throw std::invalid_argument("make demo: more than 10 archivers");
   }
@@ -217,12 +216,12 @@ std::vector<std::uint8_t> ConfigBytes(const std::string& fileBasePath, const Dem
 // Each user's record is random but for its FileArea; records differ from one
 // another, so that a save that moved or mixed them up would show.
 void WriteUsersBbs(const DemoOptions& options) {
-  std::vector<std::uint8_t> users(options.userFileAreas.size() * user_field::RecordSize);
+  std::vector<std::uint8_t> users(options.userFileAreas.size() * UserRecordSize);
   for (std::size_t i = 0; i < options.userFileAreas.size(); ++i) {
-    const std::span<std::uint8_t> record(users.data() + i * user_field::RecordSize, user_field::RecordSize);
+    const std::span<std::uint8_t> record(users.data() + i * UserRecordSize, UserRecordSize);
     DemoRandom random(StreamSeed(options.seed, PurposeUsers, i));
     random.Fill(record.data(), record.size());
-    WriteWord(record, user_field::FileArea, options.userFileAreas[i]);
+    SetUserFileArea(record, options.userFileAreas[i]);
   }
   fs::create_directories(options.usersDirectory);
   CheckedWrite(options.usersDirectory / "USERS.BBS", users.data(), users.size());

@@ -1,8 +1,9 @@
 #pragma once
-// What a save does to the numbers inside the records of a file that numbers
-// its areas: the record at new position k becomes area k, and the areas it
-// names (where expired files move, where uploads go) follow to their new
-// positions.
+// What a save does to the numbers that name areas: in a file that numbers
+// its areas the record at new position k becomes area k; in either layout
+// the areas a record names (where expired files move, where uploads go), a
+// user's current file area and CONFIG.RA's FailedScanArea follow their areas
+// to their new positions.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,23 @@ namespace quorvel {
 
 // Old area number -> the new position (from 1) of that area.
 using NewPositions = std::map<AreaNumber, std::uint16_t>;
+
+// The new number of the area whose old number is `number`: its new
+// position, or nothing when the new order leaves it out or no area has it.
+std::optional<std::uint16_t> NewNumberOf(const NewPositions& positions, std::uint16_t number);
+
+// A reference that may name no area (UploadArea, a user's FileArea): 0
+// stays 0, a kept area gets its new number, and one left out or naming no
+// area becomes 0.
+std::uint16_t FollowedOrNone(std::uint16_t reference, const NewPositions& positions);
+
+// The record with the areas it names following them: UploadArea as
+// FollowedOrNone has it (0 is this area itself, and stays), MoveArea, when
+// not 0, the new number of the area it named. AreaNum and every other byte
+// as they were: a record of a file that does not number its areas is
+// written so. A MoveArea that cannot follow is refused beforehand
+// (FindMoveAreaThatCannotFollow); here it throws std::logic_error.
+AreaRecord WithReferencesFollowing(const AreaRecord& record, const NewPositions& positions);
 
 // The record as it is written at `newPosition`: AreaNum = newPosition;
 // UploadArea, when not 0, the new position of the area it named, or 0 (this

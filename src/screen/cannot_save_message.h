@@ -10,15 +10,21 @@
 
 namespace quorvel {
 
-// The prompt row's text in `width` columns. A name too long for the row is
-// shortened in its middle, as the detail line shortens a path, so that its
-// last part, the directory's or file's own name, stays visible.
+// The prompt row's text in `width` columns: "Cannot save: ", the name, a
+// blank and the reason; an empty name leaves the reason alone. Where the
+// row cannot hold it all, the reason's closing " (DOS error n)" goes first;
+// then the name is shortened in its middle. A name with a part in double
+// quotes (an area's name, as in `MoveArea 2 of "Games":`) is shortened
+// within the quotes, its number and the words around them kept; any other
+// name is a path, shortened as the detail line shortens one, so that its
+// last part, the directory's or file's own name, stays whole.
 std::string CannotSaveText(std::string_view name, std::string_view reason, int width);
-// "Cannot save: <lead> <name>", for a refusal whose name comes last ("another
-// QUORVEL is saving into /srv/ra/FILEBASE"), the name shortened as above.
-std::string CannotSaveTextNameLast(std::string_view lead, std::string_view name, int width);
+// "Cannot save: <lead> <path>", for a refusal whose name comes last ("another
+// QUORVEL is saving into /srv/ra/FILEBASE"): the lead whole, the path
+// shortened as above.
+std::string CannotSaveTextNameLast(std::string_view lead, std::string_view path, int width);
 
 void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason);
-void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view name);
+void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view path);
 
 }  // namespace quorvel

@@ -21,6 +21,10 @@ AreaRecord NewRecordAt(RaFiles& ra, const SavePlan& plan, const NewPositions& po
   AreaRecord record = ReadAreaRecord(ra, position ? position->oldRecord : SlotEmpty);
   if (plan.numbersAreas && position) {
     record = RenumberedRecord(record, static_cast<std::uint16_t>(k), positions);
+  } else if (position) {
+    // Numbered by position, the record keeps AreaNum 0; the areas it names
+    // follow all the same.
+    record = WithReferencesFollowing(record, positions);
   }
   return record;
 }

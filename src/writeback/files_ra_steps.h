@@ -25,10 +25,10 @@ bool FilesRaStillInPlace(SaveRun& run);
 void RunKeepFilesRdx(SaveRun& run, const SaveStepRow& row);
 
 // Record k of the new FILES.RA is the area at new position k: its old
-// record, or 168 zero bytes for an empty entry. In a file that numbers its
-// areas the record becomes area k and the areas it names follow, and
-// FILES.RDX follows once FILES.RA is complete. Every other byte is copied as
-// it was.
+// record, or 168 zero bytes for an empty entry. The areas a record names
+// (MoveArea, UploadArea) follow; in a file that numbers its areas the
+// record becomes area k too, and FILES.RDX follows once FILES.RA is
+// complete. Every other byte is copied as it was.
 void RunWriteFilesRa(SaveRun& run, const SaveStepRow& row);
 
 // CONFIG.RA's archivers on the screen; changes nothing.

@@ -8,9 +8,14 @@
 #include "platform/ascii_case.h"
 #include "platform/files/dos_file_constants.h"
 #include "platform/program_exit.h"
+#include "ra/users_bbs.h"
+#include "writeback/area_map.h"
 #include "writeback/area_references.h"
+#include "writeback/failed_scan_update.h"
 #include "writeback/file_base_check.h"
 #include "writeback/files_rdx_writing.h"
+#include "writeback/ra_file_lookup.h"
+#include "writeback/users_bbs_update.h"
 
 namespace quorvel {
 
@@ -260,19 +265,136 @@ std::optional<SaveRefusal> CheckKindDirectoriesWritable(CheckContext& context) {
   });
 }
 
-// In a file that numbers its areas, every MoveArea must be able to follow
-// its area to the new order: 0 would turn "move expired files there" into
-// "delete them", and the old number would send them to whichever area bears
-// it after the save.
+// Every MoveArea must be able to follow its area to the new order, in
+// either layout: 0 would turn "move expired files there" into "delete
+// them", and the old number would send them to whichever area bears it
+// after the save. The row names the number first, then the area.
 std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {
   RaFiles& ra = context.ra;
   const SavePlan& plan = context.plan;
-  if (!plan.numbersAreas) return std::nullopt;
   const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(ra, plan);
   if (!fault) return std::nullopt;
-  return Refuse(DosAccessDenied, "area \"" + fault->areaName + "\"",
-                "moves expired files to area " + std::to_string(fault->moveArea) +
-                    ", not in the new order");
+  return Refuse(DosAccessDenied,
+                "MoveArea " + std::to_string(fault->moveArea) + " of \"" + fault->areaName + "\":",
+                "not in new order");
+}
+
+// CONFIG.RA as read again for the plan, and its FailedScanArea: 0 or a kept
+// area. One left out, or naming no area, is refused: the uploads that fail
+// the scan would go to an area of another number, or to none.
+std::optional<SaveRefusal> CheckFailedScanArea(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
+  const PlannedFailedScan& failedScan = plan.failedScan;
+  if (failedScan.readCode != 0) {
+    return Refuse(failedScan.readCode, HostNameOf(ra.Files, plan.raHome + ConfigRaName), "cannot be read");
+  }
+  if (failedScan.followsArea) return std::nullopt;
+  return SaveRefusal{DosAccessDenied,
+                     "FailedScanArea " + std::to_string(failedScan.area) + " in CONFIG.RA",
+                     "is not in the new order"};
+}
+
+// A file found once in `hostDirectory` that the save empties, or replaces
+// by a rename: under one name, a plain file (no link), not read-only,
+// immutable or append-only.
+std::optional<SaveRefusal> WhyNotReplaceable(const FoundRaFile& found, const std::string& hostDirectory) {
+  if (!found.twin.empty()) {
+    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
+                  "differs only in case from " + found.name);
+  }
+  std::string why = WhyItCannotMove(found.entry, false);
+  if (why.empty() && (found.entry.mode & AnyWritePermissionBits) == 0) why = "is read-only";
+  if (!why.empty()) return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.name), why);
+  return std::nullopt;
+}
+
+// A name the save empties, or renames another file onto (a backup, a
+// temporary name, QUORVEL.MAP): where it is there, a file it may replace.
+std::optional<SaveRefusal> CheckFreeToReplace(DosFiles& files, const std::string& directory,
+                                              std::string_view name) {
+  const FoundRaFile found = LookForRaFile(files, directory, name);
+  if (found.code == DosFileNotFound) return std::nullopt;
+  const std::string hostDirectory = HostNameOf(files, directory);
+  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+  return WhyNotReplaceable(found, hostDirectory);
+}
+
+// A file that a save replaces by a rename from its temporary name, its old
+// bytes kept as its backup: a file it may replace, in a directory that
+// takes the temporary name and the rename, with a backup and a temporary
+// name that may be replaced in their turn.
+std::optional<SaveRefusal> CheckRewrite(DosFiles& files, const std::string& directory,
+                                        const FoundRaFile& live, std::string_view backupName,
+                                        std::string_view tempName) {
+  const std::string hostDirectory = HostNameOf(files, directory);
+  if (auto refusal = WhyNotReplaceable(live, hostDirectory)) return refusal;
+  if (int code = files.MayWriteAndEnter(directory); code != 0) {
+    return Refuse(code, hostDirectory, "cannot be written");
+  }
+  for (const std::string_view name : {backupName, tempName}) {
+    if (auto refusal = CheckFreeToReplace(files, directory, name)) return refusal;
+  }
+  return std::nullopt;
+}
+
+// USERS.BBS in the message base: none there, or no MsgBasePath, is nothing
+// to update. A directory that is not there, a drive without a mapping, or
+// any other failure to look is refused, as are a file that is not whole user
+// records and one the save could not replace where it must.
+std::optional<SaveRefusal> CheckUsersBbs(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
+  const PlannedUsers& users = plan.users;
+  if (users.lookedIn.empty()) return std::nullopt;
+  DosFiles& files = ra.Files;
+  if (users.directoryCode != 0) {
+    if (users.driveUnmapped) {
+      const std::string letter(1, AsciiUpper(users.lookedIn[0]));
+      return SaveRefusal{DosPathNotFound, "drive " + letter + ":",
+                         "is not mapped (set QUORVEL_DRIVE_" + letter + ")"};
+    }
+    return Unreadable(users.directoryCode, HostNameOf(files, users.lookedIn));
+  }
+  const FoundRaFile& found = users.file;
+  if (found.code == DosFileNotFound) return std::nullopt;
+  const std::string hostDirectory = HostNameOf(files, users.lookedIn);
+  if (found.code != 0) return Unreadable(found.code, hostDirectory);
+  const std::string path = InHostDirectory(hostDirectory, found.name);
+  if (!found.twin.empty()) {
+    return Refuse(DosAccessDenied, InHostDirectory(hostDirectory, found.twin),
+                  "differs only in case from " + found.name);
+  }
+  // Only read where no user changes: a plain file, or a link to one.
+  if (found.entry.type != HostEntryType::Regular && found.entry.type != HostEntryType::SymbolicLink) {
+    return Refuse(DosAccessDenied, path, WhyItCannotMove(found.entry, false));
+  }
+  if (users.readCode != 0) return Refuse(users.readCode, path, "cannot be read");
+  if (users.size % UserRecordSize != 0) {
+    return SaveRefusal{DosAccessDenied, path, "is not whole 1016-byte user records"};
+  }
+  if (!users.Changes()) return std::nullopt;
+  return CheckRewrite(files, users.lookedIn, found, UsersBakName, UsersBbsTempName);
+}
+
+// CONFIG.RA where its FailedScanArea changes.
+std::optional<SaveRefusal> CheckConfigRa(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
+  if (!plan.failedScan.Changes()) return std::nullopt;
+  const FoundRaFile& found = plan.failedScan.file;
+  if (found.code != 0) return Unreadable(found.code, HostNameOf(ra.Files, plan.raHome));
+  return CheckRewrite(ra.Files, plan.raHome, found, ConfigBakName, ConfigRaTempName);
+}
+
+// QUORVEL.MAP, which every save writes, and its temporary name.
+std::optional<SaveRefusal> CheckAreaMap(CheckContext& context) {
+  RaFiles& ra = context.ra;
+  const SavePlan& plan = context.plan;
+  for (const std::string_view name : {std::string_view(AreaMapName), std::string_view(AreaMapTempName)}) {
+    if (auto refusal = CheckFreeToReplace(ra.Files, plan.raHome, name)) return refusal;
+  }
+  return std::nullopt;
 }
 
 // FILES.RDX is replaced, its temporary name written and its backup
@@ -327,6 +449,7 @@ using SaveCheck = std::optional<SaveRefusal> (*)(CheckContext&);
 // first, before the disk is read.
 constexpr SaveCheck SaveChecks[] = {
     CheckAreaReferences,
+    CheckFailedScanArea,
     CheckRaHome,
     CheckFilesBak,
     CheckFilesRdx,
@@ -337,6 +460,9 @@ constexpr SaveCheck SaveChecks[] = {
     CheckLiveEntriesMovable,
     CheckOldBackupsErasable,
     CheckKindDirectoriesWritable,
+    CheckUsersBbs,
+    CheckConfigRa,
+    CheckAreaMap,
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "areas/slot_record.h"
 #include "platform/program_exit.h"
 #include "ra/area_record.h"
+#include "writeback/failed_scan_update.h"
 #include "writeback/rename_pass.h"
 #include "writeback/save_runner.h"
+#include "writeback/users_bbs_update.h"
 
 namespace quorvel {
 
@@ -91,6 +93,39 @@ std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& p
   return std::nullopt;
 }
 
+// Once a step has kept a copy of a file, that copy is the only source of the
+// new file: it must be there, of the size its entry records. Its bytes are
+// checked against the entry's CRC as the next step reads them.
+std::optional<std::string> KeptCopiesProblem(DosFiles& files, const SavePlan& plan,
+                                             const SaveJournal& journal) {
+  const struct {
+    SaveStepId step;
+    std::string directory;
+    const char* name;
+    const char* backupName;
+  } kept[] = {
+      {SaveStepId::KeepUsersBbs, plan.users.directory, UsersBbsName, UsersBakName},
+      {SaveStepId::KeepConfigRa, plan.raHome, ConfigRaName, ConfigBakName},
+  };
+  for (const auto& copy : kept) {
+    const std::optional<KeptCopy> recorded = journal.KeptCopyOf(copy.step);
+    if (!recorded) continue;
+    const std::string said = std::string("it says ") + copy.name + " was kept as " + copy.backupName;
+    DosFile backup;
+    std::string reason;
+    if (files.TryOpenForReading(backup, copy.directory + copy.backupName, 1, &reason) != 0) {
+      return said + ", but " + copy.directory + copy.backupName + " cannot be opened (" + reason + ")";
+    }
+    const std::uint64_t size = files.RecordCount(backup);
+    files.CloseFile(backup);
+    if (size != recorded->size) {
+      return said + " of " + std::to_string(recorded->size) + " bytes, but " + copy.backupName +
+             " holds " + std::to_string(size);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> PrepareCompletion(RaFiles& ra, const SaveJournal& journal,
@@ -102,6 +137,14 @@ std::optional<std::string> PrepareCompletion(RaFiles& ra, const SaveJournal& jou
   const std::string fileBase = FdbBaseDir(ra.Config);
   if (journal.plan.fileBase != fileBase) {
     return "it names the file base " + journal.plan.fileBase + ", but CONFIG.RA names " + fileBase;
+  }
+  if (journal.plan.users.Changes()) {
+    std::string msgBase = MsgBasePath(ra.Config);
+    if (msgBase.empty() || msgBase.back() != '\\') msgBase.push_back('\\');
+    if (journal.plan.users.directory != msgBase) {
+      return "it names the message base " + journal.plan.users.directory + ", but CONFIG.RA names " +
+             msgBase;
+    }
   }
   if (auto problem = OpenOldFilesRa(ra, journal)) return problem;
   // The old FILES.RA numbers its areas as the journal says: the area numbers
@@ -122,7 +165,8 @@ std::optional<std::string> PrepareCompletion(RaFiles& ra, const SaveJournal& jou
       }
     }
   }
-  return ListedNamesProblem(files, plan, journal);
+  if (auto problem = ListedNamesProblem(files, plan, journal)) return problem;
+  return KeptCopiesProblem(files, plan, journal);
 }
 
 void CompleteSave(SaveProgress& progress, RaFiles& ra, const SavePlan& plan, JournalFile& journal) {

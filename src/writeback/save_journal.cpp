@@ -1,5 +1,6 @@
 #include "writeback/save_journal.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -87,6 +88,53 @@ std::optional<std::uint32_t> ParsedNumber(std::string_view field) {
   return value;
 }
 
+// A decimal number of up to `digits` digits, no leading zero, at most `most`.
+std::optional<std::uint64_t> ParsedDecimal(std::string_view field, std::size_t digits,
+                                           std::uint64_t most) {
+  if (field.empty() || field.size() > digits) return std::nullopt;
+  if (field.size() > 1 && field.front() == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > most) return std::nullopt;
+  return value;
+}
+
+// Eight hexadecimal digits in upper case, as Hex8 writes them.
+std::optional<std::uint32_t> ParsedHex8(std::string_view field) {
+  if (field.size() != ChecksumDigits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : field) {
+    const int digit = HexDigit(c);
+    if (digit < 0 || (c >= 'a' && c <= 'f')) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+std::optional<KeptCopy> ParsedKeptCopy(const std::vector<std::string>& values) {
+  if (values.size() != 2) return std::nullopt;
+  const auto size = ParsedDecimal(values[0], 20, UINT64_MAX);
+  const auto crc = ParsedHex8(values[1]);
+  if (!size || !crc) return std::nullopt;
+  return KeptCopy{*size, *crc};
+}
+
+// "YYYY-MM-DD HH:MM:SS" with each part in its range.
+bool IsSavedAt(std::string_view text) {
+  if (text.size() != 19) return false;
+  constexpr std::string_view Shape = "dddd-dd-dd dd:dd:dd";
+  for (std::size_t i = 0; i < Shape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (Shape[i] == 'd' ? !digit : text[i] != Shape[i]) return false;
+  }
+  auto part = [&](std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return part(5) >= 1 && part(5) <= 12 && part(8) >= 1 && part(8) <= 31 && part(11) <= 23 &&
+         part(14) <= 59 && part(17) <= 60;
+}
+
 // Split at single spaces; two spaces in a row, or one at either end, give
 // an empty field, which no line has.
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -128,6 +176,17 @@ std::optional<std::string> NamesProblem(FdbKind kind, const std::vector<std::str
 
 }  // namespace
 
+std::vector<std::string> KeptCopyValues(const KeptCopy& copy) {
+  return {std::to_string(copy.size), Hex8(copy.crc)};
+}
+
+std::optional<KeptCopy> SaveJournal::KeptCopyOf(SaveStepId step) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.step == step) return ParsedKeptCopy(entry.values);
+  }
+  return std::nullopt;
+}
+
 bool SaveJournal::Has(SaveStepId step) const {
   for (const JournalEntry& entry : entries) {
     if (entry.step == step) return true;
@@ -155,8 +214,11 @@ std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& en
   const SaveStepRow& row = RowOf(entry.step);
   const std::string words(row.entry);
   if (row.entry.empty()) return "a step that the journal never records";
-  if (!Applies(row, journal.plan)) return words + " in a save that has no such step";
+  if (!Applies(row, journal.plan)) return words + ", yet the plan leaves that file alone";
   if (row.values == EntryValues::None && !entry.values.empty()) return words + " with values";
+  if (row.values == EntryValues::KeptCopy && !ParsedKeptCopy(entry.values)) {
+    return words + " without a size and a CRC-32 of eight hexadecimal digits";
+  }
   const std::size_t place = PlaceOf(entry.step);
   if (!journal.entries.empty()) {
     const SaveStepId lastStep = journal.entries.back().step;
@@ -230,6 +292,30 @@ std::optional<std::string> PlanProblem(const SavePlan& plan) {
     }
     areas.insert({at->oldAreaNumber, i + 1});
   }
+  if (!IsSavedAt(plan.savedAt)) {
+    // Shown as written, its one blank too.
+    const std::size_t blank = std::min(plan.savedAt.find(' '), plan.savedAt.size());
+    const std::string shown = Escaped(plan.savedAt.substr(0, blank)) +
+                              (blank < plan.savedAt.size() ? " " + Escaped(plan.savedAt.substr(blank + 1)) : "");
+    return "the time \"" + shown + "\" is not YYYY-MM-DD HH:MM:SS";
+  }
+  if (plan.users.Changes() && plan.users.directory.back() != '\\') {
+    return "the message base \"" + Escaped(plan.users.directory) + "\" does not end in a backslash";
+  }
+  const PlannedFailedScan& failedScan = plan.failedScan;
+  if (failedScan.Changes()) {
+    const std::size_t to = failedScan.to;
+    if (to < 1 || to > plan.positions.size() || !plan.positions[to - 1] ||
+        plan.positions[to - 1]->oldAreaNumber != failedScan.from) {
+      return "FailedScanArea " + Number(failedScan.from) + " is not area " + Number(failedScan.to) +
+             " of the new order";
+    }
+    if (failedScan.from == failedScan.to) {
+      return "FailedScanArea " + Number(failedScan.from) + " keeps its number, yet CONFIG.RA changes";
+    }
+  } else if (failedScan.to != 0) {
+    return "FailedScanArea 0 becomes " + Number(failedScan.to);
+  }
   return std::nullopt;
 }
 
@@ -250,6 +336,11 @@ std::string FormatJournalPlan(const SavePlan& plan) {
     }
     text += Line(line);
   }
+  text += Line("saved " + plan.savedAt);
+  text += Line("users " + (plan.users.Changes() ? "in " + Escaped(plan.users.directory) : "unchanged"));
+  text += Line(plan.failedScan.Changes() ? "failedscan " + Number(plan.failedScan.from) + " to " +
+                                               Number(plan.failedScan.to)
+                                         : std::string("failedscan unchanged"));
   return text;
 }
 
@@ -439,10 +530,51 @@ class JournalReader {
       plan.positions.push_back(
           MovedArea{static_cast<std::uint16_t>(record), static_cast<std::uint16_t>(area)});
     }
+    if (!ReadSavedAt(plan) || !ReadUsers(plan.users) || !ReadFailedScan(plan.failedScan)) {
+      return false;
+    }
     if (std::optional<std::string> problem = PlanProblem(plan)) {
       Damaged("the plan: " + *problem);
       return false;
     }
+    return true;
+  }
+
+  // "saved YYYY-MM-DD HH:MM:SS"
+  bool ReadSavedAt(SavePlan& plan) {
+    std::vector<std::string_view> fields;
+    if (!NextLine("saved", &fields) || !Keyword(fields, "saved", 3, 3)) return false;
+    plan.savedAt = std::string(fields[1]) + " " + std::string(fields[2]);
+    return true;
+  }
+
+  // "users unchanged" or "users in DIRECTORY"
+  bool ReadUsers(PlannedUsers& users) {
+    std::vector<std::string_view> fields;
+    if (!NextLine("users", &fields) || !Keyword(fields, "users", 2, 3)) return false;
+    if (fields.size() == 2 && fields[1] == "unchanged") return true;
+    if (fields.size() != 3 || fields[1] != "in") {
+      return Fail("\"users\" is either \"unchanged\" or \"in DIRECTORY\"");
+    }
+    return Name(fields[2], &users.directory);
+  }
+
+  // "failedscan unchanged" or "failedscan A to B"
+  bool ReadFailedScan(PlannedFailedScan& failedScan) {
+    std::vector<std::string_view> fields;
+    if (!NextLine("failedscan", &fields) || !Keyword(fields, "failedscan", 2, 4)) return false;
+    if (fields.size() == 2 && fields[1] == "unchanged") return true;
+    if (fields.size() != 4 || fields[2] != "to") {
+      return Fail("\"failedscan\" is either \"unchanged\" or \"A to B\"");
+    }
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    if (!Value(fields[1], MaxArea, "area", &from) || !Value(fields[3], MaxArea, "area", &to)) {
+      return false;
+    }
+    if (from == 0) return Fail("FailedScanArea 0 changes nothing");
+    failedScan.from = static_cast<std::uint16_t>(from);
+    failedScan.to = static_cast<std::uint16_t>(to);
     return true;
   }
 

@@ -15,6 +15,9 @@
     position 1 record 2 area 7 crc=...
     position 2 empty crc=...
     position 3 record 1 area 3 crc=...
+    saved 2024-03-01 21:15:02 crc=...
+    users in C:\RA\MSGBASE\ crc=...
+    failedscan 7 to 3 crc=...
     done files.bak-kept crc=...
     done filesrdx.bak-kept crc=...
     done files.ra-written crc=...
@@ -22,9 +25,19 @@
     renames IDX FDB3.IDX FDB7.IDX crc=...
     renames TXT FDB3.TXT crc=...
     done copy-begun crc=...
+    done users.bak-kept 8128 5A0C3E71 crc=...
+    done users.bbs-replaced crc=...
+    done config.bak-kept 6400 0B1D2C3F crc=...
+    done config.ra-replaced crc=...
+    done quorvel.map-written crc=...
 */
 // Position k is the area that gets number k: its old FILES.RA record and its
-// old area number, whose .BAK files are copied to FDBk. The entries are the
+// old area number, whose .BAK files are copied to FDBk. "saved" is the local
+// time at which the save began, for QUORVEL.MAP; "users" names the message
+// base whose USERS.BBS gets a new FileArea for some user, or says
+// "unchanged"; "failedscan" the old and new number of CONFIG.RA's
+// FailedScanArea, or "failedscan unchanged". A kept copy's entry holds its
+// size in bytes and its CRC-32. The entries are the
 // rows of the save's table (save_table.h), in its order. A name (the
 // directories, the file names) is written with every byte outside '!' to '~',
 // and '%' itself, as %XX in hexadecimal, so that no name holds a space or a
@@ -52,9 +65,19 @@ inline constexpr std::string_view PreviousJournalProgram = "Quorvel 1.3.0";
 // One progress entry: a row of the save's table and what it holds.
 struct JournalEntry {
   SaveStepId step = SaveStepId::KeepFilesRa;
-  std::vector<std::string> values;  // a rename pass's names, as listed
+  std::vector<std::string> values;  // a rename pass's names, as listed; a kept copy's size and CRC
   bool operator==(const JournalEntry&) const = default;
 };
+
+// The copy of a file that a step kept, as its entry records it.
+struct KeptCopy {
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  bool operator==(const KeptCopy&) const = default;
+};
+// The values of its entry: the size in decimal, the CRC in eight
+// hexadecimal digits.
+std::vector<std::string> KeptCopyValues(const KeptCopy& copy);
 
 struct SaveJournal {
   SavePlan plan;
@@ -69,12 +92,15 @@ struct SaveJournal {
   bool CountsDone(const SaveStepRow& row) const;
   // Every name the entries of a rename pass list, in order.
   std::vector<std::string> NamesListed(SaveStepId step) const;
+  // The copy that the entry of `step` records, or nothing before it is made.
+  std::optional<KeptCopy> KeptCopyOf(SaveStepId step) const;
 };
 
 // Adds `entry` when it may come next: the step after the last one recorded,
-// with no recorded step between them left out, or more names of the rename
-// pass recorded last. Otherwise changes nothing and returns what is wrong
-// ("done files.ra-written before done files.bak-kept").
+// with no recorded step between them left out that applies to the plan, or
+// more names of the rename pass recorded last. An entry of a row that does
+// not apply to the plan is wrong. Otherwise changes nothing and returns what
+// is wrong ("done files.ra-written before done files.bak-kept").
 std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry);
 
 // What is wrong with the plan, or nothing: a value out of range, a record or

@@ -1,6 +1,10 @@
 #include "writeback/save_plan.h"
 
+#include <ctime>
+
 #include "areas/slot_record.h"
+#include "writeback/failed_scan_update.h"
+#include "writeback/users_bbs_update.h"
 
 namespace quorvel {
 
@@ -14,7 +18,9 @@ std::string SavePlan::DirectoryOf(FdbKind kind) const {
 bool SavePlan::operator==(const SavePlan& other) const {
   return raHome == other.raHome && fileBase == other.fileBase &&
          numbersAreas == other.numbersAreas && filesRdxThere == other.filesRdxThere &&
-         positions == other.positions;
+         positions == other.positions && savedAt == other.savedAt &&
+         users.directory == other.users.directory && failedScan.from == other.failedScan.from &&
+         failedScan.to == other.failedScan.to;
 }
 
 bool SavePlan::CopiesAnyArea() const {
@@ -24,7 +30,20 @@ bool SavePlan::CopiesAnyArea() const {
   return false;
 }
 
-std::vector<std::string> SavePlan::DirectoriesBesidesHome() const { return {fileBase}; }
+std::vector<std::string> SavePlan::DirectoriesBesidesHome() const {
+  std::vector<std::string> written = {fileBase};
+  if (users.Changes()) written.push_back(users.directory);
+  return written;
+}
+
+std::string LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
 
 std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record) {
   return SlotAreaNumber(ra, record).value;
@@ -44,7 +63,9 @@ void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan) {
 
 SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
   SavePlan plan;
+  plan.savedAt = LocalTimeText();
   plan.raHome = ra.RaHome;
+  ReadConfigRaAgain(ra, plan);
   plan.fileBase = FdbBaseDir(ra.Config);
   plan.numbersAreas = ra.NumbersAreas;
   if (plan.numbersAreas) {
@@ -62,6 +83,8 @@ SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
       plan.positions.push_back(MovedArea{slot, OldAreaNumber(ra, slot)});
     }
   }
+  PlanFailedScanArea(ra, plan);
+  PlanUsersBbs(ra, plan);
   return plan;
 }
 

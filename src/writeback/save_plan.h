@@ -39,6 +39,52 @@ struct PlannedDirectory {
   bool found() const { return code == 0; }
 };
 
+// A file of RA's that a save may rewrite besides FILES.RA (USERS.BBS,
+// CONFIG.RA), as one search of its directory found it when the plan was
+// made: a fact of this disk for the checks, never written down.
+struct FoundRaFile {
+  // 0: found under one name; 2: not there; 3: no such directory; else the
+  // DOS code of the failure to look.
+  int code = DosFileNotFound;
+  std::string name;  // within its directory, spelt as on the disk
+  HostStat entry;    // as the directory lists it, a link not followed
+  std::string twin;  // a second name for it that differs only in case, or empty
+};
+
+// USERS.BBS, in the directory that CONFIG.RA's MsgBasePath names: every
+// user's current file area follows its area to the new order.
+struct PlannedUsers {
+  // Written down in the journal: the message base's directory (a DOS name
+  // ending in a backslash) where some user's FileArea changes; empty where
+  // USERS.BBS is left alone.
+  std::string directory;
+  bool Changes() const { return !directory.empty(); }
+
+  // Looked up when the plan is made, never written down.
+  std::string lookedIn;       // MsgBasePath with its backslash; empty: none is set
+  int directoryCode = 0;      // LookAtDirectory of it: 0, 3 when it is not there, else the failure
+  bool driveUnmapped = false; // its drive letter has no QUORVEL_DRIVE_ mapping
+  FoundRaFile file;           // USERS.BBS in it
+  int readCode = 0;           // the DOS code of a failure to read it, else 0
+  std::uint64_t size = 0;     // its size in bytes
+};
+
+// CONFIG.RA's FailedScanArea, the area that receives the uploads that fail
+// the virus scan, follows its area to the new order.
+struct PlannedFailedScan {
+  // Written down in the journal: the area's old and new number where they
+  // differ, and CONFIG.RA is rewritten; 0 and 0 where it is left alone.
+  std::uint16_t from = 0;
+  std::uint16_t to = 0;
+  bool Changes() const { return from != 0; }
+
+  // Looked up when the plan is made, never written down.
+  int readCode = 0;            // the DOS code of a failure to read CONFIG.RA again, else 0
+  std::uint16_t area = 0;      // FailedScanArea as read then
+  bool followsArea = true;     // 0, or an area of the new order
+  FoundRaFile file;            // CONFIG.RA in the RA home, where it changes
+};
+
 // What one save does, as its journal writes it down: a save taken up after a
 // stop runs from the plan read back from its journal, exactly as the save
 // itself ran from the plan it made.
@@ -55,6 +101,11 @@ struct SavePlan {
   // positions[k - 1] is new position k, 1 to NewList Count - 1; the
   // concluding dummy is not among them.
   std::vector<PlannedPosition> positions;
+  // The local time at which the save began, "YYYY-MM-DD HH:MM:SS": the
+  // first line of QUORVEL.MAP, the same when a completion writes it.
+  std::string savedAt;
+  PlannedUsers users;
+  PlannedFailedScan failedScan;
   // Looked up on the disk whenever a plan is made, from the editor or from
   // a journal; never written down.
   std::array<PlannedDirectory, FdbKindCount> directories{};
@@ -77,7 +128,8 @@ struct SavePlan {
   // one of HDR, IDX and TXT.
   bool CopiesAnyArea() const;
   // The directories the save writes in besides the RA home, as DOS names:
-  // the file base's.
+  // the file base's, and the message base's where USERS.BBS changes. The
+  // save holds them locked, as it holds the home.
   std::vector<std::string> DirectoriesBesidesHome() const;
 };
 
@@ -88,8 +140,13 @@ std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record);
 // Fills the plan's directories from what the disk holds now.
 void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan);
 
-// The plan of a save of `newList`. Looks at the three directories of the
-// file base; changes nothing.
+// The local time now, as SavePlan::savedAt writes it.
+std::string LocalTimeText();
+
+// The plan of a save of `newList`. Reads CONFIG.RA again (into ra.Config,
+// when it reads), so that an edit made since start-up counts; looks at the
+// three directories of the file base, and at USERS.BBS, which it reads up
+// to the first user whose FileArea changes; changes nothing on the disk.
 SavePlan PlanSave(RaFiles& ra, const AreaList& newList);
 
 }  // namespace quorvel

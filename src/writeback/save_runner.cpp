@@ -24,6 +24,7 @@ void FlushFor(SaveRun& run, const SaveStepRow& row) {
       if (run.plan.Directory(row.kind).found()) files.FlushDirectory(run.plan.DirectoryOf(row.kind));
       break;
     case Barrier::WrittenFiles: files.FlushWrittenToDisk(); break;
+    case Barrier::Directory: files.FlushDirectory(row.directory(run.plan)); break;
   }
 }
 
@@ -32,6 +33,7 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
       !run.Journal().Has(row.step)) {
     run.Record(row);
   }
+  run.entryValues.clear();
   try {
     row.run(run, row);
   } catch (const FatalError&) {
@@ -49,7 +51,8 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
     throw;
   }
   FlushFor(run, row);
-  if (row.timing == EntryTiming::After) run.Record(row);
+  if (row.timing == EntryTiming::After) run.Record(row, std::move(run.entryValues));
+  run.previousRow = &row;
 }
 
 }  // namespace
@@ -57,6 +60,11 @@ void RunRow(SaveRun& run, const SaveStepRow& row) {
 void WriteProgressLine(SaveProgress& progress, std::string_view text) {
   progress.Write(text);
   progress.EndLine();
+}
+
+void BeginRowAfterCopyPass(SaveRun& run, std::string_view text) {
+  if (run.previousRow != nullptr) run.progress.EndLine();
+  run.progress.Write(text);
 }
 
 void SaveRun::Record(const SaveStepRow& row, std::vector<std::string> values) {

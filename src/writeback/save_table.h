@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "ra/fdb_files.h"
@@ -25,6 +26,11 @@ enum class SaveStepId : std::uint8_t {
   RenameIndexes,   // every live FDB*.IDX to .BAK
   RenameTexts,     // every live FDB*.TXT to .BAK
   CopyBack,        // every area's three files under its new number
+  KeepUsersBbs,    // USERS.BBS copied whole to USERS.BAK
+  ReplaceUsersBbs, // USERS.BBS from USERS.BAK, every FileArea following its area
+  KeepConfigRa,    // CONFIG.RA copied whole to CONFIG.BAK
+  ReplaceConfigRa, // CONFIG.RA from CONFIG.BAK, FailedScanArea following its area
+  WriteAreaMap,    // QUORVEL.MAP: each old area's number, new number and name
 };
 
 // When a step's journal entry is made.
@@ -44,7 +50,8 @@ enum class DoneWhen : std::uint8_t {
 // What an entry holds after its words.
 enum class EntryValues : std::uint8_t {
   None,
-  Names,  // the live names a rename pass moves, as the search found them
+  Names,     // the live names a rename pass moves, as the search found them
+  KeptCopy,  // the size and CRC-32 of the copy a step kept of a file
 };
 
 // The flush a step's changes need before the journal's next entry, so that
@@ -54,6 +61,10 @@ enum class Barrier : std::uint8_t {
   RaHome,         // the RA home's directory: the names renamed there
   KindDirectory,  // the directory of the row's kind: the renames of its pass
   WrittenFiles,   // every file system written to (syncfs): data and names
+  // The row's directory (SaveStepRow::directory): the entries made or
+  // replaced there. The step flushes its file's data itself, before it
+  // closes the file and before a rename puts it in place.
+  Directory,
 };
 
 struct SaveRun;
@@ -70,13 +81,17 @@ struct SaveStepRow {
   Barrier barrier;
   FdbKind kind;  // the rename passes' kind; Header for the others
   void (*run)(SaveRun& run, const SaveStepRow& row);
-  // Whether the step belongs to the save of `plan`; nullptr: to every save.
-  // A step that does not belong is never run, and never recorded.
-  bool (*applies)(const SavePlan& plan);
   // For the step whose failure may come before the save's first change:
   // whether the disk is still as it was before the save. Then the journal
   // goes, and the next start shows the editor.
   bool (*changedNothing)(SaveRun& run);
+  // Whether the row has anything to do in a save of `plan`; nullptr:
+  // always. A row that does not apply is not run, and the journal never
+  // holds its entry.
+  bool (*applies)(const SavePlan& plan) = nullptr;
+  // For Barrier::Directory: the directory the row's file lies in, a DOS
+  // name ending in a backslash.
+  std::string (*directory)(const SavePlan& plan) = nullptr;
 };
 
 // The rows, in order.

@@ -29,6 +29,8 @@ std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::s
 }  // namespace
 
 bool SaveChangesNothing(RaFiles& ra, const SavePlan& plan) {
+  // A user whose area moves, or a failed-scan area that does, is a change.
+  if (plan.users.Changes() || plan.failedScan.Changes()) return false;
   const std::optional<std::vector<std::uint8_t>> present = WholeFile(ra.Files, ra.FilesFile.name);
   if (!present || present->size() != plan.positions.size() * AreaRecordSize) return false;
   const NewPositions positions = NewPositionsOf(plan);

@@ -9,9 +9,9 @@
 namespace quorvel {
 
 // True when the save of `plan` would write a FILES.RA identical, byte for
-// byte, to the present one, and FILES.RDX already holds what it would write
-// (or none is written). Reads FILES.RA through FilesFile and FILES.RDX;
-// changes nothing.
+// byte, to the present one, FILES.RDX already holds what it would write (or
+// none is written), and no user's area and no failed-scan area would change.
+// Reads FILES.RA and FILES.RDX; changes nothing.
 bool SaveChangesNothing(RaFiles& ra, const SavePlan& plan);
 
 }  // namespace quorvel

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bbs_demo.h"
-#include "demo_ra_fields.h"
 #include "lists/editor_keys.h"
 #include "ra/area_record.h"
 #include "ra/config_record.h"
+#include "ra/users_bbs.h"
 #include "support/in_process_program.h"
 
 namespace quorvel::demo {
@@ -142,11 +142,11 @@ TEST(DemoRaSystem, ATestSystemHasNoFailedScanAreaAnEmptyMsgBasePathAndNoUsersBbs
   WriteDemoRaSystem(home.path(), {});
   const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
   ASSERT_EQ(config.size(), 6400u);
-  EXPECT_EQ(config[config_extra::MsgBasePath], 0);
-  EXPECT_EQ(ReadWord(config, config_extra::FailedScanArea), 0);
+  EXPECT_EQ(config[config_field::MsgBasePath], 0);
+  EXPECT_EQ(ReadWord(config, config_field::FailedScanArea), 0);
   // The tail of MsgBasePath and the bytes on either side of both fields.
-  const std::size_t msgBase = config_extra::MsgBasePath, failedScan = config_extra::FailedScanArea;
-  const std::size_t msgBaseEnd = msgBase + config_extra::MsgBasePathField;
+  const std::size_t msgBase = config_field::MsgBasePath, failedScan = config_field::FailedScanArea;
+  const std::size_t msgBaseEnd = msgBase + config_field::MsgBasePathField;
   EXPECT_LT(ZeroBytes(config, msgBase + 1, msgBaseEnd) * 10, msgBaseEnd - msgBase - 1);
   EXPECT_LT(ZeroBytes(config, msgBase - 100, msgBase) * 10, 100u);
   EXPECT_LT(ZeroBytes(config, failedScan - 100, failedScan) * 10, 100u);
@@ -171,23 +171,23 @@ TEST(DemoRaSystem, ConfigRaAndUsersBbsHoldWhatTheOptionsAsk) {
     WriteDemoRaSystem(home.path(), options);
 
     const std::vector<std::uint8_t> config = ReadAll(home.path() / "CONFIG.RA");
-    EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+    EXPECT_EQ(ReadPascalString(config, config_field::MsgBasePath, config_field::MsgBasePathField),
               "C:\\RA\\MSGBASE\\");
-    EXPECT_EQ(config[config_extra::FailedScanArea], 0x34);
-    EXPECT_EQ(config[config_extra::FailedScanArea + 1], 0x12);
+    EXPECT_EQ(config[config_field::FailedScanArea], 0x34);
+    EXPECT_EQ(config[config_field::FailedScanArea + 1], 0x12);
 
     const std::vector<std::uint8_t> users = ReadAll(home.path() / "MSG" / "BASE" / "USERS.BBS");
-    ASSERT_EQ(users.size(), fileAreas.size() * user_field::RecordSize);
+    ASSERT_EQ(users.size(), fileAreas.size() * UserRecordSize);
     for (std::size_t i = 0; i < fileAreas.size(); ++i) {
-      const std::size_t at = i * user_field::RecordSize;
+      const std::size_t at = i * UserRecordSize;
       EXPECT_EQ(ReadWord(users, at + user_field::FileArea), fileAreas[i]) << "user " << i + 1;
-      EXPECT_LT(ZeroBytes(users, at, at + user_field::RecordSize) * 20, user_field::RecordSize)
+      EXPECT_LT(ZeroBytes(users, at, at + UserRecordSize) * 20, UserRecordSize)
           << "user " << i + 1;
     }
     if (fileAreas.size() < 4) continue;
     // Users 1 and 4 share their FileArea, not their other bytes.
     EXPECT_FALSE(std::equal(users.begin(), users.begin() + user_field::FileArea,
-                            users.begin() + 3 * user_field::RecordSize));
+                            users.begin() + 3 * UserRecordSize));
   }
 }
 
@@ -596,7 +596,7 @@ TEST_F(BbsDemo, EveryReferenceNamesAnAreaOfTheDemoByItsNumber) {
   EXPECT_GE(moves, 3u);
 
   const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
-  const std::string quarantine = NameOfNumber(ReadWord(config, config_extra::FailedScanArea));
+  const std::string quarantine = NameOfNumber(ReadWord(config, config_field::FailedScanArea));
   EXPECT_EQ(quarantine, BbsDemoQuarantineArea);
   EXPECT_NE(quarantine.find("Failed Virus Scan"), std::string::npos);
   for (const auto& [n, record] : inUse) {
@@ -609,17 +609,17 @@ TEST_F(BbsDemo, EveryReferenceNamesAnAreaOfTheDemoByItsNumber) {
 
 TEST_F(BbsDemo, UsersBbsLiesInTheMessageBaseAndItsUsersSitInVariousAreas) {
   const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
-  EXPECT_EQ(ReadPascalString(config, config_extra::MsgBasePath, config_extra::MsgBasePathField),
+  EXPECT_EQ(ReadPascalString(config, config_field::MsgBasePath, config_field::MsgBasePathField),
             "C:\\RA\\MSGBASE\\");
   const std::vector<std::uint8_t> users = ReadAll(home() / "MSGBASE" / "USERS.BBS");
-  ASSERT_EQ(users.size() % user_field::RecordSize, 0u);
-  const std::size_t count = users.size() / user_field::RecordSize;
+  ASSERT_EQ(users.size() % UserRecordSize, 0u);
+  const std::size_t count = users.size() / UserRecordSize;
   EXPECT_GE(count, 24u);
   EXPECT_LE(count, 60u);
   std::set<unsigned> areas;
   unsigned none = 0, inOldAreas = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned area = ReadWord(users, i * user_field::RecordSize + user_field::FileArea);
+    const unsigned area = ReadWord(users, i * UserRecordSize + user_field::FileArea);
     EXPECT_TRUE(NamesAnAreaOrNone(area)) << "user " << i + 1 << ": area " << area;
     areas.insert(area);
     none += area == 0;
@@ -661,6 +661,59 @@ TEST_F(BbsDemo, TheProgramSavesEveryAreaAndTheReferencesFollow) {
     EXPECT_EQ(MoveArea(after), newNumber(MoveArea(before)));
     EXPECT_EQ(UploadArea(after), newNumber(UploadArea(before)));
   }
+}
+
+// A save of the demo in its own order moves the users and the quarantine
+// area with their areas: USERS.BBS and CONFIG.RA are rewritten, the old ones
+// kept as USERS.BAK and CONFIG.BAK, and QUORVEL.MAP lists every area.
+TEST_F(BbsDemo, ASaveMovesTheUsersAndTheQuarantineAreaWithTheirAreas) {
+  using namespace quorvel::testing;
+  const std::vector<std::uint8_t> oldUsers = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  const std::vector<std::uint8_t> oldConfig = ReadAll(home() / "CONFIG.RA");
+  std::map<unsigned, unsigned> newNumber;  // old area number -> its position
+  unsigned position = 0;
+  for (const auto& [record, bytes] : inUse) newNumber[ReadWord(bytes, area_field::AreaNum)] = ++position;
+  auto followed = [&](unsigned old) { return old == 0 || !newNumber.contains(old) ? 0u : newNumber.at(old); };
+
+  InProcessOptions run;
+  run.variables = {{"QUORVEL_DRIVE_C", (temp.path() / "c").string()}, {"RA", "C:\\RA"}};
+  InProcessProgram program(run);
+  TypeKeys(program.device, {Plus, Enter, F10, Plain('y')});
+  ASSERT_EQ(program.Run(), 0) << program.lastErrorDetail;
+
+  const std::vector<std::uint8_t> users = ReadAll(home() / "MSGBASE" / "USERS.BBS");
+  ASSERT_EQ(users.size(), oldUsers.size());
+  unsigned moved = 0;
+  for (std::size_t at = 0; at < users.size(); at += UserRecordSize) {
+    const unsigned old = ReadWord(oldUsers, at + user_field::FileArea);
+    EXPECT_EQ(ReadWord(users, at + user_field::FileArea), followed(old)) << "user " << at / UserRecordSize + 1;
+    moved += followed(old) != old;
+    EXPECT_TRUE(std::equal(users.begin() + static_cast<std::ptrdiff_t>(at),
+                           users.begin() + static_cast<std::ptrdiff_t>(at + user_field::FileArea),
+                           oldUsers.begin() + static_cast<std::ptrdiff_t>(at)));
+  }
+  EXPECT_GE(moved, 3u);
+  EXPECT_EQ(ReadAll(home() / "MSGBASE" / "USERS.BAK"), oldUsers);
+
+  const std::vector<std::uint8_t> config = ReadAll(home() / "CONFIG.RA");
+  const unsigned quarantine = numberOf.at(BbsDemoQuarantineArea);
+  ASSERT_NE(followed(quarantine), quarantine) << "the quarantine area keeps its number";
+  EXPECT_EQ(ReadWord(config, config_field::FailedScanArea), followed(quarantine));
+  std::vector<std::uint8_t> expected = oldConfig;
+  WriteWord(expected, config_field::FailedScanArea, static_cast<std::uint16_t>(followed(quarantine)));
+  EXPECT_EQ(config, expected);
+  EXPECT_EQ(ReadAll(home() / "CONFIG.BAK"), oldConfig);
+  EXPECT_EQ(ReadText(home() / "QUORVEL.MAP").find(BbsDemoQuarantineArea) != std::string::npos, true);
+
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += program.TrimmedRow(row) + "\n";
+  EXPECT_NE(screen.find("Updating: USERS.BBS (" + std::to_string(moved) + " of " +
+                        std::to_string(users.size() / UserRecordSize) + " users) ... o.k.\n"
+                        "Updating: CONFIG.RA (FailedScanArea " + std::to_string(quarantine) + " -> " +
+                        std::to_string(followed(quarantine)) + ") ... o.k.\n"
+                        "Writing: QUORVEL.MAP ... o.k.\n"),
+            std::string::npos)
+      << screen;
 }
 
 }  // namespace

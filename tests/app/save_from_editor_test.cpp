@@ -232,6 +232,28 @@ TEST(SaveQuestion, AnUnchangedOrderIsNotSaved) {
     EXPECT_TRUE(banner);
     EXPECT_EQ(SnapshotTree(s.dir.path()), before);
   }
+  // Users who all stay in their areas change nothing either; one whose area
+  // is no area at all would be set to 0, which is a change.
+  for (const bool strayUser : {false, true}) {
+    SCOPED_TRACE(strayUser ? "a user in no area" : "users in their areas");
+    Session s([&](demo::DemoOptions& o, const fs::path& home) {
+      o.unusedRecords = {};
+      o.usersDirectory = home / "MSGBASE";
+      o.msgBasePath = o.usersDirectory.string();
+      o.userFileAreas = {1, 3, 0};
+      if (strayUser) o.userFileAreas.push_back(99);
+    });
+    const auto before = SnapshotTree(s.dir.path());
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, {Plus, Enter, F10});
+    std::string said;
+    p.device.Pause([&] { said = p.TrimmedRow(PromptRow); });
+    TypeKeys(p.device, {Esc, Esc, Plain('y')});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    EXPECT_EQ(said.find("nothing to save") != std::string::npos, !strayUser) << said;
+    EXPECT_EQ(said.find("? (y/N)") != std::string::npos, strayUser) << said;
+    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+  }
   {
     Session s(allInUse);
     const std::string oldFilesRa = s.FilesRa();
@@ -329,8 +351,13 @@ TEST_P(RefusedSave, ShowsWhyAndReturnsToTheEditorWithNothingChanged) {
     std::string text = p.Text(2, PromptRow, 78);  // between the side bars
     while (!text.empty() && text.back() == ' ') text.pop_back();
     EXPECT_EQ(text.rfind("Cannot save: ", 0), 0u) << text;
-    const std::string tail = std::string(c.shownName) + " " + c.reason;
-    EXPECT_TRUE(text.ends_with(tail)) << text;
+    // The DOS error stands where the row has room for it.
+    const std::string reason = c.reason;
+    const std::string withoutError = reason.substr(0, reason.rfind(" (DOS error "));
+    if (!text.ends_with(std::string(c.shownName) + " " + reason)) {
+      EXPECT_TRUE(text.ends_with(std::string(c.shownName) + " " + withoutError)) << text;
+      EXPECT_GT(text.size() + reason.size() - withoutError.size(), 78u) << text;
+    }
     EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
     EXPECT_EQ(p.TrimmedRow(HintRow), " Nothing has been changed.  Press any key...");
     EXPECT_EQ(p.device.bells(), 1);

@@ -1,8 +1,10 @@
 // kill -9 at moments spread over a real save of a few hundred areas, each
 // while the save's journal is on the disk, then one start with no key sent:
 // it completes the save, with exit code 0, byte for byte as an uninterrupted
-// save leaves it and with nothing left in the RA home but RA's files and the
-// file base.
+// save leaves it and with nothing left in the RA home but RA's files,
+// QUORVEL.MAP and the file base. Each run's map bears the time its save
+// began: the trees are compared without it, and a completed map bears the
+// time its journal recorded.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -70,6 +74,22 @@ std::set<std::string> HomeEntries(const fs::path& home) {
   return names;
 }
 
+// The tree without the time in QUORVEL.MAP's first line.
+std::map<std::string, std::string> WithoutMapTime(std::map<std::string, std::string> tree) {
+  const auto map = tree.find("QUORVEL.MAP");
+  if (map != tree.end()) map->second.erase(0, map->second.find('\n') + 1);
+  return tree;
+}
+
+// The time a journal's plan recorded, as QUORVEL.MAP's first line shows it.
+std::string SavedLineOf(const fs::path& journal) {
+  std::ifstream in(journal, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("saved ", 0) == 0) return "; " + line.substr(0, line.find(" crc=")) + "\r";
+  }
+  return "";
+}
+
 void Reset(const fs::path& home, const fs::path& pristine) {
   fs::remove_all(home);
   fs::copy(pristine, home, fs::copy_options::recursive);
@@ -108,7 +128,7 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
     ASSERT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
     journalLife = Clock::now() - made;
   }
-  const auto saved = testing::SnapshotTree(home);
+  const auto saved = WithoutMapTime(testing::SnapshotTree(home));
   ASSERT_NE(saved, untouched);
   EXPECT_FALSE(fs::exists(home / Journal));
 
@@ -144,11 +164,13 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
         ASSERT_EQ(code, 128 + SIGKILL);
       } else {
         EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
-        EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "a kill after the journal's end changed the save";
+        EXPECT_TRUE(WithoutMapTime(testing::SnapshotTree(home)) == saved)
+            << "a kill after the journal's end changed the save";
       }
     }
     ASSERT_TRUE(landed) << "trial " << trial << ": no kill of " << AttemptsPerTrial
                         << " came while the journal was there (seed " << seed << ")";
+    const std::string savedLine = SavedLineOf(home / Journal);
 
     PtyTerminal terminal;
     PtyOptions pty;
@@ -159,8 +181,13 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
         << terminal.ScreenText();
     EXPECT_NE(terminal.ScreenText().find("Interactive Quorvel 1.3"), std::string::npos);
     EXPECT_EQ(terminal.ScreenText().find(Dummy), std::string::npos) << "the editor showed";
-    EXPECT_TRUE(testing::SnapshotTree(home) == saved) << "the completed save differs from an uninterrupted one";
-    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA", "FILES.BAK", "FILES.RDX", "FILESRDX.BAK", "FILEBASE"};
+    const auto completedTree = testing::SnapshotTree(home);
+    EXPECT_TRUE(WithoutMapTime(completedTree) == saved) << "the completed save differs from an uninterrupted one";
+    ASSERT_TRUE(completedTree.contains("QUORVEL.MAP"));
+    EXPECT_EQ(completedTree.at("QUORVEL.MAP").substr(0, savedLine.size()), savedLine);
+    EXPECT_EQ(savedLine.size(), 28u) << savedLine;
+    std::set<std::string> allowed = {"CONFIG.RA", "FILES.RA",     "FILES.BAK", "FILES.RDX",
+                                     "FILESRDX.BAK", "FILEBASE", "QUORVEL.MAP"};
     for (const std::string& name : HomeEntries(home)) EXPECT_TRUE(allowed.contains(name)) << name << " left";
   }
   RecordProperty("attempts", attempts);

@@ -206,7 +206,7 @@ TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
   terminal.Send("y");
   ASSERT_TRUE(terminal.WaitForText("Nothing has been changed.  Press any key...")) << terminal.ScreenText();
   EXPECT_NE(terminal.ScreenText().find("Cannot save: "), std::string::npos);
-  EXPECT_NE(terminal.ScreenText().find("/FDB5.HDR is a FIFO (DOS error 5)"), std::string::npos)
+  EXPECT_NE(terminal.ScreenText().find("/FDB5.HDR is a FIFO"), std::string::npos)
       << terminal.ScreenText();
   EXPECT_EQ(terminal.bells(), 1);
   terminal.Send("x");

@@ -37,13 +37,17 @@ void SaveOneArea(const PtyOptions& options) {
 }
 
 TEST(WorkingCopyEndToEnd, ADriveMappedToTheCopyKeepsTheOriginalUntouched) {
-  // A system copied from DOS: drive C: holds RA\CONFIG.RA, RA\FILES.RA and
-  // the file base C:\RA\FILEBASE.
+  // A system copied from DOS: drive C: holds RA\CONFIG.RA, RA\FILES.RA,
+  // the file base C:\RA\FILEBASE and the message base C:\RA\MSGBASE with
+  // a USERS.BBS whose users the save moves.
   TempDirectory top;
   const fs::path original = top.path() / "original" / "c";
   demo::DemoOptions options;
   options.fileBasePath = "C:\\RA\\FILEBASE";
   options.fileBaseDirectory = original / "RA" / "FILEBASE";
+  options.msgBasePath = "C:\\RA\\MSGBASE";
+  options.usersDirectory = original / "RA" / "MSGBASE";
+  options.userFileAreas = {1, 2, 3, 0};
   demo::WriteDemoRaSystem(original / "RA", options);
   const fs::path copy = top.path() / "copy" / "c";
   fs::create_directories(copy.parent_path());
@@ -58,6 +62,10 @@ TEST(WorkingCopyEndToEnd, ADriveMappedToTheCopyKeepsTheOriginalUntouched) {
 
   EXPECT_EQ(SnapshotTree(original), originalBefore);
   EXPECT_TRUE(fs::exists(copy / "RA" / "FILES.BAK"));
+  // The copy's users moved with their areas, the original's did not.
+  EXPECT_TRUE(fs::exists(copy / "RA" / "MSGBASE" / "USERS.BAK"));
+  EXPECT_NE(SnapshotTree(copy / "RA" / "MSGBASE").at("USERS.BBS"),
+            originalBefore.at("RA/MSGBASE/USERS.BBS"));
   EXPECT_TRUE(fs::exists(copy / "RA" / "FILEBASE" / "HDR" / "FDB1.BAK"));
   EXPECT_NE(SnapshotTree(copy / "RA" / "FILEBASE"), SnapshotTree(original / "RA" / "FILEBASE"));
 }

@@ -44,6 +44,52 @@ std::vector<int> ErrorsFor(HostOperation op) {
 // meet the same tables.
 class FaultInjection : public ::testing::TestWithParam<std::size_t> {};
 
+// Every operation of the clean save `clean` failed in turn, once and from
+// then on, with each error it usually meets: what went wrong in each run.
+struct Sweep {
+  int runs = 0;
+  int mostThreads = 1;  // the copy threads seen at work in one run
+  std::vector<std::string> problems;
+};
+
+Sweep EveryStopOf(SaveFixture& f, const std::vector<std::uint16_t>& entries, const Tree& before,
+                  const Tree& final, const std::vector<LoggedOperation>& clean, long checks) {
+  Sweep sweep;
+  for (long n = 1; n <= static_cast<long>(clean.size()); ++n) {
+    for (int error : ErrorsFor(clean[static_cast<std::size_t>(n - 1)].op)) {
+      for (bool fromThenOn : {false, true}) {
+        f.Restore();
+        const int code = f.Save(entries, [&](FaultyHostFiles& faulty) { faulty.FailAt(n, error, fromThenOn); });
+        ++sweep.runs;
+        for (const CountedOperation& op : f.faulty.log()) sweep.mostThreads = std::max(sweep.mostThreads, op.thread + 1);
+        const Tree now = ReadTree(f.home);
+        std::string wrong = CheckStoppedSave(before, final, now);
+        if (code == 0 && now != final) wrong += "the save reported success but the disk differs; ";
+        if (code == 0 && fromThenOn) wrong += "a save whose every later operation failed reported success; ";
+        // A failure while the save is planned and checked is its refusal:
+        // the editor goes on, nothing has changed.
+        if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
+        if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
+        if (!wrong.empty()) {
+          const std::vector<CountedOperation> ran = f.faulty.log();
+          const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
+                                                                       : clean[static_cast<std::size_t>(n - 1)].path;
+          sweep.problems.push_back("operation " + std::to_string(n) + " (" + path + ") failing with " +
+                                   std::strerror(error) + (fromThenOn ? " from then on" : " once") + ", exit " +
+                                   std::to_string(code) + ": " + wrong + ThreadOrderNote(f, ran));
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < sweep.problems.size() && i < 20; ++i) ADD_FAILURE() << sweep.problems[i];
+  EXPECT_TRUE(sweep.problems.empty()) << sweep.problems.size() << " of " << sweep.runs << " stopped saves went wrong";
+  // With eight threads the helpers did run copies.
+  if (f.copyThreads > 1) {
+    EXPECT_GT(sweep.mostThreads, 1);
+  }
+  return sweep;
+}
+
 TEST_P(FaultInjection, EveryStopOfASaveLosesNothing) {
   demo::DemoOptions options = testing::SweepDemo();
   // Numbered apart from the positions, with areas that name others.
@@ -65,44 +111,39 @@ TEST_P(FaultInjection, EveryStopOfASaveLosesNothing) {
   const long checks = f.checkOperations;
   ASSERT_GT(clean.size(), 50u);
   ASSERT_GT(checks, 10);
-
-  int runs = 0;
-  int mostThreads = 1;  // the copy threads seen at work in one run
-  std::vector<std::string> problems;
-  for (long n = 1; n <= static_cast<long>(clean.size()); ++n) {
-    for (int error : ErrorsFor(clean[static_cast<std::size_t>(n - 1)].op)) {
-      for (bool fromThenOn : {false, true}) {
-        f.Restore();
-        const int code = f.Save(entries, [&](FaultyHostFiles& faulty) { faulty.FailAt(n, error, fromThenOn); });
-        ++runs;
-        for (const CountedOperation& op : f.faulty.log()) mostThreads = std::max(mostThreads, op.thread + 1);
-        const Tree now = ReadTree(f.home);
-        std::string wrong = CheckStoppedSave(before, final, now);
-        if (code == 0 && now != final) wrong += "the save reported success but the disk differs; ";
-        if (code == 0 && fromThenOn) wrong += "a save whose every later operation failed reported success; ";
-        // A failure while the save is planned and checked is its refusal:
-        // the editor goes on, nothing has changed.
-        if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
-        if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
-        if (!wrong.empty()) {
-          const std::vector<CountedOperation> ran = f.faulty.log();
-          const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
-                                                                       : clean[static_cast<std::size_t>(n - 1)].path;
-          problems.push_back("operation " + std::to_string(n) + " (" + path + ") failing with " +
-                             std::strerror(error) + (fromThenOn ? " from then on" : " once") + ", exit " +
-                             std::to_string(code) + ": " + wrong + ThreadOrderNote(f, ran));
-        }
-      }
-    }
-  }
-  for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
-  EXPECT_TRUE(problems.empty()) << problems.size() << " of " << runs << " stopped saves went wrong";
-  // With eight threads the helpers did run copies.
-  if (GetParam() > 1) {
-    EXPECT_GT(mostThreads, 1);
-  }
+  const Sweep sweep = EveryStopOf(f, entries, before, final, clean, checks);
   RecordProperty("operations", static_cast<int>(clean.size()));
-  RecordProperty("runs", runs);
+  RecordProperty("runs", sweep.runs);
+}
+
+// The same stops for a save that also rewrites USERS.BBS, in a message base
+// below the RA home, and CONFIG.RA, whose FailedScanArea follows its area:
+// each stays whole, or is replaced only once its .BAK holds it whole, and a
+// failure while they are planned and checked is a refusal.
+TEST_P(FaultInjection, EveryStopOfASaveThatUpdatesUsersAndConfigLosesNothing) {
+  demo::DemoOptions options = testing::SweepDemo();
+  options.areaNumbers = {{1, 9}, {2, 1}};
+  options.failedScanArea = 9;
+  options.userFileAreas = {9, 1, 4, 0, 77};
+  SaveFixture f(options, [](demo::DemoOptions& o, const fs::path& home) {
+    o.usersDirectory = home / "MSGBASE";
+    o.msgBasePath = o.usersDirectory.string();
+  });
+  f.copyThreads = GetParam();
+  // A USERS.BAK and a QUORVEL.MAP of an earlier save.
+  WriteBytesTo(f.home / "MSGBASE" / "USERS.BAK", "an older backup");
+  WriteBytesTo(f.home / "QUORVEL.MAP", "an older map");
+  const std::vector<std::uint16_t> entries = {2, SlotEmpty, 1, 3};
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(entries), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  ASSERT_NE(final.at("MSGBASE/USERS.BBS"), before.at("MSGBASE/USERS.BBS"));
+  ASSERT_NE(final.at("CONFIG.RA"), before.at("CONFIG.RA"));
+  const std::vector<LoggedOperation> clean = f.log;
+  const Sweep sweep = EveryStopOf(f, entries, before, final, clean, f.checkOperations);
+  RecordProperty("operations", static_cast<int>(clean.size()));
+  RecordProperty("runs", sweep.runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyThreads, FaultInjection, OneAndEightCopyThreads(), CopyThreadsName);

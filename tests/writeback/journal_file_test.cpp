@@ -45,6 +45,10 @@ SavePlan LongPlan() {
     plan.positions.push_back(k % 7 == 0 ? PlannedPosition{}
                                         : MovedArea{k, static_cast<std::uint16_t>(k + 1000)});
   }
+  plan.savedAt = "2024-03-01 21:15:02";
+  plan.users.directory = "C:\\RA\\MSGBASE\\";
+  plan.failedScan.from = 1001;
+  plan.failedScan.to = 1;
   return plan;
 }
 
@@ -57,7 +61,12 @@ std::vector<JournalEntry> AllEntries() {
           JournalEntry{SaveStepId::RenameHeaders, headers},
           JournalEntry{SaveStepId::RenameIndexes, {"FDB1.IDX", "fdb2.idx"}},
           JournalEntry{SaveStepId::RenameTexts, {}},
-          JournalEntry{SaveStepId::CopyBack, {}}};
+          JournalEntry{SaveStepId::CopyBack, {}},
+          JournalEntry{SaveStepId::KeepUsersBbs, {"5080", "0000BEEF"}},
+          JournalEntry{SaveStepId::ReplaceUsersBbs, {}},
+          JournalEntry{SaveStepId::KeepConfigRa, {"6331", "FFFFFFFF"}},
+          JournalEntry{SaveStepId::ReplaceConfigRa, {}},
+          JournalEntry{SaveStepId::WriteAreaMap, {}}};
 }
 
 SaveJournal WithEntries(const SavePlan& plan, std::size_t count) {

@@ -30,13 +30,11 @@ std::string Listed(const std::vector<PowerCutDirectory>& directories, bool kept)
 // On one copy thread and on eight, as the real host copies.
 class PowerCutSweep : public ::testing::TestWithParam<std::size_t> {};
 
-// A power cut at every operation of a save, for each choice of keeping or
-// losing each directory's unflushed names: the journal never counts a step
-// whose changes were lost, so the next start completes the save, or finds
-// it untouched.
-TEST_P(PowerCutSweep, EveryPowerCutOfASaveEndsSavedOrUntouched) {
-  SaveFixture f = CrashFixture();
-  f.copyThreads = GetParam();
+// A power cut at every operation of the save of `f`, for each choice of
+// keeping or losing each directory's unflushed names: the journal never
+// counts a step whose changes were lost, so the next start completes the
+// save, or finds it untouched.
+void EveryPowerCutOf(SaveFixture& f) {
   f.Snapshot();
   const Tree before = ReadTree(f.home);
   ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
@@ -104,9 +102,23 @@ TEST_P(PowerCutSweep, EveryPowerCutOfASaveEndsSavedOrUntouched) {
   for (const auto& [what, count] : failingAt) where += "\n  " + std::to_string(count) + " at " + what;
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << runs << " power cuts went wrong, at "
                                 << failingPoints.size() << " of " << operations << " operations:" << where;
-  RecordProperty("operations", static_cast<int>(operations));
-  RecordProperty("runs", runs);
-  RecordProperty("most_directories", mostDirectories);
+  ::testing::Test::RecordProperty("operations", static_cast<int>(operations));
+  ::testing::Test::RecordProperty("runs", runs);
+  ::testing::Test::RecordProperty("most_directories", mostDirectories);
+}
+
+TEST_P(PowerCutSweep, EveryPowerCutOfASaveEndsSavedOrUntouched) {
+  SaveFixture f = CrashFixture();
+  f.copyThreads = GetParam();
+  EveryPowerCutOf(f);
+}
+
+// The same for a save that also rewrites USERS.BBS and CONFIG.RA and writes
+// QUORVEL.MAP, each in its own directory flushes.
+TEST_P(PowerCutSweep, EveryPowerCutOfASaveThatUpdatesUsersAndConfigEndsSavedOrUntouched) {
+  SaveFixture f = UsersAndConfigCrashFixture();
+  f.copyThreads = GetParam();
+  EveryPowerCutOf(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyThreads, PowerCutSweep, OneAndEightCopyThreads(), CopyThreadsName);

@@ -25,33 +25,33 @@ namespace {
 // saved or the untouched tree.
 class SaveCompletionSweep : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
-  SaveFixture f = CrashFixture();
-  f.copyThreads = GetParam();
-  f.Snapshot();
-  const Tree before = ReadTree(f.home);
-  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
-  const Tree final = ReadTree(f.home);
-  const long operations = static_cast<long>(f.log.size());
-  ASSERT_GT(operations, 50);
-  ASSERT_FALSE(final.contains("QUORVEL.JNL"));
-
-  const fs::path crashed = f.dir.path() / "crashed";
-  std::vector<std::string> problems;
+// A crash at every operation of the clean save of `order`, a start, and
+// again from the same stop with a second crash during that start and one
+// more start: each must give the saved or the untouched tree.
+struct CrashSweep {
   int completions = 0, untouched = 0, secondCrashes = 0;
   int mostThreads = 1;  // the copy threads seen at work in one save
+};
+
+CrashSweep EveryCrashOf(SaveFixture& f, const std::vector<std::uint16_t>& order, const Tree& before,
+                        const Tree& final) {
+  const std::vector<LoggedOperation> clean = f.log;
+  const long operations = static_cast<long>(clean.size());
+  const fs::path crashed = f.dir.path() / "crashed";
+  std::vector<std::string> problems;
+  CrashSweep sweep;
   for (long n = 1; n <= operations; ++n) {
     f.Restore();
     bool crashedThere = false;
     try {
-      f.Save(CrashOrder, [&](FaultyHostFiles& faulty) { faulty.CrashAt(n); });
+      f.Save(order, [&](FaultyHostFiles& faulty) { faulty.CrashAt(n); });
     } catch (const SimulatedCrash&) {
       crashedThere = true;
     }
     const std::vector<CountedOperation> ran = f.faulty.log();
-    for (const CountedOperation& op : ran) mostThreads = std::max(mostThreads, op.thread + 1);
+    for (const CountedOperation& op : ran) sweep.mostThreads = std::max(sweep.mostThreads, op.thread + 1);
     const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
-                                                                 : f.log[static_cast<std::size_t>(n - 1)].path;
+                                                                 : clean[static_cast<std::size_t>(n - 1)].path;
     const std::string at = "crash at operation " + std::to_string(n) + " (" + path + ")" +
                            ThreadOrderNote(f, ran) + ": ";
     if (!crashedThere) {
@@ -60,7 +60,7 @@ TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
     }
     f.program.reset();
     const Stop stop = LookAtStop(f);
-    (stop.journal ? completions : untouched) += 1;
+    (stop.journal ? sweep.completions : sweep.untouched) += 1;
     CopyTree(f.home, crashed);
 
     const StartOutcome first = StartOn(f);
@@ -83,7 +83,7 @@ TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
       }
       continue;
     }
-    ++secondCrashes;
+    ++sweep.secondCrashes;
     const Stop secondStop = LookAtStop(f);
     const StartOutcome third = StartOn(f);
     if (const std::string wrong = CheckStart(third, secondStop, before, final, ReadTree(f.home));
@@ -94,15 +94,47 @@ TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
   }
   for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << operations << " crashes went wrong";
-  // Both kinds of stop were met: before the journal and after it.
-  EXPECT_GT(untouched, 10);
-  EXPECT_GT(completions, 30);
   // With eight threads the helpers did run copies.
-  if (GetParam() > 1) {
-    EXPECT_GT(mostThreads, 1);
+  if (f.copyThreads > 1) {
+    EXPECT_GT(sweep.mostThreads, 1);
   }
-  RecordProperty("operations", static_cast<int>(operations));
-  RecordProperty("second_crashes", secondCrashes);
+  return sweep;
+}
+
+TEST_P(SaveCompletionSweep, EveryCrashOfASaveIsCompletedAtTheNextStart) {
+  SaveFixture f = CrashFixture();
+  f.copyThreads = GetParam();
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  ASSERT_GT(f.log.size(), 50u);
+  ASSERT_FALSE(final.contains("QUORVEL.JNL"));
+  const CrashSweep sweep = EveryCrashOf(f, CrashOrder, before, final);
+  // Both kinds of stop were met: before the journal and after it.
+  EXPECT_GT(sweep.untouched, 10);
+  EXPECT_GT(sweep.completions, 30);
+  RecordProperty("second_crashes", sweep.secondCrashes);
+}
+
+// Every crash of a save that also rewrites USERS.BBS and CONFIG.RA, then a
+// start, and once more with a second crash during that start: the end is
+// byte for byte the uninterrupted save's, the files kept as .BAK and
+// QUORVEL.MAP included, and no file is ever translated twice.
+TEST_P(SaveCompletionSweep, EveryCrashOfASaveThatUpdatesUsersAndConfigIsCompleted) {
+  SaveFixture f = UsersAndConfigCrashFixture();
+  f.copyThreads = GetParam();
+  f.Snapshot();
+  const Tree before = ReadTree(f.home);
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  ASSERT_NE(final.at("MSGBASE/USERS.BBS"), before.at("MSGBASE/USERS.BBS"));
+  ASSERT_NE(final.at("CONFIG.RA"), before.at("CONFIG.RA"));
+  ASSERT_EQ(final.at("MSGBASE/USERS.BAK"), before.at("MSGBASE/USERS.BBS"));
+  ASSERT_EQ(final.at("CONFIG.BAK"), before.at("CONFIG.RA"));
+  const CrashSweep sweep = EveryCrashOf(f, CrashOrder, before, final);
+  EXPECT_GT(sweep.completions, 60);
+  RecordProperty("second_crashes", sweep.secondCrashes);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyThreads, SaveCompletionSweep, OneAndEightCopyThreads(), CopyThreadsName);

@@ -91,6 +91,7 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
       lastDetail = refusal->name + " " + refusal->reason;
       code = refusal->code;
     } else {
+      plan.savedAt = savedAt;
       SaveOnScreen(state, plan);
     }
   } catch (const FatalError& error) {
@@ -175,6 +176,41 @@ const std::string* Find(const Tree& tree, const std::string& path) {
   return it == tree.end() ? nullptr : &it->second;
 }
 
+// CONFIG.RA, a USERS.BBS below the RA home and QUORVEL.MAP, which a save
+// rewrites after the copy pass: each as it was, or as the save leaves it; a
+// rewritten one only once the file base is complete, and CONFIG.RA or
+// USERS.BBS only once its backup holds the old bytes whole. A backup is as it
+// was, or a first part of the old file, or all of it.
+void CheckRewrittenFiles(const Tree& before, const Tree& final, const Tree& now, bool fileBaseComplete,
+                         std::ostringstream& wrong) {
+  auto same = [](const std::string* a, const std::string* b) {
+    return a == nullptr ? b == nullptr : b != nullptr && *a == *b;
+  };
+  for (const auto& [path, was] : before) {
+    const std::string upper = Upper(path);
+    const bool users = upper == "USERS.BBS" || upper.ends_with("/USERS.BBS");
+    if (upper != "CONFIG.RA" && !users) continue;
+    const std::string backup = path.substr(0, path.rfind('.')) + ".BAK";
+    const std::string* is = Find(now, path);
+    const std::string* kept = Find(now, backup);
+    if (is == nullptr) {
+      wrong << path << " is gone; ";
+    } else if (*is != was) {
+      if (!same(is, Find(final, path))) wrong << path << " is neither the old file nor the new; ";
+      if (kept == nullptr || *kept != was) wrong << path << " was replaced before its backup was whole; ";
+      if (!fileBaseComplete) wrong << path << " was replaced before the file base was complete; ";
+    }
+    if (kept != nullptr && !same(kept, Find(before, backup)) && !StartsWith(was, *kept)) {
+      wrong << backup << " holds bytes it should not; ";
+    }
+  }
+  const std::string* map = Find(now, "QUORVEL.MAP");
+  if (!same(map, Find(before, "QUORVEL.MAP"))) {
+    if (!same(map, Find(final, "QUORVEL.MAP"))) wrong << "QUORVEL.MAP is neither the old map nor the new; ";
+    if (!fileBaseComplete) wrong << "QUORVEL.MAP was written before the file base was complete; ";
+  }
+}
+
 }  // namespace
 
 std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& now) {
@@ -182,9 +218,6 @@ std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& 
   const std::string& oldFilesRa = before.at("FILES.RA");
   const std::string* filesRa = Find(now, "FILES.RA");
   const std::string* filesBak = Find(now, "FILES.BAK");
-  if (Find(now, "CONFIG.RA") == nullptr || now.at("CONFIG.RA") != before.at("CONFIG.RA")) {
-    wrong << "CONFIG.RA changed; ";
-  }
 
   auto fileBaseOf = [](const Tree& tree) {
     Tree part;
@@ -234,6 +267,8 @@ std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& 
       wrong << "FILES.RDX was replaced before the new FILES.RA was complete; ";
     }
   }
+
+  CheckRewrittenFiles(before, final, now, fileBaseOf(now) == fileBaseOf(final), wrong);
 
   // No byte of a file-database file lost: each is whole under its live name
   // or its backup name. An old backup may be gone only where its live file

@@ -74,6 +74,9 @@ class SaveFixture {
   std::function<bool(HostOperation, const std::string&)> countOnly;
   // Runs after start-up, just before the save.
   std::function<void(testing::InProcessProgram&)> beforeSave;
+  // The time the plan of each save records as its beginning: one fixed
+  // time, so that every save of a test writes the same QUORVEL.MAP.
+  std::string savedAt = "2024-03-01 21:15:02";
 
   // Runs start-up on the RA home, sets NewList to `entries` and the dummy,
   // then plans and checks the save as F10 does, and runs SaveNewOrder when
@@ -107,8 +110,11 @@ std::string CopyThreadsName(const ::testing::TestParamInfo<std::size_t>& param);
 
 // What a save must leave on disk when it stops early: the tables of what the
 // RA directory and the file base hold at each point, and no byte of FILES.RA
-// or of any file-database file lost. `final` is the disk after the same save
-// ran without a fault. Returns an empty string or what is wrong.
+// or of any file-database file lost; CONFIG.RA and a USERS.BBS below the RA
+// home as they were, or replaced only once their backups hold them whole and
+// the file base is complete; QUORVEL.MAP the old one or the new. `final` is
+// the disk after the same save ran without a fault. Returns an empty string
+// or what is wrong.
 std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& now);
 
 }  // namespace quorvel::writeback_test

@@ -27,24 +27,29 @@ SavePlan SamplePlan() {
   plan.fileBase = "C:\\RA\\FILEBASE\\";
   plan.numbersAreas = true;
   plan.positions = {At(2, 7), Empty, At(1, 3)};
+  plan.savedAt = "2024-03-01 21:15:02";
+  plan.users.directory = "C:\\RA\\MSGBASE\\";
+  plan.failedScan.from = 7;
+  plan.failedScan.to = 1;
   return plan;
 }
 
 SaveJournal SampleJournal() { return SaveJournal{SamplePlan(), {}}; }
 
-// Every entry of a save, in order; FILES.RDX is kept only where FILES.RA
-// numbers its areas.
-std::vector<JournalEntry> SampleEntries(bool numbersAreas = true) {
-  std::vector<JournalEntry> entries = {Entry(SaveStepId::KeepFilesRa)};
-  if (numbersAreas) entries.push_back(Entry(SaveStepId::KeepFilesRdx));
-  const std::vector<JournalEntry> rest = {
+// Every entry of a save, in order.
+std::vector<JournalEntry> SampleEntries() {
+  return {Entry(SaveStepId::KeepFilesRa),
+          Entry(SaveStepId::KeepFilesRdx),
           Entry(SaveStepId::WriteFilesRa),
           Entry(SaveStepId::RenameHeaders, {"FDB3.HDR", "FDB7.HDR"}),
           Entry(SaveStepId::RenameIndexes, {"FDB3.IDX", "fdb7.idx"}),
           Entry(SaveStepId::RenameTexts),
-          Entry(SaveStepId::CopyBack)};
-  entries.insert(entries.end(), rest.begin(), rest.end());
-  return entries;
+          Entry(SaveStepId::CopyBack),
+          Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"}),
+          Entry(SaveStepId::ReplaceUsersBbs),
+          Entry(SaveStepId::KeepConfigRa, {"6400", "0B1D2C3F"}),
+          Entry(SaveStepId::ReplaceConfigRa),
+          Entry(SaveStepId::WriteAreaMap)};
 }
 
 // The lines without their checksums, as a sysop reads them.
@@ -57,7 +62,10 @@ const std::string SamplePlanText =
     "positions 3\n"
     "position 1 record 2 area 7\n"
     "position 2 empty\n"
-    "position 3 record 1 area 3\n";
+    "position 3 record 1 area 3\n"
+    "saved 2024-03-01 21:15:02\n"
+    "users in C:\\RA\\MSGBASE\\\n"
+    "failedscan 7 to 1\n";
 
 const std::string SampleEntryText =
     "done files.bak-kept\n"
@@ -66,7 +74,12 @@ const std::string SampleEntryText =
     "renames HDR FDB3.HDR FDB7.HDR\n"
     "renames IDX FDB3.IDX fdb7.idx\n"
     "renames TXT\n"
-    "done copy-begun\n";
+    "done copy-begun\n"
+    "done users.bak-kept 8128 5A0C3E71\n"
+    "done users.bbs-replaced\n"
+    "done config.bak-kept 6400 0B1D2C3F\n"
+    "done config.ra-replaced\n"
+    "done quorvel.map-written\n";
 
 // Each line of `text` with the checksum of its text appended.
 std::string Checked(const std::string& text) {
@@ -111,20 +124,29 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   unnumbered.raHome = "";  // the current directory
   unnumbered.fileBase = "\\";
   unnumbered.positions = {At(5, 5), At(1, 1), Empty, Empty, At(65533, 65533)};
+  unnumbered.savedAt = "1999-12-31 23:59:59";
+  // FailedScanArea 1 becomes 2; USERS.BBS is left alone.
+  unnumbered.failedScan.from = 1;
+  unnumbered.failedScan.to = 2;
   plans.push_back({"areas numbered by their records, the current directory", unnumbered});
   SavePlan none;
   none.raHome = "D:\\";
   none.fileBase = "D:\\FILES\\";
-  plans.push_back({"no area in the new list", none});
+  none.savedAt = "2024-02-29 00:00:00";
+  plans.push_back({"no area in the new list, and no other file changes", none});
   // Bytes that would break a line or a field are written as %XX.
   SavePlan odd = SamplePlan();
   odd.raHome = "C:\\MY RA\\100%\\\x81\x9A\\";
   odd.fileBase = "/srv/ra base/\\";
+  odd.users.directory = "C:\\MY RA\\MSG%\\";
   plans.push_back({"names with spaces, % and code-page bytes", odd});
 
   for (const Plan& plan : plans) {
     SaveJournal journal{plan.plan, {}};
-    const std::vector<JournalEntry> entries = SampleEntries(plan.plan.numbersAreas);
+    std::vector<JournalEntry> entries;
+    for (const JournalEntry& entry : SampleEntries()) {
+      if (Applies(RowOf(entry.step), plan.plan)) entries.push_back(entry);
+    }
     for (std::size_t made = 0; made <= entries.size(); ++made) {
       if (made > 0) {
         ASSERT_FALSE(AddEntry(journal, entries[made - 1]).has_value());
@@ -139,6 +161,8 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
   }
   const std::string oddText = FormatJournalPlan(plans.back().plan);
   EXPECT_NE(oddText.find("home C:\\MY%20RA\\100%25\\%81%9A\\ crc="), std::string::npos) << oddText;
+  EXPECT_NE(oddText.find("users in C:\\MY%20RA\\MSG%25\\ crc="), std::string::npos)
+      << oddText;
 }
 
 // A crash while an entry is appended leaves its line without a line end:
@@ -182,7 +206,7 @@ TEST(SaveJournalText, AJournalThatEndsInsideItsPlanIsDamaged) {
   }
   EXPECT_EQ(ParseJournal("").problem, "the journal is empty");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.size() - 1)).problem,
-            "line 9: the journal ends inside its plan, at position 3");
+            "line 12: the journal ends inside its plan, at failedscan");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.find("positions"))).problem,
             "the journal ends before its positions");
 }
@@ -220,8 +244,9 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "positions 3", "positions 10000"), "line 6: count of positions 10000 is out of range"},
       {Replaced(whole, "positions 3", "positions 03"), "line 6: \"03\" is not a count of positions"},
       {Replaced(whole, "positions 3", "positions 4"), "line 10: \"position\" expected"},
-      {Replaced(SamplePlanText, "positions 3", "positions 4"), "the journal ends before its position 4"},
-      {Replaced(whole, "positions 3", "positions 2"), "line 9: not understood"},
+      {Replaced(SamplePlanText.substr(0, SamplePlanText.find("saved")), "positions 3", "positions 4"),
+       "the journal ends before its position 4"},
+      {Replaced(whole, "positions 3", "positions 2"), "line 9: \"saved\" expected"},
       {Replaced(whole, "position 2 empty", "position 3 empty"),
        "line 8: position 3 where position 2 is due"},
       {Replaced(whole, "position 2 empty", "position 1 empty"),
@@ -241,30 +266,63 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "numbered yes", "numbered no"),
        "the plan: position 1: area 7 is not its record 2, yet FILES.RA numbers no area"},
       {Replaced(whole, "done files.bak-kept\n", ""),
-       "line 10: done filesrdx.bak-kept before done files.bak-kept"},
+       "line 13: done filesrdx.bak-kept before done files.bak-kept"},
       {Replaced(whole, "done filesrdx.bak-kept\n", "done files.bak-kept\n"),
-       "line 11: done files.bak-kept a second time"},
+       "line 14: done files.bak-kept a second time"},
       {Replaced(whole, "done files.ra-written\n", "done files.bak-kept\n"),
-       "line 12: done files.bak-kept after done filesrdx.bak-kept"},
+       "line 15: done files.bak-kept after done filesrdx.bak-kept"},
       {Replaced(whole, "numbered yes\nfilesrdx none", "numbered no\nfilesrdx there"),
        "the plan: a FILES.RDX kept, yet FILES.RA numbers no area"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
-       "line 13: renames IDX before renames HDR"},
+       "line 16: renames IDX before renames HDR"},
       {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
-       "line 16: renames IDX after renames TXT"},
+       "line 19: renames IDX after renames TXT"},
       {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
-       "line 15: \"FDB3.IDX\" is listed twice"},
-      {whole + "done copy-begun\n", "line 17: done copy-begun a second time"},
-      {Replaced(whole, "done files.ra-written", "done everything"), "line 12: not understood"},
+       "line 18: \"FDB3.IDX\" is listed twice"},
+      {Replaced(whole, "done copy-begun\n", "done copy-begun\ndone copy-begun\n"),
+       "line 20: done copy-begun a second time"},
+      {Replaced(whole, "done files.ra-written", "done everything"), "line 15: not understood"},
       {Replaced(whole, "done files.ra-written", "done files.ra-written FDB1.HDR"),
-       "line 12: done files.ra-written with values"},
-      {Replaced(whole, "renames TXT", "renames BAK"), "line 15: not understood"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 13: \"FDB7.IDX\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 13: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 13: \"../FDB7.HDR\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 13: \"fdb3.hdr\" is listed twice"},
-      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 16: a stray space"},
-      {whole + "frobnicate\n", "line 17: not understood"},
+       "line 15: done files.ra-written with values"},
+      {Replaced(whole, "renames TXT", "renames BAK"), "line 18: not understood"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 16: \"FDB7.IDX\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 16: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 16: \"../FDB7.HDR\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 16: \"fdb3.hdr\" is listed twice"},
+      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 19: a stray space"},
+      {whole + "frobnicate\n", "line 25: not understood"},
+      // The time of the save, USERS.BBS and FailedScanArea.
+      {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-13-01 21:15:02"),
+       "the plan: the time \"2024-13-01 21:15:02\" is not YYYY-MM-DD HH:MM:SS"},
+      {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-03-01"),
+       "line 10: \"saved\" with the wrong number of values"},
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users none"),
+       "line 11: \"users\" is either \"unchanged\" or \"in DIRECTORY\""},
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users at C:\\RA\\MSGBASE\\"),
+       "line 11: \"users\" is either \"unchanged\" or \"in DIRECTORY\""},
+      {Replaced(whole, "in C:\\RA\\MSGBASE\\", "in C:\\RA\\MSGBASE"),
+       "the plan: the message base \"C:\\RA\\MSGBASE\" does not end in a backslash"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 7 to 3"),
+       "the plan: FailedScanArea 7 is not area 3 of the new order"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 3 to 3"),
+       "the plan: FailedScanArea 3 keeps its number, yet CONFIG.RA changes"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 0 to 1"), "line 12: FailedScanArea 0 changes nothing"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan 7 as 1"),
+       "line 12: \"failedscan\" is either \"unchanged\" or \"A to B\""},
+      {Replaced(whole, "8128 5A0C3E71", "8128"),
+       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "8128 5A0C3E71", "8128 5a0c3e71"),
+       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "8128 5A0C3E71", "08128 5A0C3E71"),
+       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users unchanged"),
+       "line 20: done users.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "failedscan 7 to 1", "failedscan unchanged"),
+       "line 22: done config.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "done users.bbs-replaced\n", ""),
+       "line 21: done config.bak-kept before done users.bbs-replaced"},
+      {Replaced(whole, "done config.ra-replaced\n", ""),
+       "line 23: done quorvel.map-written before done config.ra-replaced"},
   };
   for (const Case& c : cases) {
     const JournalReading reading = ParseJournal(Checked(c.text));
@@ -295,7 +353,7 @@ TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
        "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
       {Replaced(whole, "C:\\RA\\ crc", std::string("C:\\R\0A\\ crc", 10)),
        "line 2: byte 0x00 where only printable text belongs"},
-      {Replaced(whole, "done copy-begun", "\n"), "line 16: an empty line"},
+      {Replaced(whole, "done copy-begun", "\n"), "line 19: an empty line"},
       // Damage comes first: a cut last line does not hide it.
       {Replaced(whole, "done copy-begun", "done copy-began") + "done co", ""},
   };
@@ -362,8 +420,13 @@ TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::RenameTexts)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::CopyBack)).has_value());
   EXPECT_TRUE(done(SaveStepId::RenameTexts));
-  // The copy pass is the last step: it runs whole again after any stop.
+  // The copy pass runs whole again after any stop until a later step has
+  // its entry.
   EXPECT_FALSE(done(SaveStepId::CopyBack));
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"})).has_value());
+  EXPECT_TRUE(done(SaveStepId::CopyBack));
+  EXPECT_TRUE(done(SaveStepId::KeepUsersBbs));
+  EXPECT_FALSE(done(SaveStepId::ReplaceUsersBbs));
 }
 
 TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {

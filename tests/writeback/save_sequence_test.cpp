@@ -69,8 +69,9 @@ const std::string* FilesRdxIn(const Tree& tree) {
 // What a complete save leaves, against the disk before it: FILES.BAK is the
 // old FILES.RA; record k of FILES.RA is the old record of entry k (renumbered
 // where the file numbers its areas) or zeros; FILES.RDX follows the new
-// order, or is untouched where the file does not number its areas; no
-// temporary file is left; each area's live files are copies of the live files
+// order, or is untouched where the file does not number its areas;
+// QUORVEL.MAP lists the old areas with their new numbers; no temporary file
+// is left; each area's live files are copies of the live files
 // of its old area number (or empty where it had none); every live file of
 // before is now its .BAK; no other live file exists; old backups are
 // replaced only where a live file moved onto them; everything else is
@@ -105,9 +106,16 @@ void ExpectSaved(const SaveFixture& f, const Tree& before, const std::vector<std
     EXPECT_TRUE(indexBefore == nullptr ? indexNow == nullptr : indexNow != nullptr && *indexNow == *indexBefore)
         << "FILES.RDX touched in a file that does not number its areas";
   }
+  // The time of its first line is the fixture's, or the clock's for a save
+  // from the keys.
+  ASSERT_TRUE(now.contains("QUORVEL.MAP"));
+  const std::string& map = now.at("QUORVEL.MAP");
+  const std::string savedAt = map.substr(8, map.find('\r') - 8);
+  EXPECT_EQ(savedAt.size(), 19u) << map;
+  EXPECT_EQ(map, testing::ExpectedAreaMap(oldRa, entries, savedAt));
   for (const auto& [path, bytes] : now) {
     EXPECT_TRUE(before.contains(path) || Upper(path) == "FILES.RA" || Upper(path) == "FILES.BAK" ||
-                Upper(path) == "FILES.RDX" || Upper(path) == "FILESRDX.BAK" ||
+                Upper(path) == "FILES.RDX" || Upper(path) == "FILESRDX.BAK" || path == "QUORVEL.MAP" ||
                 path.find('/') != std::string::npos)
         << path << " left in the RA home";
   }
@@ -178,11 +186,13 @@ TEST(SaveSequence, ScreenShowsEveryStepInAttribute15) {
       "  Renaming *.TXT ... done.",
       "Copying all needed Index-Files back.",
       "1.BAK -> 3.hdr,idx,txt",
+      "Writing: QUORVEL.MAP ... o.k.",
   };
   for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(p.TrimmedRow(static_cast<int>(r) + 1), rows[r]);
-  EXPECT_EQ(p.TrimmedRow(11), "");
-  EXPECT_EQ(p.CursorRow(), 10);
-  EXPECT_EQ(p.CursorColumn(), 23);
+  EXPECT_EQ(p.TrimmedRow(12), "");
+  // The last row is left open, for the closing banner to end.
+  EXPECT_EQ(p.CursorRow(), 11);
+  EXPECT_EQ(p.CursorColumn(), 30);
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(p.Attr(column, row), 15) << column << "," << row;
   }
@@ -210,8 +220,8 @@ TEST(SaveSequence, NoArchiversAndNoAreasLeaveRowsFourAndTenBare) {
   ASSERT_EQ(f.Save({}), 0);
   EXPECT_EQ(f.program->TrimmedRow(4), "  Found:");
   EXPECT_EQ(f.program->TrimmedRow(10), "");
-  EXPECT_EQ(f.program->CursorRow(), 10);
-  EXPECT_EQ(f.program->CursorColumn(), 1);
+  EXPECT_EQ(f.program->TrimmedRow(11), "Writing: QUORVEL.MAP ... o.k.");
+  EXPECT_EQ(f.program->CursorRow(), 11);
   // FILES.RA is empty; every file-database file is a .BAK now.
   ExpectSaved(f, before, {});
   EXPECT_EQ(ReadBytesOf(f.home / "FILES.RA").size(), 0u);
@@ -423,6 +433,28 @@ const Scenario Scenarios[] = {
        EXPECT_EQ(ReadBytesOf(f.home / "FILES.RDX"), "an index of another time");
        EXPECT_EQ(f.FileDb("HDR", "FDB3.HDR"), f.Contents(1, "HDR"));
      }},
+    // The older layout with references between areas: MoveArea and
+    // UploadArea name areas by their record numbers and follow them as in a
+    // file that numbers its areas; AreaNum stays 0, FILES.RDX is not made.
+    {"AFileThatDoesNotNumberItsAreasSwapsTwoAreasAndTheirReferencesFollow", {2, 1, 3},
+     [](demo::DemoOptions& o, const fs::path&) {
+       o.numberAreas = false;
+       o.moveAreas = {{1, 2}, {3, 1}};
+       o.uploadAreas = {{2, 1}, {3, 5}};
+     },
+     {},
+     [](SaveFixture& f) {
+       const std::string filesRa = ReadBytesOf(f.home / "FILES.RA");
+       auto word = [&](unsigned record, std::size_t offset) {
+         return testing::WordAt(filesRa, (record - 1) * 168 + offset);
+       };
+       for (unsigned k : {1u, 2u, 3u}) EXPECT_EQ(word(k, 0), 0) << "AreaNum of " << k;
+       EXPECT_EQ(word(1, 116), 2) << "uploads of old area 2 go to old area 1, now 2";
+       EXPECT_EQ(word(2, 107), 1) << "expired files of old area 1 move to old area 2, now 1";
+       EXPECT_EQ(word(3, 107), 2) << "expired files of area 3 move to old area 1, now 2";
+       EXPECT_EQ(word(3, 116), 0) << "old area 5 is left out";
+       EXPECT_FALSE(fs::exists(f.home / "FILES.RDX"));
+     }},
     // FileBasePath is read as its 60 characters: the length byte of 90
     // would take in the bytes after the field, which name another place.
     {"AFileBasePathLengthByteOf90UsesItsSixtyCharacters", {2, 1},
@@ -475,8 +507,8 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
     unsigned namedRecord;
     const char* namedNumber;
   } cases[] = {
-      {"to a left-out area", {E, 1, 5}, 5, 1, "area 20"},
-      {"to no area", {2, 1, 3}, 5, 3, "area 99"},
+      {"to a left-out area", {E, 1, 5}, 5, 1, "MoveArea 20 of "},
+      {"to no area", {2, 1, 3}, 5, 3, "MoveArea 99 of "},
       {"to a kept area", {2, E, 1}, 0, 0, ""},
   };
   for (const auto& c : cases) {
@@ -497,6 +529,21 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
     EXPECT_NE(f.lastDetail.find(c.namedNumber), std::string::npos) << f.lastDetail;
     EXPECT_EQ(f.program->TrimmedRow(1), "");
   }
+}
+
+// In a file that numbers no area a MoveArea names an area by its record,
+// and one that cannot follow is refused all the same.
+TEST(SaveSequence, AMoveAreaToADroppedAreaIsRefusedInAFileWithoutNumbers) {
+  SaveFixture f(SmallDemo(), [](demo::DemoOptions& o, const fs::path&) {
+    o.numberAreas = false;
+    o.moveAreas = {{2, 5}};
+  });
+  const Tree before = ReadTree(f.home);
+  EXPECT_EQ(f.Save({2, 1}), 5) << f.lastDetail;
+  ASSERT_TRUE(f.refusal.has_value());
+  EXPECT_EQ(f.refusal->name, "MoveArea 5 of \"" + demo::DemoAreaName(2, f.options.seed) + "\":");
+  EXPECT_EQ(f.refusal->reason, "not in new order (DOS error 5)");
+  EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
 // The demo as the demo script lays it out: drive C: holds the RA home and
@@ -671,19 +718,20 @@ TEST(SaveSequence, ABackupThatDoesNotOpenIsFatalNotAnEmptyCopy) {
 
 // The disk is flushed where the journal needs it: the whole file system
 // before the entries for FILESRDX.BAK and for the new FILES.RA, and after
-// the copy pass, the last change (once each, since the RA home and the file
-// base share one file system); each rename pass's directory before the
-// entry that follows it.
-// After the last flush only the journal is removed.
+// the copy pass (once each, since the RA home and the file base share one
+// file system); each rename pass's directory before the entry that follows
+// it; QUORVEL.MAP, the last change, itself and then the RA home's directory
+// before its entry. After the last flush only the journal is removed.
 TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   SaveFixture f;
   ASSERT_EQ(f.Save({2, E, 1}), 0);
   const std::string journal = (f.home / "QUORVEL.JNL").string();
-  std::size_t lastChange = 0, syncs = 0, lastSync = 0, removal = 0, fileSyncs = 0, directorySyncs = 0;
+  std::size_t lastChange = 0, syncs = 0, lastFlush = 0, removal = 0, fileSyncs = 0, directorySyncs = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     switch (f.log[i].op) {
       case HostOperation::Write:
       case HostOperation::Rename:
+      case HostOperation::RenameReplacing:
       case HostOperation::Close:
         if (f.log[i].path != journal) lastChange = i;
         break;
@@ -692,10 +740,13 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
         break;
       case HostOperation::SyncFileSystem:
         ++syncs;
-        lastSync = i;
+        lastFlush = i;
         break;
       case HostOperation::SyncFile: ++fileSyncs; break;
-      case HostOperation::SyncDirectory: ++directorySyncs; break;
+      case HostOperation::SyncDirectory:
+        ++directorySyncs;
+        if (removal == 0) lastFlush = i;
+        break;
       default:
         break;
     }
@@ -703,13 +754,14 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   EXPECT_EQ(syncs, 3u);
   // The journal's own flushes, one per entry and never one per file: its
   // draft, FILES.BAK kept, FILESRDX.BAK kept, FILES.RA written, three rename
-  // lists and the copy pass begun. The home at the journal's creation, after
-  // the rename of FILES.RA and at the journal's removal; HDR, IDX and TXT
-  // once each.
-  EXPECT_EQ(fileSyncs, 8u);
-  EXPECT_EQ(directorySyncs, 6u);
-  EXPECT_GT(lastSync, lastChange);
-  EXPECT_GT(removal, lastSync);
+  // lists, the copy pass begun and QUORVEL.MAP written; and QUORVEL.MAP's
+  // own. The home at the journal's creation, after the rename of FILES.RA,
+  // after QUORVEL.MAP and at the journal's removal; HDR, IDX and TXT once
+  // each.
+  EXPECT_EQ(fileSyncs, 10u);
+  EXPECT_EQ(directorySyncs, 7u);
+  EXPECT_GT(lastFlush, lastChange);
+  EXPECT_GT(removal, lastFlush);
 }
 
 // A hang-up during the save: the save runs to its end, progress lines for
@@ -840,8 +892,10 @@ TEST(SaveSequence, AWholeSessionReordersInsertsEmptiesAndSaves) {
   EXPECT_EQ(keys.keysLeft(), 0u);
   ExpectSaved(f, before, {3, 1, E, 6, E, E});
   EXPECT_EQ(p.TrimmedRow(10), "6.BAK -> 4.hdr,idx,txt");
-  EXPECT_EQ(p.TrimmedRow(12), std::string(66, '-'));
-  EXPECT_EQ(p.TrimmedRow(13), "Interactive Quorvel 1.3");
+  EXPECT_EQ(p.TrimmedRow(11), "Writing: QUORVEL.MAP ... o.k.");
+  EXPECT_EQ(p.TrimmedRow(12), "");
+  EXPECT_EQ(p.TrimmedRow(13), std::string(66, '-'));
+  EXPECT_EQ(p.TrimmedRow(14), "Interactive Quorvel 1.3");
 }
 
 }  // namespace

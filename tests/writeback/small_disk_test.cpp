@@ -43,7 +43,8 @@ TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
 
 // Each flush of the save syncs only the file systems written to since the
 // one before: the RA home at FILESRDX.BAK and at the new FILES.RA, both at
-// the end of the copy pass. After the last, only the journal is removed.
+// the end of the copy pass. After the last, only QUORVEL.MAP is written,
+// flushed itself and then its directory, and the journal is removed.
 TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   SmallDisk disk(16 * 1024 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
@@ -51,8 +52,11 @@ TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   SaveFixture f(SmallDemo(), FileBaseAt(fileBase));
   ASSERT_EQ(f.Save({2, 1}), 0) << f.lastDetail;
   const std::string journal = (f.home / "QUORVEL.JNL").string();
+  const std::string mapTemp = (f.home / "QUORVMAP.$$$").string();
+  const std::string map = (f.home / "QUORVEL.MAP").string();
   int homeSyncs = 0, fileBaseSyncs = 0;
   bool changedAfterTheLastSync = false;
+  bool mapFlushed = false, homeFlushedAfterTheMap = false;
   std::size_t last = 0;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     if (f.log[i].op == HostOperation::SyncFileSystem) {
@@ -62,12 +66,21 @@ TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
   }
   for (std::size_t i = last + 1; i < f.log.size(); ++i) {
     const LoggedOperation& entry = f.log[i];
-    const bool journalsOwn = entry.path == journal || entry.op == HostOperation::SyncDirectory;
-    if (!journalsOwn && entry.op != HostOperation::Stat) changedAfterTheLastSync = true;
+    if (entry.op == HostOperation::SyncFile && entry.path == mapTemp) mapFlushed = true;
+    if (entry.op == HostOperation::RenameReplacing) homeFlushedAfterTheMap = false;
+    if (entry.op == HostOperation::SyncDirectory && mapFlushed) homeFlushedAfterTheMap = true;
+    const bool changes = entry.op == HostOperation::Write || entry.op == HostOperation::CopyContents ||
+                         entry.op == HostOperation::Rename || entry.op == HostOperation::RenameReplacing ||
+                         entry.op == HostOperation::Unlink;
+    if (changes && entry.path != journal && entry.path != mapTemp && entry.path != map) {
+      changedAfterTheLastSync = true;
+    }
   }
   EXPECT_EQ(homeSyncs, 3);
   EXPECT_EQ(fileBaseSyncs, 1);
   EXPECT_FALSE(changedAfterTheLastSync);
+  EXPECT_TRUE(mapFlushed);
+  EXPECT_TRUE(homeFlushedAfterTheMap);
 }
 
 }  // namespace

@@ -72,4 +72,17 @@ SaveFixture CrashFixture() {
   return SaveFixture(options);
 }
 
+SaveFixture UsersAndConfigCrashFixture() {
+  demo::DemoOptions options = testing::SweepDemo();
+  options.areaNumbers = {{1, 30}, {2, 5}, {3, 7}, {4, 2}};
+  options.moveAreas = {{2, 30}};
+  options.failedScanArea = 30;
+  options.userFileAreas = {5, 30, 2, 0};
+  return SaveFixture(options, [](demo::DemoOptions& o, const fs::path& home) {
+    o.usersDirectory = home / "MSGBASE";
+    o.msgBasePath = o.usersDirectory.string();
+  });
+}
+
+
 }  // namespace quorvel::writeback_test

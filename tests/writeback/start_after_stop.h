@@ -56,6 +56,11 @@ std::string CheckStart(const StartOutcome& start, const Stop& stop, const Tree& 
 // records and renumber them as the save does.
 SaveFixture CrashFixture();
 
+// The crash system with a message base below the RA home: its USERS.BBS
+// has users in a moved area, a left-out one, a kept one and none, and
+// CONFIG.RA's FailedScanArea names area 30, which becomes 3.
+SaveFixture UsersAndConfigCrashFixture();
+
 // Areas are numbered 30, 5, 7 and 2 in file order. Area 4 is left out, an
 // empty entry stands between areas, and a stale backup (2) is erased under a
 // live file moved onto its name.

@@ -96,7 +96,8 @@ class DosFiles {
   int TryOpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                         std::string* reason = nullptr);
   // Opens an existing file for reading only: for copy sources, whose backup
-  // may be read-only, and for CONFIG.RA, which is never written. Returns the
+  // may be read-only, and for CONFIG.RA, which only a save that moves its
+  // FailedScanArea rewrites, through a copy. Returns the
   // DOS code, with `reason` as for TryOpenRecordFile.
   int TryOpenForReading(DosFile& file, std::string_view name, std::uint32_t recordSize,
                         std::string* reason = nullptr);

@@ -1,0 +1,54 @@
+#include "writeback/area_map_step.h"
+
+#include <vector>
+
+#include "ra/area_numbers.h"
+#include "writeback/area_map.h"
+#include "writeback/area_references.h"
+#include "writeback/save_run.h"
+#include "writeback/whole_blocks.h"
+#include "platform/files/dos_file_constants.h"
+
+namespace quorvel {
+
+namespace {
+
+
+// Every area in use of the old FILES.RA, in its record order, with the
+// number the plan's rule gives it and the number the new order gives it.
+std::vector<MappedArea> OldAreas(SaveRun& run) {
+  RaFiles& ra = run.ra;
+  const NewPositions positions = NewPositionsOf(run.plan);
+  std::vector<MappedArea> areas;
+  const std::uint32_t records = ra.Files.RecordCount(ra.FilesFile);
+  ra.Files.SeekRecord(ra.FilesFile, 0);
+  for (std::uint32_t number = 1; number <= records; ++number) {
+    AreaRecord record;
+    ra.Files.ReadRecord(ra.FilesFile, record);
+    if (!AreaInUse(record)) continue;
+    const std::uint16_t old =
+        AreaNumberOf(run.plan.numbersAreas, RecordNumber(static_cast<std::uint16_t>(number)), record).value;
+    areas.push_back(MappedArea{old, NewNumberOf(positions, old), AreaName(record)});
+  }
+  return areas;
+}
+
+}  // namespace
+
+std::string AreaMapDirectory(const SavePlan& plan) { return plan.raHome; }
+
+void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
+  BeginRowAfterCopyPass(run, "Writing: QUORVEL.MAP ... ");
+  DosFiles& files = run.ra.Files;
+  const std::string text = AreaMapText(run.plan.savedAt, OldAreas(run));
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  DosFile temp;
+  files.CreateRecordFile(temp, run.plan.raHome + AreaMapTempName, ByteRecordSize);
+  WriteWhole(files, temp, bytes);
+  files.FlushFile(temp);
+  files.CloseFile(temp);
+  files.RenameReplacingFile(temp, run.plan.raHome + AreaMapName);
+  run.progress.Write("o.k.");
+}
+
+}  // namespace quorvel

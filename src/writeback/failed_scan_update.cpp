@@ -1,0 +1,104 @@
+#include "writeback/failed_scan_update.h"
+
+#include "ra/config_record.h"
+#include "writeback/area_references.h"
+#include "writeback/kept_file_steps.h"
+#include "writeback/ra_file_lookup.h"
+#include "writeback/save_halt.h"
+#include "writeback/whole_blocks.h"
+
+namespace quorvel {
+
+namespace {
+
+static_assert(KeptFileBlockSize >= ConfigRecordSize, "CONFIG.RA's fields lie in the first block");
+
+std::string RowDetail(const FollowedFile& followed) {
+  return " (FailedScanArea " + std::to_string(followed.from) + " -> " + std::to_string(followed.to) + ")";
+}
+
+// The new FailedScanArea of the bytes `block` holds from `offset` on, or a
+// halt where it cannot follow: CONFIG.RA was changed since the plan.
+std::uint16_t FollowedFailedScanArea(std::span<const std::uint8_t> block, std::uint64_t offset,
+                                     const NewPositions& positions) {
+  if (offset != 0) return 0;
+  if (block.size() < ConfigRecordSize) {
+    throw SaveHalt("ERROR: CONFIG.RA changed after F10: it is shorter than " +
+                   std::to_string(ConfigRecordSize) +
+                   " bytes (is RA running?). Nothing more has been changed.");
+  }
+  const std::uint16_t area = FailedScanArea(block);
+  if (area == 0) return 0;
+  const std::optional<std::uint16_t> followed = NewNumberOf(positions, area);
+  if (!followed) {
+    throw SaveHalt("ERROR: CONFIG.RA changed after F10: its FailedScanArea " + std::to_string(area) +
+                   " is not in the new order (is RA running?). Set it to an area of the new order "
+                   "or to 0; nothing more has been changed.");
+  }
+  return *followed;
+}
+
+void CheckFailedScanArea(std::span<const std::uint8_t> block, std::uint64_t offset,
+                         const NewPositions& positions) {
+  FollowedFailedScanArea(block, offset, positions);
+}
+
+void FollowFailedScanArea(std::span<std::uint8_t> block, std::uint64_t offset, const NewPositions& positions,
+                          FollowedFile& followed) {
+  if (offset != 0) return;
+  followed.to = FollowedFailedScanArea(block, offset, positions);
+  followed.from = FailedScanArea(block);
+  ++followed.records;
+  followed.changed += followed.to != followed.from ? 1 : 0;
+  WriteWord(block, config_field::FailedScanArea, followed.to);
+}
+
+const KeptFile ConfigRa{ConfigRaName,      ConfigBakName,        ConfigRaTempName, SaveStepId::KeepConfigRa,
+                        ConfigRaDirectory, FollowFailedScanArea, RowDetail,        CheckFailedScanArea};
+
+}  // namespace
+
+bool ConfigRaChanges(const SavePlan& plan) { return plan.failedScan.Changes(); }
+
+std::string ConfigRaDirectory(const SavePlan& plan) { return plan.raHome; }
+
+void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan) {
+  DosFiles& files = ra.Files;
+  DosFile file;
+  ConfigRecord config{};
+  plan.failedScan.readCode = files.TryOpenForReading(file, plan.raHome + ConfigRaName, ConfigRecordSize);
+  if (plan.failedScan.readCode != 0) return;
+  try {
+    files.ReadRecord(file, config);
+    files.CloseFile(file);
+  } catch (const FatalError& failed) {
+    // Nothing has changed yet: a failure to read is the check's refusal.
+    plan.failedScan.readCode = failed.code();
+    CloseAfterAFailure(files, file);
+    return;
+  }
+  ra.Config = config;
+}
+
+void PlanFailedScanArea(RaFiles& ra, SavePlan& plan) {
+  PlannedFailedScan& failedScan = plan.failedScan;
+  if (failedScan.readCode != 0) return;
+  failedScan.area = FailedScanArea(ra.Config);
+  if (failedScan.area == 0) return;
+  const std::optional<std::uint16_t> followed = NewNumberOf(NewPositionsOf(plan), failedScan.area);
+  if (!followed) {
+    failedScan.followsArea = false;
+    return;
+  }
+  if (*followed == failedScan.area) return;
+  failedScan.from = failedScan.area;
+  failedScan.to = *followed;
+  // Only a CONFIG.RA that is rewritten must be a file the save may replace.
+  failedScan.file = LookForRaFile(ra.Files, plan.raHome, ConfigRaName);
+}
+
+void RunKeepConfigRa(SaveRun& run, const SaveStepRow&) { KeepCopyOf(run, ConfigRa); }
+
+void RunReplaceConfigRa(SaveRun& run, const SaveStepRow&) { ReplaceFromCopy(run, ConfigRa); }
+
+}  // namespace quorvel

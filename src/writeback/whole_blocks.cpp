@@ -1,0 +1,36 @@
+#include "writeback/whole_blocks.h"
+
+#include <string>
+
+namespace quorvel {
+
+std::size_t FillBlock(DosFiles& files, DosFile& file, std::span<std::uint8_t> block) {
+  std::size_t filled = 0;
+  while (filled < block.size()) {
+    const std::size_t read = files.ReadBytes(file, block.subspan(filled));
+    if (read == 0) break;
+    filled += read;
+  }
+  return filled;
+}
+
+void CloseAfterAFailure(DosFiles& files, DosFile& file) {
+  if (!file.isOpen()) return;
+  try {
+    files.CloseFile(file);
+  } catch (const FatalError&) {
+    // Only read: nothing it held is lost.
+  }
+}
+
+void WriteWhole(DosFiles& files, DosFile& file, std::span<const std::uint8_t> bytes) {
+  const std::size_t written = files.WriteBytes(file, bytes);
+  if (written < bytes.size()) {
+    throw FatalError(DiskWriteError, "quorvel: write " + file.hostPath + ": only " +
+                                         std::to_string(written) + " of " +
+                                         std::to_string(bytes.size()) +
+                                         " bytes were written (disk full?)");
+  }
+}
+
+}  // namespace quorvel
