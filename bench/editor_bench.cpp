@@ -249,6 +249,9 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
   options.writeFileDatabases = false;
   options.createAreaDirectories = false;
   demo::WriteDemoRaSystem(home, options);
+  // Without file-database files the file base directory is not made, and
+  // start-up refuses a file base that does not exist.
+  fs::create_directories(home / "FILEBASE");
 
   std::size_t sent = 0, fewest = 0;
   std::vector<double> sentBytes, fewestBytes, ratios;
@@ -334,6 +337,9 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
   options.writeFileDatabases = false;
   options.createAreaDirectories = false;
   demo::WriteDemoRaSystem(home, options);
+  // Without file-database files the file base directory is not made, and
+  // start-up refuses a file base that does not exist.
+  fs::create_directories(home / "FILEBASE");
 
   long peakKb = 0;
   std::vector<double> peaksKb;
