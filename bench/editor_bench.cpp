@@ -202,7 +202,7 @@ std::size_t FewestBytesToShow(const ScreenBuffer& before, const ScreenBuffer& af
   int atRow = 0, atColumn = 0;  // where the cursor stands after what was written
   int foreground = -1, background = -1;
   for (int row = 1; row <= after.rows(); ++row) {
-    for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
+    for (int column = 1; column <= after.columns(); ++column) {
       const Cell& cell = after.at(column, row);
       if (before.at(column, row) == cell) continue;
       if (first) {

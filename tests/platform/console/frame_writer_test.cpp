@@ -239,7 +239,7 @@ std::size_t BytesAbove7F(const std::string& bytes) {
 // Checks every cell of the terminal against the buffer: the glyph, and the
 // colours of the attribute's full SGR form (pinned by ColourMapping).
 void ExpectShows(const MiniTerminal& terminal, const ScreenBuffer& screen, int rows, int colours,
-                 int columns = ScreenBuffer::Columns, const ShownGlyph& shown = Utf8Shown) {
+                 int columns = ScreenBuffer::StandardColumns, const ShownGlyph& shown = Utf8Shown) {
   std::array<MiniTerminal::Pen, 256> pens;
   for (int attr = 0; attr < 256; ++attr) pens[attr] = MiniTerminal::PenAfter(AttributeSgr(static_cast<std::uint8_t>(attr), colours));
   for (int row = 1; row <= rows; ++row) {
