@@ -11,7 +11,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view Lead = "Cannot save: ";
-constexpr int PromptWidth = 78;  // columns 2 to 79, between the side bars
 constexpr std::uint8_t HintAttr = 7;
 
 // The length of a path's last part, after its last separator.
@@ -49,7 +48,7 @@ void ShowCannotSave(TextConsole& console, std::string_view name, std::string_vie
   DrawPromptRow(console);
   // The name may hold bytes of RA's files (a path from CONFIG.RA): shown,
   // never obeyed.
-  console.WriteData(CannotSaveText(name, reason, PromptWidth));
+  console.WriteData(CannotSaveText(name, reason, PromptTextWidth(console)));
   console.MoveTo(1, lastRow + 1);
   console.CurrentAttr = HintAttr;
   console.ClearToLineEnd();
