@@ -40,32 +40,33 @@ constexpr int MarkerLength = 4;  // " >>>" before the active pane's title, "<<< 
 constexpr std::string_view FullTitle = "  Quorvel for RA 2.5 Filebase";
 constexpr std::string_view SaveHint = "F10: Save & Quit";
 
-// One of the two panes: the columns from its left border to its right one.
+// One of the two panes: `width` columns from its left border at `first` to
+// its right one.
 struct Pane {
-  int left;
+  int first;
   int width;
   // The screen column of the pane's own column n, its left border being 1.
-  int at(int n) const { return left + n - 1; }
+  int at(int n) const { return first + n - 1; }
 };
 
-// The left pane takes the first half of the columns (rounded down), the
-// right pane the rest: 40 and 40 on 80 columns.
+// The left pane (the old list) takes the first half of the columns, rounded
+// down, the right pane (the new list) the rest: 40 and 40 on 80 columns.
 struct Panes {
-  explicit Panes(int columns) : old{1, columns / 2}, fresh{columns / 2 + 1, columns - columns / 2} {}
-  Pane old;
-  Pane fresh;
+  explicit Panes(int columns) : left{1, columns / 2}, right{columns / 2 + 1, columns - columns / 2} {}
+  Pane left;
+  Pane right;
 };
 
 // One frame row across the screen: the left pane's border characters and
 // inside, then the right pane's.
 std::string FrameRow(const Panes& panes, char left, char inside, char middleLeft, char middleRight, char right) {
   std::string row;
-  row.reserve(static_cast<std::size_t>(panes.old.width + panes.fresh.width));
+  row.reserve(static_cast<std::size_t>(panes.left.width + panes.right.width));
   row += left;
-  row.append(static_cast<std::size_t>(panes.old.width - 2), inside);
+  row.append(static_cast<std::size_t>(panes.left.width - 2), inside);
   row += middleLeft;
   row += middleRight;
-  row.append(static_cast<std::size_t>(panes.fresh.width - 2), inside);
+  row.append(static_cast<std::size_t>(panes.right.width - 2), inside);
   row += right;
   return row;
 }
@@ -197,7 +198,7 @@ void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int la
   const AreaList& list = leftPane ? editor.OldList : editor.NewList;
   const bool active = (editor.ActivePane == 1) == leftPane;
   const Panes panes(columns);
-  const Pane& pane = leftPane ? panes.old : panes.fresh;
+  const Pane& pane = leftPane ? panes.left : panes.right;
   const int nameWidth = std::min(pane.width - (leftPane ? LeftNameColumn : RightNameColumn), MostNameWidth);
   for (int i = 0; i <= lastRow - 6; ++i) {
     const int n = list.Top + i;
@@ -244,8 +245,8 @@ void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) 
   console.WriteText(Fitted(std::string(FullTitle), columns));
 
   DrawFrame(console, panes, lastRow);
-  DrawCaption(console, panes.old, OldTitle, editor.ActivePane == 1);
-  DrawCaption(console, panes.fresh, NewTitle, editor.ActivePane == 2);
+  DrawCaption(console, panes.left, OldTitle, editor.ActivePane == 1);
+  DrawCaption(console, panes.right, NewTitle, editor.ActivePane == 2);
   DrawKeyHints(console);
   DrawPane(console, editor, ra, lastRow, columns, true);
   DrawPane(console, editor, ra, lastRow, columns, false);

@@ -7,11 +7,13 @@ namespace quorvel {
 void ScreenBuffer::Resize(int rows, int columns) {
   if (rows == rows_ && columns == columns_) return;
   std::vector<Cell> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-  const int keptRows = std::min(rows, rows_);
-  const std::size_t keptColumns = static_cast<std::size_t>(std::min(columns, columns_));
-  for (int row = 0; row < keptRows; ++row) {
-    const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_));
-    std::copy_n(from, keptColumns, cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * static_cast<std::size_t>(columns)));
+  // The first cell of row `row` (from 0) in a grid `width` columns wide.
+  auto rowStart = [](std::vector<Cell>& grid, int row, int width) {
+    return grid.begin() + static_cast<std::ptrdiff_t>(row) * width;
+  };
+  const int keptColumns = std::min(columns, columns_);
+  for (int row = 0; row < std::min(rows, rows_); ++row) {
+    std::copy_n(rowStart(cells_, row, columns_), keptColumns, rowStart(cells, row, columns));
   }
   cells_.swap(cells);
   rows_ = rows;
