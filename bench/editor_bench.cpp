@@ -202,7 +202,7 @@ std::size_t FewestBytesToShow(const ScreenBuffer& before, const ScreenBuffer& af
   int atRow = 0, atColumn = 0;  // where the cursor stands after what was written
   int foreground = -1, background = -1;
   for (int row = 1; row <= after.rows(); ++row) {
-    for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
+    for (int column = 1; column <= after.columns(); ++column) {
       const Cell& cell = after.at(column, row);
       if (before.at(column, row) == cell) continue;
       if (first) {
@@ -249,6 +249,9 @@ void BM_DownKeyTerminalBytes(benchmark::State& bench) {
   options.writeFileDatabases = false;
   options.createAreaDirectories = false;
   demo::WriteDemoRaSystem(home, options);
+  // Without file-database files the file base directory is not made, and
+  // start-up refuses a file base that does not exist.
+  fs::create_directories(home / "FILEBASE");
 
   std::size_t sent = 0, fewest = 0;
   std::vector<double> sentBytes, fewestBytes, ratios;
@@ -334,6 +337,9 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
   options.writeFileDatabases = false;
   options.createAreaDirectories = false;
   demo::WriteDemoRaSystem(home, options);
+  // Without file-database files the file base directory is not made, and
+  // start-up refuses a file base that does not exist.
+  fs::create_directories(home / "FILEBASE");
 
   long peakKb = 0;
   std::vector<double> peaksKb;

@@ -11,7 +11,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view Lead = "Cannot save: ";
-constexpr int PromptWidth = 78;  // columns 2 to 79, between the side bars
 constexpr std::uint8_t HintAttr = 7;
 
 constexpr std::string_view Ellipsis = "...";
@@ -108,11 +107,11 @@ void Show(TextConsole& console, const std::string& text) {
 }  // namespace
 
 void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason) {
-  Show(console, CannotSaveText(name, reason, PromptWidth));
+  Show(console, CannotSaveText(name, reason, PromptTextWidth(console)));
 }
 
 void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view path) {
-  Show(console, CannotSaveTextNameLast(lead, path, PromptWidth));
+  Show(console, CannotSaveTextNameLast(lead, path, PromptTextWidth(console)));
 }
 
 }  // namespace quorvel

@@ -15,8 +15,11 @@ namespace {
 
 constexpr std::uint8_t FrameAttr = 48;  // black on cyan
 constexpr std::uint8_t ValueAttr = 63;  // white on cyan
+// The window's columns as it stands on 80 columns; on a wider screen all of
+// it moves right, to stand in the middle.
 constexpr int LeftColumn = 4;
 constexpr int RightColumn = 77;
+constexpr int WindowWidth = RightColumn - LeftColumn + 1;
 constexpr int TopRow = 3;
 constexpr int BottomRow = 21;
 constexpr int LabelColumn = 6;
@@ -74,14 +77,17 @@ std::string FlagSetText(const FlagSet& flags) {
 
 class DetailWriter {
  public:
-  explicit DetailWriter(TextConsole& console) : console_(console), bottomRow_(console.LastRow() + 1) {}
+  explicit DetailWriter(TextConsole& console)
+      : console_(console),
+        bottomRow_(console.LastRow() + 1),
+        shift_(CentredLeftColumn(console.Columns(), WindowWidth) - LeftColumn) {}
 
-  // The window has a fixed place; on a terminal too short for it, the rows
-  // below the screen are left out instead of being written wherever the
-  // cursor happens to stand.
+  // Columns are given as on 80 columns. The window has fixed rows; on a
+  // terminal too short for it, the rows below the screen are left out
+  // instead of being written wherever the cursor happens to stand.
   void Text(int column, int row, std::uint8_t attr, std::string_view text) {
     if (row > bottomRow_) return;
-    console_.MoveTo(column, row);
+    console_.MoveTo(column + shift_, row);
     console_.CurrentAttr = attr;
     console_.WriteText(text);
   }
@@ -89,7 +95,7 @@ class DetailWriter {
   // Bytes from FILES.RA: every one a glyph, and none past the window's inside.
   void Data(int column, int row, std::string_view bytes) {
     if (row > bottomRow_) return;
-    console_.MoveTo(column, row);
+    console_.MoveTo(column + shift_, row);
     console_.CurrentAttr = ValueAttr;
     console_.WriteData(bytes.substr(0, static_cast<std::size_t>(LastInsideColumn - column + 1)));
   }
@@ -113,6 +119,7 @@ class DetailWriter {
  private:
   TextConsole& console_;
   int bottomRow_;
+  int shift_;  // columns right of the window's place on 80 columns
 };
 
 void DrawRecordDetails(DetailWriter& out, const AreaRecord& record) {

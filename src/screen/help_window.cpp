@@ -10,12 +10,11 @@ namespace quorvel {
 namespace {
 
 constexpr std::uint8_t HelpAttr = 49;  // blue on cyan
-constexpr int LeftColumn = 22;
-constexpr int RightColumn = 59;
+constexpr int BoxWidth = 38;
 constexpr int TopRow = 6;
 constexpr int SeparatorRow = 14;
 constexpr int BottomRow = 18;
-constexpr int TextColumn = 24;
+constexpr int TextOffset = 2;  // from the left border
 
 struct HelpLine {
   int row;
@@ -48,27 +47,30 @@ void ShowHelpWindow(TextConsole& console) {
 }
 
 void DrawHelpWindow(TextConsole& console) {
-  // The box has a fixed place; on a terminal too short for it, the rows
+  // The box has fixed rows; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
   // cursor happens to stand.
   const int bottomRow = console.LastRow() + 1;
+  // The box keeps its size on a wider screen, in the middle of it.
+  const int leftColumn = CentredLeftColumn(console.Columns(), BoxWidth);
+  const int rightColumn = leftColumn + BoxWidth - 1;
   console.CurrentAttr = HelpAttr;
   auto drawRow = [&](int row, const std::string& text) {
     if (row > bottomRow) return;
-    console.MoveTo(LeftColumn, row);
+    console.MoveTo(leftColumn, row);
     console.WriteText(text);
   };
   const char line = static_cast<char>(196);
-  drawRow(TopRow, BoxRow(LeftColumn, RightColumn, 218, line, 191));
+  drawRow(TopRow, BoxRow(leftColumn, rightColumn, 218, line, 191));
   for (const HelpLine& help : HelpLines) {
-    if (help.row == 15) drawRow(SeparatorRow, BoxRow(LeftColumn, RightColumn, 195, line, 180));
-    drawRow(help.row, BoxRow(LeftColumn, RightColumn, 179, ' ', 179));
+    if (help.row == 15) drawRow(SeparatorRow, BoxRow(leftColumn, rightColumn, 195, line, 180));
+    drawRow(help.row, BoxRow(leftColumn, rightColumn, 179, ' ', 179));
     if (help.row <= bottomRow) {
-      console.MoveTo(TextColumn, help.row);
+      console.MoveTo(leftColumn + TextOffset, help.row);
       console.WriteText(help.text);
     }
   }
-  drawRow(BottomRow, BoxRow(LeftColumn, RightColumn, 192, line, 217));
+  drawRow(BottomRow, BoxRow(leftColumn, rightColumn, 192, line, 217));
 }
 
 }  // namespace quorvel

@@ -29,54 +29,76 @@ constexpr std::uint8_t HintAttr = 7;
 constexpr std::uint8_t LabelAttr = 31;
 constexpr std::uint8_t ValueAttr = 30;
 
-constexpr int PaneWidth = 38;
-constexpr int LeftNameWidth = 28;
-constexpr int RightNameWidth = 33;
+// A name holds 40 characters; a pane wider than its fields and such a name
+// leaves its further columns blank.
+constexpr int MostNameWidth = 40;
+constexpr std::string_view OldTitle = " Old Area Listing ";
+constexpr std::string_view NewTitle = " New Area Listing ";
+constexpr int TitleLength = static_cast<int>(OldTitle.size());
+static_assert(NewTitle.size() == OldTitle.size());
+constexpr int MarkerLength = 4;  // " >>>" before the active pane's title, "<<< " after it
+constexpr std::string_view FullTitle = "  Quorvel for RA 2.5 Filebase";
+constexpr std::string_view SaveHint = "F10: Save & Quit";
 
-// One 80-column frame row: the left pane's border characters and inside,
-// then the right pane's.
-std::string FrameRow(char left, char inside, char middleLeft, char middleRight, char right) {
+// One of the two panes: `width` columns from its left border at `first` to
+// its right one.
+struct Pane {
+  int first;
+  int width;
+  // The screen column of the pane's own column n, its left border being 1.
+  int at(int n) const { return first + n - 1; }
+};
+
+// The left pane (the old list) takes the first half of the columns, rounded
+// down, the right pane (the new list) the rest: 40 and 40 on 80 columns.
+struct Panes {
+  explicit Panes(int columns) : left{1, columns / 2}, right{columns / 2 + 1, columns - columns / 2} {}
+  Pane left;
+  Pane right;
+};
+
+// One frame row across the screen: the left pane's border characters and
+// inside, then the right pane's.
+std::string FrameRow(const Panes& panes, char left, char inside, char middleLeft, char middleRight, char right) {
   std::string row;
-  row.reserve(80);
+  row.reserve(static_cast<std::size_t>(panes.left.width + panes.right.width));
   row += left;
-  row.append(PaneWidth, inside);
+  row.append(static_cast<std::size_t>(panes.left.width - 2), inside);
   row += middleLeft;
   row += middleRight;
-  row.append(PaneWidth, inside);
+  row.append(static_cast<std::size_t>(panes.right.width - 2), inside);
   row += right;
   return row;
 }
 
-void DrawFrame(TextConsole& console, int lastRow) {
+void DrawFrame(TextConsole& console, const Panes& panes, int lastRow) {
   console.CurrentAttr = FrameAttr;
   console.MoveTo(1, 2);
-  console.WriteText(FrameRow(TopLeft, Horizontal, TopRight, TopLeft, TopRight));
-  const std::string listRow = FrameRow(Vertical, ' ', Vertical, Vertical, Vertical);
+  console.WriteText(FrameRow(panes, TopLeft, Horizontal, TopRight, TopLeft, TopRight));
+  const std::string listRow = FrameRow(panes, Vertical, ' ', Vertical, Vertical, Vertical);
   for (int row = 3; row <= lastRow - 3; ++row) {
     console.MoveTo(1, row);
     console.WriteText(listRow);
   }
   console.MoveTo(1, lastRow - 2);
-  console.WriteText(FrameRow(LeftTee, Horizontal, BottomTee, BottomTee, RightTee));
+  console.WriteText(FrameRow(panes, LeftTee, Horizontal, BottomTee, BottomTee, RightTee));
   console.MoveTo(1, lastRow - 1);
-  console.WriteText(FrameRow(Vertical, ' ', ' ', ' ', Vertical));
+  console.WriteText(FrameRow(panes, Vertical, ' ', ' ', ' ', Vertical));
   console.MoveTo(1, lastRow);
-  console.WriteText(FrameRow(BottomLeft, Horizontal, Horizontal, Horizontal, BottomRight));
+  console.WriteText(FrameRow(panes, BottomLeft, Horizontal, Horizontal, Horizontal, BottomRight));
 }
 
-void DrawCaptions(TextConsole& console, std::uint8_t activePane) {
-  console.MoveTo(11, 2);
-  console.CurrentAttr = activePane == 1 ? BlinkingAttr : FrameAttr;
-  console.WriteText(" Old Area Listing ");
-  console.MoveTo(51, 2);
-  console.CurrentAttr = activePane == 2 ? BlinkingAttr : FrameAttr;
-  console.WriteText(" New Area Listing ");
-
-  const int offset = activePane == 1 ? 0 : 40;
-  console.CurrentAttr = BlinkingAttr;
-  console.MoveTo(offset + 7, 2);
+// A pane's title starts at its column (width - 18) / 2: columns 11 to 28 of
+// a 40-column pane. The active pane's markers stand just before and after it.
+void DrawCaption(TextConsole& console, const Pane& pane, std::string_view title, bool active) {
+  const int titleColumn = pane.at((pane.width - TitleLength) / 2);
+  console.MoveTo(titleColumn, 2);
+  console.CurrentAttr = active ? BlinkingAttr : FrameAttr;
+  console.WriteText(title);
+  if (!active) return;
+  console.MoveTo(titleColumn - MarkerLength, 2);
   console.WriteText(std::string(" ") + PointRight + PointRight + PointRight);
-  console.MoveTo(offset + 29, 2);
+  console.MoveTo(titleColumn + TitleLength, 2);
   console.WriteText(std::string() + PointLeft + PointLeft + PointLeft + ' ');
 }
 
@@ -84,6 +106,7 @@ void DrawCaptions(TextConsole& console, std::uint8_t activePane) {
 
 void DrawKeyHints(TextConsole& console) {
   const int lastRow = console.LastRow();
+  const int columns = console.Columns();
   console.MoveTo(1, lastRow + 1);
   console.CurrentAttr = HintAttr;
   console.ClearToLineEnd();
@@ -92,7 +115,8 @@ void DrawKeyHints(TextConsole& console) {
   console.WriteText("F1: ");
   console.CurrentAttr = HintAttr;
   console.WriteText("Long Help");
-  console.MoveTo(64, lastRow + 1);
+  // The last hint ends one column before the screen's last, at 79 of 80.
+  console.MoveTo(columns - static_cast<int>(SaveHint.size()), lastRow + 1);
   console.CurrentAttr = KeyAttr;
   console.WriteText("F10: ");
   console.CurrentAttr = HintAttr;
@@ -137,7 +161,7 @@ std::string ShownName(const AreaRecord& record, std::uint16_t slot) {
   return AreaName(record);
 }
 
-void DrawDetailLine(TextConsole& console, int lastRow, const AreaRecord& record) {
+void DrawDetailLine(TextConsole& console, int lastRow, int columns, const AreaRecord& record) {
   auto label = [&](std::string_view text) {
     console.CurrentAttr = LabelAttr;
     console.WriteText(text);
@@ -159,14 +183,23 @@ void DrawDetailLine(TextConsole& console, int lastRow, const AreaRecord& record)
   console.WriteText("  ");
   label("Path ");
   console.CurrentAttr = ValueAttr;
-  // The path may fill the row up to column 79, never the border at 80.
-  console.WriteData(ShortenedPath(AreaPath(record), 80 - console.CursorColumn()));
+  // The path may fill the row up to the column before the border.
+  console.WriteData(ShortenedPath(AreaPath(record), columns - console.CursorColumn()));
 }
 
-void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int lastRow,
+// The fields of a list row, from the pane's left border (1): the index at
+// 2, then in the left pane the area number, and the name in the rest of the
+// pane, 40 characters at most.
+constexpr int LeftNameColumn = 12;
+constexpr int RightNameColumn = 7;
+
+void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int lastRow, int columns,
               bool leftPane) {
   const AreaList& list = leftPane ? editor.OldList : editor.NewList;
   const bool active = (editor.ActivePane == 1) == leftPane;
+  const Panes panes(columns);
+  const Pane& pane = leftPane ? panes.left : panes.right;
+  const int nameWidth = std::min(pane.width - (leftPane ? LeftNameColumn : RightNameColumn), MostNameWidth);
   for (int i = 0; i <= lastRow - 6; ++i) {
     const int n = list.Top + i;
     if (n > list.Count) continue;
@@ -175,7 +208,7 @@ void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int la
     const RowAttrs attrs = AttrsFor(cursorRow, list.Marks[static_cast<std::size_t>(n)], leftPane);
 
     const AreaRecord record = ReadAreaRecord(ra, slot);
-    console.MoveTo(leftPane ? 2 : 42, 3 + i);
+    console.MoveTo(pane.at(2), 3 + i);
     console.CurrentAttr = attrs.number;
     console.WriteNumber(static_cast<std::uint32_t>(n), 4);
     console.WriteChar(' ');
@@ -185,9 +218,9 @@ void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int la
       console.WriteChar(' ');
     }
     console.CurrentAttr = attrs.name;
-    console.WriteData(Fitted(ShownName(record, slot), leftPane ? LeftNameWidth : RightNameWidth));
+    console.WriteData(Fitted(ShownName(record, slot), nameWidth));
 
-    if (active && cursorRow) DrawDetailLine(console, lastRow, record);
+    if (active && cursorRow) DrawDetailLine(console, lastRow, columns, record);
   }
 }
 
@@ -201,19 +234,22 @@ std::string ShortenedPath(std::string_view path, int room) {
 
 void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
   const int lastRow = console.LastRow();
+  const int columns = console.Columns();
+  const Panes panes(columns);
 
   console.CurrentAttr = 7;
   console.ClearScreen();
 
   console.CurrentAttr = TitleAttr;
   console.MoveTo(1, 1);
-  console.WriteText(Fitted("  Quorvel for RA 2.5 Filebase", 80));
+  console.WriteText(Fitted(std::string(FullTitle), columns));
 
-  DrawFrame(console, lastRow);
-  DrawCaptions(console, editor.ActivePane);
+  DrawFrame(console, panes, lastRow);
+  DrawCaption(console, panes.left, OldTitle, editor.ActivePane == 1);
+  DrawCaption(console, panes.right, NewTitle, editor.ActivePane == 2);
   DrawKeyHints(console);
-  DrawPane(console, editor, ra, lastRow, true);
-  DrawPane(console, editor, ra, lastRow, false);
+  DrawPane(console, editor, ra, lastRow, columns, true);
+  DrawPane(console, editor, ra, lastRow, columns, false);
 }
 
 }  // namespace quorvel

@@ -11,18 +11,19 @@ namespace {
 constexpr std::uint8_t VerticalBar = 179;
 constexpr std::uint8_t HintAttr = 7;
 constexpr std::string_view FileBaseLead = " File base: ";
-constexpr int RowWidth = 80;
 
 }  // namespace
 
 int PromptRow(TextConsole& console) { return console.LastRow() - 1; }
+
+int PromptTextWidth(TextConsole& console) { return console.Columns() - 2; }
 
 void DrawPromptRow(TextConsole& console) {
   const int row = PromptRow(console);
   console.MoveTo(1, row);
   console.CurrentAttr = PromptRowAttr;
   console.WriteChar(VerticalBar);
-  console.WriteChar(VerticalBar, 79);
+  console.WriteChar(VerticalBar, console.Columns() - 1);
   console.MoveTo(2, row);
   console.CurrentAttr = PromptTextAttr;
 }
@@ -35,7 +36,7 @@ void DrawFileBaseRow(TextConsole& console, std::string_view hostPath) {
   console.WriteText(FileBaseLead);
   // The row's last column stays blank, as under the key hints. The path may
   // hold bytes of RA's files: shown, never obeyed.
-  const int room = RowWidth - 1 - static_cast<int>(FileBaseLead.size());
+  const int room = console.Columns() - 1 - static_cast<int>(FileBaseLead.size());
   console.WriteData(ShortenedPath(hostPath, room));
 }
 

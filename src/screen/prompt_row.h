@@ -16,6 +16,10 @@ inline constexpr std::uint8_t PromptTextAttr = 0x1C;  // light red on blue
 // The prompt row's screen row: the detail line, LastRow - 1.
 int PromptRow(TextConsole& console);
 
+// The columns between the prompt row's side bars, the screen's first and
+// last: 78 on 80 columns. A text on the row is at most this long.
+int PromptTextWidth(TextConsole& console);
+
 // Empties the prompt row between its side bars and leaves the cursor at its
 // column 2 with the prompt text's attribute set.
 void DrawPromptRow(TextConsole& console);

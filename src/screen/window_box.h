@@ -1,5 +1,6 @@
 #pragma once
-// One row of a window's box, from its left to its right border column.
+// One row of a window's box, from its left to its right border column, and
+// the place of a box that stands in the middle of the screen.
 
 #include <cstdint>
 #include <string>
@@ -13,5 +14,10 @@ inline std::string BoxRow(int leftColumn, int rightColumn, std::uint8_t left, ch
   row.back() = static_cast<char>(right);
   return row;
 }
+
+// The left border column of a box `width` columns wide, centred on a screen
+// of `screenColumns`; of an odd remainder the extra column goes to the
+// right. 22 for the 38 columns of the help box on 80.
+inline int CentredLeftColumn(int screenColumns, int width) { return (screenColumns - width) / 2 + 1; }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
-// A new terminal height while the command loop or a window waits for a key:
-// the screen is drawn again at once, before any key, at the new height, the
-// cursor entry in view and on the detail line, an open window over it.
+// A new terminal size while the command loop or a window waits for a key:
+// the screen is drawn again at once, before any key, at the new height and
+// width, the cursor entry in view and on the detail line, an open window
+// over it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
+#include "screen/detail_window.h"
+#include "screen/main_screen.h"
 #include "screen/screen_checks.h"
 
 namespace quorvel::testing {
@@ -96,6 +99,72 @@ TEST(SizeChange, AnOpenWindowIsDrawnAgainAtTheNewSize) {
     const InProcessProgram& p = f.program;
     ExpectRuns(p, 4, 1, {{Cp(V), 27}, {"   2 ", 31}});
     EXPECT_EQ(f.state().OldList.Cursor, 1);
+  }
+}
+
+// Every cell of the screen, row by row.
+std::vector<Cell> ScreenCells(const InProcessProgram& p) {
+  std::vector<Cell> cells;
+  const ScreenBuffer& screen = p.console.screen();
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) cells.push_back(screen.at(column, row));
+  }
+  return cells;
+}
+
+// The screen that a program first drawn at `rows` x `columns` shows for the
+// lists of `state`, with the detail window over it when `detail`.
+std::vector<Cell> DrawnAt(const ProgramState& state, int rows, int columns, bool detail) {
+  EditorFixture fresh(DefaultAreas(), rows);
+  fresh.device().setColumns(columns);
+  ProgramState& s = fresh.state();
+  for (AreaList* list : {&s.OldList, &s.NewList}) {
+    const AreaList& from = list == &s.OldList ? state.OldList : state.NewList;
+    list->Count = from.Count;
+    list->Slots = from.Slots;
+    list->Marks = from.Marks;
+    list->Top = from.Top;
+    list->Cursor = from.Cursor;
+  }
+  s.ActivePane = state.ActivePane;
+  DrawMainScreen(s.Console, s, s);
+  if (detail) DrawDetailWindow(s.Console, s, s);
+  return ScreenCells(fresh.program);
+}
+
+// From 132x43 to 80x25 and back, with no key after the resize: each time the
+// screen is at once what a program started at that size shows, an open
+// window with it.
+TEST(SizeChange, ANewWidthIsDrawnAtOnceAsAtAStartOfThatSize) {
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int rows, columns;
+    bool detail;
+  } cases[] = {
+      {"132x43 to 80x25", {End, Resize(25, 80)}, 25, 80, false},
+      {"and back to 132x43", {End, Resize(25, 80), Resize(43, 132)}, 43, 132, false},
+      {"the detail window, to 80x25", {End, Tab, Resize(25, 80)}, 25, 80, true},
+      {"the detail window, back to 132x43", {End, Tab, Resize(25, 80), Resize(43, 132)}, 43, 132, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorFixture f(DefaultAreas(), 43);
+    f.device().setColumns(132);
+    RunUntilKeysRunOut(f, c.keys);
+    const InProcessProgram& p = f.program;
+    ASSERT_EQ(p.console.screen().columns(), c.columns);
+    ASSERT_EQ(p.console.screen().rows(), c.rows);
+    // The view followed the height and kept its Top when it grew back.
+    EXPECT_EQ(f.state().OldList.Top, 100);
+    EXPECT_TRUE(ScreenCells(p) == DrawnAt(f.state(), c.rows, c.columns, c.detail));
+    EXPECT_EQ(p.Char(c.columns, 21), V);
+    EXPECT_EQ(p.Text(c.columns - 16, c.rows, 16), "F10: Save & Quit");
+    if (c.detail) {
+      EXPECT_EQ(p.Char(c.columns == 80 ? 4 : 30, 3), 218);  // the window's corner, in the middle
+    } else {
+      ExpectLastEntryAsCursorRow(p, 21);
+    }
   }
 }
 

@@ -23,6 +23,7 @@ check_tree() {
   expected="$(printf '%s\n' ./bin/quorvel ./share/doc/quorvel/NOTICE ./share/doc/quorvel/README.md \
                                ./share/doc/quorvel/copyright \
                                ./share/doc/quorvel/doc/main-screen.svg ./share/doc/quorvel/doc/save-screen.svg \
+                               ./share/doc/quorvel/doc/wide-screen.svg \
                                ./share/man/man1/quorvel.1 | sort)"
   if [ "$listed" != "$expected" ]; then
     echo "installed files in $root:" >&2

@@ -24,9 +24,10 @@ void MemoryConsoleDevice::TypeBreak() {
   keys_.push_back(next);
 }
 
-void MemoryConsoleDevice::TypeResize(int rows) {
+void MemoryConsoleDevice::TypeResize(int rows, int columns) {
   Scripted next;
   next.resizeTo = rows;
+  next.resizeColumns = columns;
   keys_.push_back(next);
 }
 
@@ -51,6 +52,7 @@ std::optional<KeyPress> MemoryConsoleDevice::ReadKey() {
   }
   if (next.resizeTo != 0) {
     rows_ = next.resizeTo;
+    if (next.resizeColumns != 0) columns_ = next.resizeColumns;
     sizeChanged_ = true;
     return std::nullopt;
   }

@@ -23,12 +23,13 @@ class MemoryConsoleDevice : public ConsoleDevice {
   explicit MemoryConsoleDevice(int rows = 25) : rows_(rows) {}
 
   // Script: plain key bytes, extended keys by scan code, Ctrl-Break, and a
-  // new display height that wakes the key wait it is reached in.
+  // new display size that wakes the key wait it is reached in (`columns` 0:
+  // the width stays).
   void Type(std::string_view bytes);
   void TypeByte(std::uint8_t code);
   void TypeExtended(std::uint8_t scan);
   void TypeBreak();
-  void TypeResize(int rows);
+  void TypeResize(int rows, int columns = 0);
   // A pause in the typing: when the program next waits for a key here,
   // `look` runs first (to read the screen as the program left it), then the
   // next scripted key is delivered. No key counts as typed ahead across it.
@@ -62,6 +63,7 @@ class MemoryConsoleDevice : public ConsoleDevice {
     KeyPress key;
     bool isBreak = false;
     int resizeTo = 0;  // not 0: a new height instead of a key
+    int resizeColumns = 0;  // with it, not 0: a new width too
     std::function<void()> pause;  // set: a pause instead of a key
   };
   std::deque<Scripted> keys_;

@@ -1,7 +1,8 @@
 // The built program under a pseudo-terminal: names and paths that hold
 // control bytes reach the terminal only as glyphs, the locale chooses UTF-8
-// or ASCII with the frame in the terminal's line-drawing set, and a resize
-// is drawn at once with the cursor entry in view and on the detail line.
+// or ASCII with the frame in the terminal's line-drawing set, a resize is
+// drawn at once with the cursor entry in view and on the detail line, and a
+// wide terminal is spanned whole.
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,76 @@ TEST(ScreenEndToEnd, AResizeIsDrawnAtOnceWithTheCursorEntryInView) {
   })) << terminal.ScreenText();
   terminal.Send("x");
   ASSERT_TRUE(s.ShowsLastEntry(21, 25)) << terminal.ScreenText();
+
+  terminal.Send(keys::Esc);
+  ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+  terminal.Send("y");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(terminal.bells(), 0);
+}
+
+// The layout a terminal of `columns` shows: both panes' corners and the
+// active left pane's markers and title where the pane's width puts them,
+// entry 1's name in each pane as far as its field holds it, the detail line
+// with entry 1's path, and the hint row that ends one column before the
+// last.
+struct WideLayoutSeen {
+  int columns, rows;
+  int leftWidth, oldTitle, newTitle, leftName, rightName;
+};
+
+bool Shows(const PtyTerminal& terminal, const WideLayoutSeen& w, const std::string& name, const std::string& path) {
+  const int right = w.leftWidth + 1;
+  // After a name field: the pane's border, or the blanks of a wider pane.
+  auto fieldEnd = [&](int column) {
+    const char32_t glyph = terminal.Glyph(column, 3);
+    return glyph == U'│' || glyph == U' ';
+  };
+  return terminal.columns() == w.columns && terminal.rows() == w.rows && terminal.Glyph(1, 2) == U'┌' &&
+         terminal.Glyph(w.leftWidth, 2) == U'┐' && terminal.Glyph(right, 2) == U'┌' &&
+         terminal.Glyph(w.columns, 2) == U'┐' && Cells(terminal, w.oldTitle - 4, 2, 4) == " ►►►" &&
+         Cells(terminal, w.oldTitle, 2, 18) == " Old Area Listing " &&
+         Cells(terminal, w.newTitle, 2, 18) == " New Area Listing " &&
+         Cells(terminal, 12, 3, w.leftName) == name.substr(0, static_cast<std::size_t>(w.leftName)) &&
+         Cells(terminal, right + 6, 3, w.rightName) == name.substr(0, static_cast<std::size_t>(w.rightName)) &&
+         fieldEnd(12 + w.leftName) && fieldEnd(right + 6 + w.rightName) &&
+         terminal.Glyph(w.leftWidth, 3) == U'│' && terminal.Glyph(w.columns, 3) == U'│' &&
+         terminal.RowText(w.rows - 2).find(path) != std::string::npos && terminal.Glyph(w.columns, w.rows - 2) == U'│' &&
+         terminal.RowText(w.rows).size() == static_cast<std::size_t>(w.columns - 1) &&
+         terminal.RowText(w.rows).ends_with("F10: Save & Quit");
+}
+
+TEST(ScreenEndToEnd, AWideTerminalIsSpannedWholeAndAResizeToEightyAndBackIsDrawnAtOnce) {
+  // Entry 1 gets a name of 40 characters and a path of 30 (whole on 80
+  // columns too); it is added to the new list, and the left pane is active.
+  const std::string name = "Programming: Turbo Pascal Units & Source";
+  const std::string path = "C:\\FILES\\PROGRAMMING\\PASCAL\\";
+  ASSERT_EQ(name.size(), 40u);
+  TempDirectory home;
+  demo::WriteDemoRaSystem(home.path(), {});
+  std::vector<std::uint8_t> files = ReadAll(home.path() / "FILES.RA");
+  PutString(files, area_field::Name, name);
+  PutString(files, area_field::Path, path);
+  WriteAll(home.path() / "FILES.RA", files);
+
+  PtyOptions options;
+  options.environment["RA"] = home.path().string();
+  options.rows = 43;
+  options.columns = 132;
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, options);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  terminal.Send(" ");
+  terminal.Send(keys::Enter);
+  terminal.Send(keys::Home);
+
+  const WideLayoutSeen wide{132, 43, 66, 24, 90, 40, 40};
+  const WideLayoutSeen standard{80, 25, 40, 11, 51, 28, 33};
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, wide, name, path); })) << terminal.ScreenText();
+  terminal.Resize(25, 80);
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, standard, name, path); })) << terminal.ScreenText();
+  terminal.Resize(43, 132);
+  ASSERT_TRUE(terminal.WaitFor([&] { return Shows(terminal, wide, name, path); })) << terminal.ScreenText();
 
   terminal.Send(keys::Esc);
   ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));

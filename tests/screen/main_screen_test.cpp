@@ -333,5 +333,106 @@ TEST(MainScreen, LayoutFollowsTheHeightAtEveryRedraw) {
   EXPECT_EQ(f.program.Text(2, 39, 5), "  37 ");
 }
 
+// The layout on terminals wider than 80 columns: the panes split the width,
+// each keeps its fields at their places from its left border, its title
+// stands by the rule of 80 columns, and a name shows up to its 40 characters.
+struct WideLayout {
+  int columns, rows;
+  int leftWidth;      // the left pane: columns 1 to leftWidth; the right one the rest
+  int oldTitle;       // the first column of " Old Area Listing "
+  int newTitle;       // of " New Area Listing "
+  int leftName;       // the name fields' widths
+  int rightName;
+};
+
+constexpr WideLayout WideLayouts[] = {
+    {81, 25, 40, 11, 51, 28, 34},
+    {101, 30, 50, 16, 66, 38, 40},
+    {120, 30, 60, 21, 81, 40, 40},
+    {132, 43, 66, 24, 90, 40, 40},
+};
+
+std::string LineOf(int count) { return std::string(static_cast<std::size_t>(count), static_cast<char>(H)); }
+
+// Row 2 from `from` to `to`, a pane's top border with its title at `title`;
+// with `active` the markers around it.
+void ExpectPaneTop(const InProcessProgram& p, int from, int to, int title, const std::string& text, bool active) {
+  std::vector<Run> runs{Repeated(218, 1, 27)};
+  if (active) {
+    runs.push_back({LineOf(title - 4 - from - 1), 27});
+    runs.push_back({" " + Cp(16) + Cp(16) + Cp(16) + text + Cp(17) + Cp(17) + Cp(17) + " ", 155});
+    runs.push_back({LineOf(to - (title + 22)), 27});
+  } else {
+    runs.push_back({LineOf(title - from - 1), 27});
+    runs.push_back({text, 27});
+    runs.push_back({LineOf(to - (title + 18)), 27});
+  }
+  runs.push_back(Repeated(191, 1, 27));
+  EXPECT_EQ(ExpectRuns(p, 2, from, runs), to + 1);
+}
+
+TEST(MainScreen, WideTerminalsSplitTheWidthBetweenThePanes) {
+  AreaSpec spec = DefaultArea(1);
+  spec.name = Letters(40);
+  spec.path = Letters(40);
+  std::vector<AreaSpec> areas = DefaultAreas();
+  areas[0] = spec;
+  for (const WideLayout& w : WideLayouts) {
+    SCOPED_TRACE(std::to_string(w.columns) + "x" + std::to_string(w.rows));
+    EditorFixture f(areas, w.rows);
+    f.device().setColumns(w.columns);
+    f.SetNewList({1, 2});
+    const InProcessProgram& p = f.program;
+    const int lastRow = w.rows - 1;
+    const int right = w.leftWidth + 1;  // the right pane's left border
+    const int rightWidth = w.columns - w.leftWidth;
+
+    for (std::uint8_t pane : {1, 2}) {
+      SCOPED_TRACE("active pane " + std::to_string(pane));
+      f.state().ActivePane = pane;
+      DrawMainScreen(f.state().Console, f.state(), f.state());
+      ASSERT_EQ(p.console.screen().columns(), w.columns);
+
+      ExpectRuns(p, 1, 1, {{Padded("  Quorvel for RA 2.5 Filebase", static_cast<std::size_t>(w.columns)), 30}});
+      ExpectPaneTop(p, 1, w.leftWidth, w.oldTitle, " Old Area Listing ", pane == 1);
+      ExpectPaneTop(p, right, w.columns, w.newTitle, " New Area Listing ", pane == 2);
+
+      // Entry 1 in both panes: the name of 40 characters as far as its field
+      // goes, then the pane's further columns blank.
+      ExpectRuns(p, 3, 1,
+                 {{Cp(V), 27}, {"   1 ", 15}, {"   1 ", 7}, {Letters(w.leftName), 11},
+                  {std::string(static_cast<std::size_t>(w.leftWidth - 12 - w.leftName), ' '), 27}, {Cp(V), 27},
+                  {Cp(V), 27}, {"   1 ", 15}, {Letters(w.rightName), 11},
+                  {std::string(static_cast<std::size_t>(rightWidth - 7 - w.rightName), ' '), 27}, {Cp(V), 27}});
+      ExpectRuns(p, 4, right, {{Cp(V), 27}, {"   2 ", 31}, {Padded("Area 2", static_cast<std::size_t>(w.rightName)), 27}});
+      ExpectRuns(p, 5, right, {{Cp(V), 27}, {"   3 ", 31}, {Padded("[LAST (DUMMY)]", static_cast<std::size_t>(w.rightName)), 27}});
+      for (int row = 6; row <= lastRow - 3; ++row) {
+        ExpectRuns(p, row, right, {{Cp(V) + std::string(static_cast<std::size_t>(rightWidth - 2), ' ') + Cp(V), 27}});
+      }
+      ExpectRuns(p, lastRow - 2, 1,
+                 {{Cp(195) + LineOf(w.leftWidth - 2) + Cp(193) + Cp(193) + LineOf(rightWidth - 2) + Cp(180), 27}});
+
+      // The detail line of entry 1 (record 1 in both lists): its path of 40
+      // characters from column 44, whole where the row holds it (from 84
+      // columns on), then blanks up to the border in the last column.
+      const int room = w.columns - 44;
+      const std::string path = room >= 40 ? Letters(40) : Letters(7) + "..." + Letters(40).substr(50 - room);
+      const int end = ExpectRuns(p, lastRow - 1, 1,
+                                 {{Cp(V), 27}, {"Group ", 31}, {"2  ", 30}, {"Sec. List ", 31}, {"10", 30},
+                                  {" D/L ", 31}, {"21", 30}, {" U/L ", 31}, {"31  ", 30}, {"Path ", 31},
+                                  {path, 30}});
+      ExpectRuns(p, lastRow - 1, end,
+                 {{std::string(static_cast<std::size_t>(w.columns - end), ' '), 27}, {Cp(V), 27}});
+
+      ExpectRuns(p, lastRow, 1, {{Cp(192) + LineOf(w.columns - 2) + Cp(217), 27}});
+      // "F10: Save & Quit" ends one column before the last.
+      ExpectRuns(p, lastRow + 1, 1,
+                 {{" ", 7}, {"F1: ", 15}, {"Long Help", 7},
+                  {std::string(static_cast<std::size_t>(w.columns - 31), ' '), 7}, {"F10: ", 15},
+                  {"Save & Quit", 7}, {" ", 7}});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -413,6 +413,56 @@ TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
   EXPECT_EQ(Cells(f.program), before);
 }
 
+// The cells of a box: `width` columns from `left`, rows `top` to `bottom`.
+std::vector<Cell> BoxCells(const InProcessProgram& p, int left, int width, int top, int bottom) {
+  std::vector<Cell> cells;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column < left + width; ++column) cells.push_back(p.console.screen().at(column, row));
+  }
+  return cells;
+}
+
+// On a wider terminal both windows keep their size and rows and stand in the
+// middle, an odd column over on the right: cell for cell the window of 80
+// columns, moved.
+TEST(Windows, OnAWideTerminalTheyStandInTheMiddle) {
+  const struct {
+    int columns;
+    int helpLeft, detailLeft;
+  } cases[] = {{81, 22, 4}, {101, 32, 14}, {120, 42, 24}, {132, 48, 30}};
+  const struct {
+    const char* name;
+    Key key;
+    int width, top, bottom, left80;
+  } windows[] = {{"help", F1, 38, 6, 18, 22}, {"detail", Tab, 74, 3, 21, 4}};
+  for (const auto& window : windows) {
+    EditorFixture narrow(AreasWith(DetailArea()));
+    narrow.state().OldList.Cursor = 3;  // record 5
+    RunUntilKeysRunOut(narrow, {window.key});
+    const std::vector<Cell> at80 = BoxCells(narrow.program, window.left80, window.width, window.top, window.bottom);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(window.name) + " window on " + std::to_string(c.columns));
+      EditorFixture f(AreasWith(DetailArea()));
+      f.device().setColumns(c.columns);
+      f.state().OldList.Cursor = 3;
+      RunUntilKeysRunOut(f, {window.key});
+      const InProcessProgram& p = f.program;
+      const int left = window.left80 == 22 ? c.helpLeft : c.detailLeft;
+      const int right = left + window.width - 1;
+      EXPECT_EQ(c.columns - right - (left - 1), c.columns % 2 == 0 ? 0 : 1) << "the odd column goes right";
+      EXPECT_TRUE(BoxCells(p, left, window.width, window.top, window.bottom) == at80);
+      // The main screen at its width around the window: the frame's side
+      // bars, and no cell of the window's colour beside it.
+      for (int row = window.top; row <= window.bottom; ++row) {
+        EXPECT_EQ(p.Char(1, row), V) << row;
+        EXPECT_EQ(p.Char(c.columns, row), V) << row;
+        EXPECT_NE(p.Attr(left - 1, row), at80.front().attr) << row;
+        EXPECT_NE(p.Attr(right + 1, row), at80.front().attr) << row;
+      }
+    }
+  }
+}
+
 TEST(Windows, OnATerminalTooShortForThemOnlyTheRowsThatFitAreDrawn) {
   for (Key key : {F1, Tab}) {
     EditorFixture f(DefaultAreas(), 12);

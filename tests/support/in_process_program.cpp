@@ -78,7 +78,7 @@ std::string InProcessProgram::Text(int column, int row, int length) const {
   return text;
 }
 
-std::string InProcessProgram::Row(int row) const { return Text(1, row, ScreenBuffer::Columns); }
+std::string InProcessProgram::Row(int row) const { return Text(1, row, console.screen().columns()); }
 
 std::string InProcessProgram::TrimmedRow(int row) const {
   std::string text = Row(row);

@@ -62,7 +62,7 @@ class InProcessProgram {
   std::string lastErrorDetail;
 
   // Screen contents: cp437 bytes of `length` cells from (column, row); the
-  // whole 80-column row; the attribute of one cell.
+  // whole row, as wide as the screen; the attribute of one cell.
   std::string Text(int column, int row, int length) const;
   std::string Row(int row) const;
   // The row without its trailing blanks.

@@ -1,12 +1,16 @@
-// quorvel_screenshot: runs quorvel on a freshly generated demo RA system in a
-// pseudo-terminal of 80x25, drives it with a few keys and writes two SVG
-// pictures of what the terminal shows: the main screen with a new order
-// being built, and the save screen after F10.
+// quorvel_screenshot: runs quorvel on a freshly made copy of the demo that
+// scripts/demo.sh starts (make_demo_ra --drive-c: the file areas of a BBS of
+// the early 1990s on a DOS drive C:) in a pseudo-terminal, in a UTF-8
+// locale, drives it with a few keys and writes SVG pictures of what the
+// terminal shows: the main screen with a new order being built and the save
+// screen after F10 and its question, both at 80x25, and the same main
+// screen on a wide terminal of 132x43.
 //
 //   quorvel_screenshot <quorvel-binary> <output-directory>
 //
-// writes <output-directory>/main-screen.svg and save-screen.svg. The demo
-// system lives in a temporary directory that is removed afterwards.
+// writes <output-directory>/main-screen.svg, save-screen.svg and
+// wide-screen.svg. The demo system lives in a temporary directory that is
+// removed afterwards.
 
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bbs_demo.h"
 #include "demo_ra_system.h"
 #include "pty_screen.h"
 #include "svg_screen.h"
@@ -29,9 +34,12 @@ namespace fs = std::filesystem;
 using quorvel::screenshot::PtyScreen;
 using namespace std::chrono_literals;
 
+constexpr const char* Up = "\x1b[A";
 constexpr const char* Down = "\x1b[B";
 constexpr const char* Right = "\x1b[C";
+constexpr const char* Left = "\x1b[D";
 constexpr const char* F10 = "\x1b[21~";
+constexpr const char* Esc = "\x1b";
 
 void Expect(PtyScreen& terminal, const char* text) {
   if (!terminal.WaitForText(text, 15s)) {
@@ -66,33 +74,68 @@ class ScratchDirectory {
   fs::path path_;
 };
 
-void MakePictures(const std::string& quorvel, const fs::path& outputDirectory) {
-  ScratchDirectory scratch;
-  const fs::path home = scratch.path() / "ra";
-  quorvel::demo::WriteDemoRaSystem(home, {});
+// The demo's drive C:, as scripts/demo.sh writes it into demo/c.
+fs::path WriteDemoDrive(const fs::path& scratch) {
+  quorvel::demo::DemoOptions options;
+  options.driveC = scratch / "c";
+  quorvel::demo::SetUpBbsDemo(options);
+  quorvel::demo::WriteDemoRaSystem(options.driveC / "RA", options);
+  return options.driveC;
+}
 
-  PtyScreen terminal(25, 80);
-  terminal.Start(quorvel, {}, {{"RA", home.string()}});
+// quorvel on the demo drive, at the main screen with a new order under way:
+// three areas selected and added, a fourth and a fifth selected, the cursor
+// on the new list's second entry.
+void StartWithANewOrder(PtyScreen& terminal, const std::string& quorvel, const fs::path& driveC) {
+  terminal.Start(quorvel, {}, {{"QUORVEL_DRIVE_C", driveC.string()}, {"RA", "C:\\RA"}});
   Expect(terminal, "[LAST (DUMMY)]");
-
-  // A new order under way: three areas selected and added, a fourth and a
-  // fifth selected, the cursor in the new list.
   terminal.Send("   ");
   terminal.Send("\r");
   terminal.Send(Down);
   terminal.Send("  ");
   terminal.Send(Right);
-  terminal.Send(Down);
+  terminal.Send(Up);
+  terminal.Send(Up);
   terminal.Settle(300ms);
   Expect(terminal, "Quorvel for RA 2.5 Filebase");
+}
+
+void EndWith(PtyScreen& terminal, int code) {
+  const int ended = terminal.WaitForExit(30s);
+  if (ended != code) {
+    throw std::runtime_error("quorvel ended with " + std::to_string(ended) + ":\n" + terminal.ScreenText());
+  }
+}
+
+void MakePictures(const std::string& quorvel, const fs::path& outputDirectory) {
+  ScratchDirectory scratch;
+  const fs::path driveC = WriteDemoDrive(scratch.path());
+
+  {
+    PtyScreen wide(43, 132);
+    StartWithANewOrder(wide, quorvel, driveC);
+    WriteSvg(wide, outputDirectory / "wide-screen.svg", "Quorvel: the main screen on a terminal of 132 columns");
+    wide.Send(Esc);
+    Expect(wide, "Abort ? (Y/n)");
+    wide.Send("y");
+    EndWith(wide, 0);
+  }
+
+  PtyScreen terminal(25, 80);
+  StartWithANewOrder(terminal, quorvel, driveC);
   WriteSvg(terminal, outputDirectory / "main-screen.svg", "Quorvel: the main screen");
 
-  terminal.Send(F10);
+  // The rest of the areas go in before the new list's second entry, so
+  // that the two sysop areas end the new order; F10 asks before every
+  // save, and the answer is yes.
+  terminal.Send(Left);
+  terminal.Send("+");
+  terminal.Send("\r");
   terminal.Settle(300ms);
-  // A save that asks first is answered yes.
-  if (terminal.ScreenText().find("Save ?") != std::string::npos) terminal.Send("y");
-  const int code = terminal.WaitForExit(30s);
-  if (code != 0) throw std::runtime_error("quorvel ended with " + std::to_string(code) + ":\n" + terminal.ScreenText());
+  terminal.Send(F10);
+  Expect(terminal, "? (y/N)");
+  terminal.Send("y");
+  EndWith(terminal, 0);
   WriteSvg(terminal, outputDirectory / "save-screen.svg", "Quorvel: the save screen");
 }
 

@@ -146,7 +146,7 @@ void FrameWriter::GoTo(std::string& out, const ScreenBuffer& screen, int row, in
 std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, int terminalColumns) {
   std::string out;
   if (!started_ || !known_ || terminalRows != terminalRows_ || terminalColumns != terminalColumns_ ||
-      screen.rows() != rows_) {
+      screen.rows() != rows_ || screen.columns() != columns_) {
     if (!started_ && charset_ == TerminalCharset::Ascii && alternate_.usable()) {
       // The alternate set is made ready once, and the terminal starts out of
       // it, whatever it was left in before.
@@ -163,7 +163,8 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
     terminalRows_ = terminalRows;
     terminalColumns_ = terminalColumns;
     rows_ = screen.rows();
-    last_.assign(static_cast<std::size_t>(rows_) * ScreenBuffer::Columns, Cell{});
+    columns_ = screen.columns();
+    last_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_), Cell{});
   }
   const bool everything = !known_;
   known_ = true;
@@ -171,11 +172,12 @@ std::string FrameWriter::Render(const ScreenBuffer& screen, int terminalRows, in
   const int cursorVisibleBefore = cursorVisible_;
 
   const int rows = std::min(screen.rows(), terminalRows);
-  const int columns = std::min(ScreenBuffer::Columns, terminalColumns);
+  const int columns = std::min(columns_, terminalColumns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = screen.at(column, row);
-      Cell& last = last_[static_cast<std::size_t>(row - 1) * ScreenBuffer::Columns + static_cast<std::size_t>(column - 1)];
+      Cell& last = last_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(column - 1)];
       if (!everything && cell == last) continue;
       GoTo(out, screen, row, column);
       AppendCell(out, pen_, inAlternate_, cell);

@@ -51,7 +51,8 @@ class FrameWriter {
 
   // The bytes that bring a terminal of the given size from the last frame to
   // `screen`. The first frame, and the first after Invalidate() or a change
-  // of the terminal's size, clears the terminal and paints every cell.
+  // of the terminal's size or the screen's, clears the terminal and paints
+  // every cell.
   // Rows and columns beyond the terminal's are not sent. A hidden cursor is
   // left where the drawing ended; it is placed when it shows again.
   std::string Render(const ScreenBuffer& screen, int terminalRows, int terminalColumns);
@@ -77,7 +78,8 @@ class FrameWriter {
   AlternateCharset alternate_;
   bool started_ = false;
   bool known_ = false;
-  int rows_ = 0;
+  int rows_ = 0;     // the size of the screen in last_
+  int columns_ = 0;
   int terminalRows_ = 0;
   int terminalColumns_ = 0;
   std::vector<Cell> last_;

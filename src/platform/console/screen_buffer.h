@@ -1,6 +1,7 @@
 #pragma once
-// The program's video memory: 80 columns of code-page-437 bytes with their
-// attributes, the cursor and its shape. Columns and rows count from 1.
+// The program's video memory: a grid of code-page-437 bytes with their
+// attributes, the cursor and its shape, 80 columns wide or wider, as wide as
+// the terminal. Columns and rows count from 1.
 // Each cell also knows whether its byte is one of the program's own glyphs
 // or a byte of RA's data: a terminal that is not UTF-8 shows the two apart.
 
@@ -31,13 +32,16 @@ inline constexpr CursorShape HiddenCursor{1, 0};
 
 class ScreenBuffer {
  public:
-  static constexpr int Columns = 80;
+  // The PC's text screen: every layout fits in it, and no screen is narrower.
+  static constexpr int StandardColumns = 80;
 
-  explicit ScreenBuffer(int rows = 25) { Resize(rows); }
+  explicit ScreenBuffer(int rows = 25, int columns = StandardColumns) { Resize(rows, columns); }
 
   int rows() const { return rows_; }
-  // Keeps the rows that still fit; new rows are blank in attribute 7.
-  void Resize(int rows);
+  int columns() const { return columns_; }
+  // Keeps the cells that still fit, each at its column and row; new cells
+  // are blank in attribute 7. The cursor stays on the screen.
+  void Resize(int rows, int columns);
 
   Cell& at(int column, int row) { return cells_[Index(column, row)]; }
   const Cell& at(int column, int row) const { return cells_[Index(column, row)]; }
@@ -47,10 +51,11 @@ class ScreenBuffer {
   CursorShape cursorShape = NormalCursor;
 
  private:
-  static std::size_t Index(int column, int row) {
-    return static_cast<std::size_t>(row - 1) * Columns + static_cast<std::size_t>(column - 1);
+  std::size_t Index(int column, int row) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
   }
   int rows_ = 0;
+  int columns_ = 0;
   std::vector<Cell> cells_;
 };
 

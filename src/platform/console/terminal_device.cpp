@@ -17,7 +17,7 @@ constexpr int FallbackColumns = 80;
 constexpr auto BreakCheckInterval = std::chrono::milliseconds(20);
 
 bool BlankRowFrom(const ScreenBuffer& screen, int row, int column) {
-  for (int c = column; c <= ScreenBuffer::Columns; ++c) {
+  for (int c = column; c <= screen.columns(); ++c) {
     const std::uint8_t ch = screen.at(c, row).ch;
     if (ch != ' ' && ch != 0 && ch != 255) return false;
   }

@@ -3,12 +3,13 @@
 // Kept apart because curses.h defines macros (clear, erase, ...) that would
 // clash with ordinary names elsewhere.
 
+#include "platform/console/terminal_device.h"
+
 #include <cstdlib>
 
+// Last: term.h also defines `columns` and `lines`, names the headers above use.
 #include <curses.h>
 #include <term.h>
-
-#include "platform/console/terminal_device.h"
 
 namespace quorvel {
 

@@ -10,20 +10,25 @@ namespace quorvel {
 
 namespace {
 
-// The layout of the main screen needs 7 rows; a display that shrinks below
-// that keeps a 7-row screen, of which it shows what fits.
+// The layout of the main screen needs 7 rows and 80 columns; a display that
+// shrinks below that keeps a screen of that size, of which it shows what
+// fits.
 constexpr int MinimumRows = 7;
 constexpr int MaximumRows = 256;
+constexpr int MaximumColumns = 512;
 constexpr std::size_t MaxLineLength = 126;
 // While work runs without reading keys, buffered writes are shown this often.
 constexpr auto RefreshInterval = std::chrono::milliseconds(50);
 
 int ClampRows(int rows) { return std::clamp(rows, MinimumRows, MaximumRows); }
+int ClampColumns(int columns) { return std::clamp(columns, ScreenBuffer::StandardColumns, MaximumColumns); }
 
 }  // namespace
 
 TextConsole::TextConsole(ConsoleDevice& device)
-    : device_(device), screen_(ClampRows(device.Rows())), lastShown_(std::chrono::steady_clock::now()) {}
+    : device_(device),
+      screen_(ClampRows(device.Rows()), ClampColumns(device.Columns())),
+      lastShown_(std::chrono::steady_clock::now()) {}
 
 void TextConsole::CheckInterrupts() {
   if (uninterruptible_ > 0) return;
@@ -83,11 +88,11 @@ void TextConsole::LineFeed() {
   }
   // Scroll the whole screen up one row; the new bottom row is blank.
   for (int row = 1; row < screen_.rows(); ++row) {
-    for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
+    for (int column = 1; column <= screen_.columns(); ++column) {
       screen_.at(column, row) = screen_.at(column, row + 1);
     }
   }
-  for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
+  for (int column = 1; column <= screen_.columns(); ++column) {
     screen_.at(column, screen_.rows()) = Cell{' ', CurrentAttr};
   }
 }
@@ -112,7 +117,7 @@ void TextConsole::PutByte(std::uint8_t byte, bool data) {
     }
   }
   screen_.at(screen_.cursorColumn, screen_.cursorRow) = Cell{byte, CurrentAttr, data};
-  if (++screen_.cursorColumn > ScreenBuffer::Columns) {
+  if (++screen_.cursorColumn > screen_.columns()) {
     screen_.cursorColumn = 1;
     LineFeed();
   }
@@ -121,7 +126,7 @@ void TextConsole::PutByte(std::uint8_t byte, bool data) {
 void TextConsole::ClearScreen() {
   CheckInterrupts();
   for (int row = 1; row <= screen_.rows(); ++row) {
-    for (int column = 1; column <= ScreenBuffer::Columns; ++column) {
+    for (int column = 1; column <= screen_.columns(); ++column) {
       screen_.at(column, row) = Cell{' ', CurrentAttr};
     }
   }
@@ -131,14 +136,14 @@ void TextConsole::ClearScreen() {
 }
 
 void TextConsole::MoveTo(int column, int row) {
-  if (column < 1 || column > ScreenBuffer::Columns || row < 1 || row > screen_.rows()) return;
+  if (column < 1 || column > screen_.columns() || row < 1 || row > screen_.rows()) return;
   screen_.cursorColumn = column;
   screen_.cursorRow = row;
 }
 
 void TextConsole::ClearToLineEnd() {
   CheckInterrupts();
-  for (int column = screen_.cursorColumn; column <= ScreenBuffer::Columns; ++column) {
+  for (int column = screen_.cursorColumn; column <= screen_.columns(); ++column) {
     screen_.at(column, screen_.cursorRow) = Cell{' ', CurrentAttr};
   }
   AfterWrite();
@@ -257,10 +262,18 @@ void TextConsole::SetCursorShape(CursorShape shape) {
   AfterWrite();
 }
 
+void TextConsole::FollowDisplaySize() {
+  screen_.Resize(ClampRows(device_.Rows()), ClampColumns(device_.Columns()));
+}
+
 int TextConsole::LastRow() {
-  int rows = ClampRows(device_.Rows());
-  if (rows != screen_.rows()) screen_.Resize(rows);
-  return rows - 1;
+  FollowDisplaySize();
+  return screen_.rows() - 1;
+}
+
+int TextConsole::Columns() {
+  FollowDisplaySize();
+  return screen_.columns();
 }
 
 TextConsole::RedrawOnSizeChange::RedrawOnSizeChange(TextConsole& console, std::function<void()> redraw)

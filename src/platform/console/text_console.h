@@ -1,7 +1,8 @@
 #pragma once
 // The PC text console: every write lands in the screen buffer with the DOS
-// semantics (bell, backspace, carriage return, line feed, wrap after column
-// 80, scroll at the bottom); the device shows the buffer and delivers keys.
+// semantics (bell, backspace, carriage return, line feed, wrap after the
+// last column, scroll at the bottom); the device shows the buffer and
+// delivers keys. The screen is as wide as the display, 80 columns at least.
 
 #include <chrono>
 #include <cstdint>
@@ -54,8 +55,12 @@ class TextConsole {
   std::string ReadLine();
 
   void SetCursorShape(CursorShape shape);
-  // Rows on screen minus one, read from the display each time.
+  // Rows on screen minus one, read from the display each time; the screen
+  // takes the display's size then, its width with it.
   int LastRow();
+  // The screen's width, read from the display each time as LastRow does:
+  // the display's columns, 80 at least.
+  int Columns();
 
   // Shows whatever is still buffered.
   void Flush();
@@ -110,6 +115,8 @@ class TextConsole {
   // act on the cursor instead.
   void PutByte(std::uint8_t byte, bool data);
   void SizeChanged();
+  // The screen takes the display's size now (within its limits).
+  void FollowDisplaySize();
   void LineFeed();
   void Shown();
   void AfterWrite();

@@ -239,7 +239,7 @@ std::size_t BytesAbove7F(const std::string& bytes) {
 // Checks every cell of the terminal against the buffer: the glyph, and the
 // colours of the attribute's full SGR form (pinned by ColourMapping).
 void ExpectShows(const MiniTerminal& terminal, const ScreenBuffer& screen, int rows, int colours,
-                 int columns = ScreenBuffer::Columns, const ShownGlyph& shown = Utf8Shown) {
+                 int columns = ScreenBuffer::StandardColumns, const ShownGlyph& shown = Utf8Shown) {
   std::array<MiniTerminal::Pen, 256> pens;
   for (int attr = 0; attr < 256; ++attr) pens[attr] = MiniTerminal::PenAfter(AttributeSgr(static_cast<std::uint8_t>(attr), colours));
   for (int row = 1; row <= rows; ++row) {
@@ -636,6 +636,37 @@ TEST(FrameWriter, NewTerminalSizeRepaintsAndRowsBeyondItAreNotSent) {
 
   writer.Invalidate();
   EXPECT_NE(writer.Render(screen, 50, 80).find("\x1b[2J"), std::string::npos);
+}
+
+// A screen wider than 80 columns is painted whole once; after that only its
+// changes go out, as on 80 columns. A new width of the screen repaints.
+TEST(FrameWriter, AWideScreenSendsOnlyItsChangesAndANewWidthRepaints) {
+  ScreenBuffer screen(43, 132);
+  for (int row = 1; row <= 43; ++row) {
+    for (int column = 1; column <= 132; ++column) {
+      screen.at(column, row) = Cell{static_cast<std::uint8_t>('a' + (column + row) % 26), 0x17};
+    }
+  }
+  screen.cursorShape = HiddenCursor;
+  FrameWriter writer(256);
+  MiniTerminal terminal(43, 132);
+  terminal.Replay(writer.Render(screen, 43, 132));
+  ExpectShows(terminal, screen, 43, 256, 132);
+
+  screen.at(100, 20) = Cell{'#', 0x1E};
+  screen.at(132, 43).ch = '#';
+  const std::string bytes = writer.Render(screen, 43, 132);
+  EXPECT_EQ(bytes, "\x1b[20;100H\x1b[93m#\x1b[43;132H\x1b[37m#");
+  terminal.Replay(bytes);
+  ExpectShows(terminal, screen, 43, 256, 132);
+
+  screen.Resize(43, 80);
+  const std::string narrower = writer.Render(screen, 43, 132);
+  EXPECT_NE(narrower.find("\x1b[2J"), std::string::npos);
+  terminal.Replay(narrower);
+  ExpectShows(terminal, screen, 43, 256, 80);
+  for (int column = 81; column <= 132; ++column) EXPECT_EQ(terminal.Glyph(column, 20), U' ') << column;
+  EXPECT_EQ(writer.Render(screen, 43, 132), "") << "an unchanged screen sends nothing";
 }
 
 }  // namespace

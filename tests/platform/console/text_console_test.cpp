@@ -272,6 +272,58 @@ TEST_F(TextConsoleTest, LastRowFollowsTheDisplay) {
   EXPECT_EQ(console.LastRow(), 6);  // the screen keeps the 7 rows its layout needs
 }
 
+TEST_F(TextConsoleTest, TheWidthFollowsTheDisplayFrom80To512Columns) {
+  const struct {
+    int display, screen;
+  } cases[] = {{132, 132}, {81, 81}, {80, 80}, {60, 80}, {512, 512}, {1000, 512}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.display) + " columns");
+    device.setColumns(c.display);
+    EXPECT_EQ(console.Columns(), c.screen);
+    EXPECT_EQ(console.screen().columns(), c.screen);
+    // Writes wrap after the screen's last column, wherever that is.
+    console.MoveTo(c.screen - 1, 3);
+    console.WriteText("xyz");
+    EXPECT_EQ(RowText(3, c.screen - 1, 2), "xy");
+    EXPECT_EQ(console.screen().at(1, 4).ch, 'z');
+    console.MoveTo(c.screen + 1, 5);  // off the screen: the cursor stays
+    EXPECT_EQ(console.CursorRow(), 4);
+  }
+  // A console made on a wide display starts at its width; LastRow follows
+  // the width as it follows the height.
+  device.setColumns(132);
+  TextConsole wide(device);
+  EXPECT_EQ(wide.screen().columns(), 132);
+  device.setColumns(100);
+  device.setRows(30);
+  EXPECT_EQ(wide.LastRow(), 29);
+  EXPECT_EQ(wide.screen().columns(), 100);
+}
+
+TEST_F(TextConsoleTest, ANewWidthKeepsEveryCellThatStillFitsInItsPlace) {
+  device.setColumns(132);
+  console.LastRow();
+  console.CurrentAttr = 0x1E;
+  console.MoveTo(78, 2);
+  console.WriteText("abcd");  // columns 78 to 81
+  console.MoveTo(130, 3);
+  console.WriteText("end");
+  console.MoveTo(100, 3);
+  device.setColumns(80);
+  EXPECT_EQ(console.Columns(), 80);
+  EXPECT_EQ(RowText(2, 77, 4), " abc");
+  EXPECT_EQ(console.screen().at(80, 2), (Cell{'c', 0x1E}));
+  EXPECT_EQ(RowText(3, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(console.CursorColumn(), 80) << "the cursor stays on the screen";
+  EXPECT_EQ(console.CursorRow(), 3);
+  device.setColumns(132);
+  EXPECT_EQ(console.Columns(), 132);
+  EXPECT_EQ(RowText(2, 78, 4), "abc ");
+  // The columns that come back are blank in attribute 7.
+  EXPECT_EQ(console.screen().at(81, 2), (Cell{' ', 7}));
+  EXPECT_EQ(console.screen().at(132, 3), (Cell{' ', 7}));
+}
+
 TEST_F(TextConsoleTest, FastScreenShowsBeforeEachKeyReadAndSlowShowsEveryWrite) {
   device.Type("ab");
   int before = device.frames();
