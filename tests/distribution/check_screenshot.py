@@ -37,6 +37,10 @@ def rows_of(root):
             fail(f"text at {x},{y} does not fill its {len(content)} cells")
         if column + len(content) > COLUMNS or row >= ROWS:
             fail(f"text at {x},{y} runs off the screen")
+        # A replacement character means a cell's byte was not turned into
+        # its glyph: a frame or a name shown garbled.
+        if "\ufffd" in content:
+            fail(f"text at {x},{y} holds a replacement character: {content!r}")
         for i, glyph in enumerate(content):
             rows[row][column + i] = glyph
     return ["".join(row).rstrip() for row in rows]
