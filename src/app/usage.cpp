@@ -19,6 +19,9 @@ in use on the left. Build the new order on the right and save it with F10:
 FILES.RA is kept as FILES.BAK, the new FILES.RA is written, and the
 file-database files HDR\FDBn.HDR, IDX\FDBn.IDX and TXT\FDBn.TXT under the file
 base path named in CONFIG.RA are renumbered (the old ones stay as *.BAK).
+The users' current file areas in USERS.BBS (kept as USERS.BAK) and CONFIG.RA's
+failed-scan area (kept as CONFIG.BAK) follow their areas, and QUORVEL.MAP
+lists each old area number with its new one. Make a save with the BBS down.
 Esc, answered with Y, quits and changes no file. Work on a copy first.
 
 Environment:
