@@ -44,7 +44,7 @@ void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   DosFile temp;
   files.CreateRecordFile(temp, run.plan.raHome + AreaMapTempName, ByteRecordSize);
-  WriteWhole(files, temp, bytes);
+  files.WriteAll(temp, bytes);
   files.FlushFile(temp);
   files.CloseFile(temp);
   files.RenameReplacingFile(temp, run.plan.raHome + AreaMapName);

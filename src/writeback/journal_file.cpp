@@ -21,7 +21,7 @@ std::string DraftName(const std::string& raHome) { return raHome + std::string(J
 
 // All of `text` at the file position, in blocks; a disk that takes less is
 // fatal, for a journal cut short must never pass for a whole one.
-void WriteWhole(DosFiles& files, DosFile& file, std::string_view text) {
+void WriteText(DosFiles& files, DosFile& file, std::string_view text) {
   std::vector<std::uint8_t> block;
   for (std::size_t at = 0; at < text.size(); at += block.size()) {
     const std::string_view part = text.substr(at, WriteBlockSize);
@@ -63,7 +63,7 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
   journal.appendAt = 0;
   // The plan is on the disk whole before the journal bears its name.
   files.CreateRecordFile(journal.file, DraftName(raHome), ByteRecordSize);
-  WriteWhole(files, journal.file, text);
+  WriteText(files, journal.file, text);
   files.FlushFile(journal.file);
   files.CloseFile(journal.file);
   files.RenameFile(journal.file, name);
@@ -80,7 +80,7 @@ void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntr
   }
   const std::string line = FormatJournalEntry(entry);
   files.SeekRecord(journal.file, static_cast<std::uint32_t>(journal.appendAt));
-  WriteWhole(files, journal.file, line);
+  WriteText(files, journal.file, line);
   files.FlushFile(journal.file);
   journal.journal = std::move(next);
   journal.appendAt += line.size();

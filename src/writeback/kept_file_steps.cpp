@@ -67,7 +67,7 @@ void KeepCopyOf(SaveRun& run, const KeptFile& file) {
     makeBackup();
     kept.crc = Crc32(bytes, kept.crc);
     kept.size += bytes.size();
-    WriteWhole(files, backup, bytes);
+    files.WriteAll(backup, bytes);
   });
   makeBackup();
   files.FlushFile(backup);
@@ -98,7 +98,7 @@ void ReplaceFromCopy(SaveRun& run, const KeptFile& file) {
     read.crc = Crc32(bytes, read.crc);
     read.size += bytes.size();
     file.follow(bytes, offset, positions, followed);
-    WriteWhole(files, temp, bytes);
+    files.WriteAll(temp, bytes);
   });
   files.CloseFile(backup);
   if (read != *kept) {

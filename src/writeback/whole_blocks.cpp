@@ -1,7 +1,5 @@
 #include "writeback/whole_blocks.h"
 
-#include <string>
-
 namespace quorvel {
 
 std::size_t FillBlock(DosFiles& files, DosFile& file, std::span<std::uint8_t> block) {
@@ -20,16 +18,6 @@ void CloseAfterAFailure(DosFiles& files, DosFile& file) {
     files.CloseFile(file);
   } catch (const FatalError&) {
     // Only read: nothing it held is lost.
-  }
-}
-
-void WriteWhole(DosFiles& files, DosFile& file, std::span<const std::uint8_t> bytes) {
-  const std::size_t written = files.WriteBytes(file, bytes);
-  if (written < bytes.size()) {
-    throw FatalError(DiskWriteError, "quorvel: write " + file.hostPath + ": only " +
-                                         std::to_string(written) + " of " +
-                                         std::to_string(bytes.size()) +
-                                         " bytes were written (disk full?)");
   }
 }
 

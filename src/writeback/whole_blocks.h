@@ -1,8 +1,9 @@
 #pragma once
 // A file read and written in whole blocks, as the save reads and writes
 // USERS.BBS, CONFIG.RA and QUORVEL.MAP: each block read filled to its end
-// but the last, whatever the host hands over in one read, and each block
-// written whole. Every failure is fatal, as in the save.
+// but the last, whatever the host hands over in one read. Blocks are written
+// with DosFiles::WriteAll, which makes a short write fatal. Every failure is
+// fatal, as in the save.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,6 @@ namespace quorvel {
 // Fills `block` from the file's position on; returns how much it holds,
 // less than all of it only at the file's end.
 std::size_t FillBlock(DosFiles& files, DosFile& file, std::span<std::uint8_t> block);
-
-// All of `bytes` at the file's position; a disk that takes less is fatal
-// (101), for a file cut short must never pass for a whole one.
-void WriteWhole(DosFiles& files, DosFile& file, std::span<const std::uint8_t> bytes);
 
 // Closes a file that a read has failed on, if it is open, for a check that
 // refuses rather than stops: a failure to close it is no news.
