@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ra/ra_files.h"
-#include "writeback/journal_file.h"
+#include "writeback/journal/journal_file.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"
 

@@ -6,7 +6,7 @@
 // Each step writes its own progress lines.
 
 #include "ra/ra_files.h"
-#include "writeback/journal_file.h"
+#include "writeback/journal/journal_file.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "writeback/area_map_step.h"
-#include "writeback/copy_pass.h"
+#include "writeback/steps/copy_pass.h"
 #include "writeback/failed_scan_update.h"
 #include "writeback/files_ra_steps.h"
 #include "writeback/rename_pass.h"

@@ -9,7 +9,7 @@
 
 #include "platform/program_exit.h"
 #include "app/driver.h"
-#include "writeback/save_checks.h"
+#include "writeback/checks/save_checks.h"
 #include "writeback/save_plan.h"
 #include "app/save_screen.h"
 

@@ -20,7 +20,7 @@
 #include "platform/files/real_host_files.h"
 #include "support/in_process_program.h"
 #include "support/small_demo.h"
-#include "writeback/save_checks.h"
+#include "writeback/checks/save_checks.h"
 
 namespace quorvel::writeback_test {
 

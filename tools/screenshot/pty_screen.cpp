@@ -109,6 +109,17 @@ void PtyScreen::Send(std::string_view bytes) {
   }
 }
 
+void PtyScreen::SendKey(std::string_view key) {
+  const ScreenCells before = Cells();
+  Send(key);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Cells() == before) {
+    if (Clock::now() >= deadline) throw std::runtime_error("a key did not change the screen:\n" + ScreenText());
+    ReadOutput(std::chrono::milliseconds(20));
+  }
+  Settle(std::chrono::milliseconds(100));
+}
+
 bool PtyScreen::ReadOutput(std::chrono::milliseconds wait) {
   pollfd readable{master_, POLLIN, 0};
   if (poll(&readable, 1, static_cast<int>(wait.count())) <= 0) return false;

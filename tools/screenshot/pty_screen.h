@@ -33,6 +33,11 @@ class PtyScreen {
              const std::map<std::string, std::string>& variables);
   // Types bytes into the terminal, as keys.
   void Send(std::string_view bytes);
+  // Types one key that changes the screen and reads output until the screen
+  // has changed and then nothing has come for a while, so that a picture
+  // taken next shows every key so far however slowly the program runs.
+  // Throws std::runtime_error when the screen has not changed in 10 s.
+  void SendKey(std::string_view key);
   // Reads output until `text` (UTF-8) shows on the screen; false after
   // `timeout` or when the program has ended without it.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout);

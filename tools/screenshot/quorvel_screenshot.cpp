@@ -89,14 +89,8 @@ fs::path WriteDemoDrive(const fs::path& scratch) {
 void StartWithANewOrder(PtyScreen& terminal, const std::string& quorvel, const fs::path& driveC) {
   terminal.Start(quorvel, {}, {{"QUORVEL_DRIVE_C", driveC.string()}, {"RA", "C:\\RA"}});
   Expect(terminal, "[LAST (DUMMY)]");
-  terminal.Send("   ");
-  terminal.Send("\r");
-  terminal.Send(Down);
-  terminal.Send("  ");
-  terminal.Send(Right);
-  terminal.Send(Up);
-  terminal.Send(Up);
-  terminal.Settle(300ms);
+  terminal.Settle(100ms);
+  for (const std::string_view key : {" ", " ", " ", "\r", Down, " ", " ", Right, Up, Up}) terminal.SendKey(key);
   Expect(terminal, "Quorvel for RA 2.5 Filebase");
 }
 
@@ -128,10 +122,7 @@ void MakePictures(const std::string& quorvel, const fs::path& outputDirectory) {
   // The rest of the areas go in before the new list's second entry, so
   // that the two sysop areas end the new order; F10 asks before every
   // save, and the answer is yes.
-  terminal.Send(Left);
-  terminal.Send("+");
-  terminal.Send("\r");
-  terminal.Settle(300ms);
+  for (const std::string_view key : {Left, "+", "\r"}) terminal.SendKey(key);
   terminal.Send(F10);
   Expect(terminal, "? (y/N)");
   terminal.Send("y");

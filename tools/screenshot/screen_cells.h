@@ -12,12 +12,15 @@ struct ScreenCell {
   char32_t glyph = U' ';
   int foreground = 7;
   int background = 0;
+  bool operator==(const ScreenCell&) const = default;
 };
 
 struct ScreenCells {
   int rows = 0;
   int columns = 0;
   std::vector<ScreenCell> cells;  // row by row, from the top left
+
+  bool operator==(const ScreenCells&) const = default;
 
   ScreenCell& at(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * columns + column - 1)]; }
   const ScreenCell& at(int column, int row) const {

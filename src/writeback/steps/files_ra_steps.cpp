@@ -5,8 +5,8 @@
 #include "areas/slot_record.h"
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
-#include "writeback/copy_pass.h"
-#include "writeback/files_rdx_writing.h"
+#include "writeback/steps/copy_pass.h"
+#include "writeback/steps/files_rdx_writing.h"
 #include "writeback/save_run.h"
 
 namespace quorvel {

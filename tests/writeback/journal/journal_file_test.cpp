@@ -18,7 +18,7 @@
 #include "platform/program_exit.h"
 #include "platform/files/real_host_files.h"
 #include "support/in_process_program.h"
-#include "writeback/journal_file.h"
+#include "writeback/journal/journal_file.h"
 
 namespace quorvel {
 namespace {

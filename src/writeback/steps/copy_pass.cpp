@@ -1,4 +1,4 @@
-#include "writeback/copy_pass.h"
+#include "writeback/steps/copy_pass.h"
 
 #include <array>
 #include <set>

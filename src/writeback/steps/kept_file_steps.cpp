@@ -1,4 +1,4 @@
-#include "writeback/kept_file_steps.h"
+#include "writeback/steps/kept_file_steps.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "areas/slot_record.h"
 #include "writeback/area_references.h"
-#include "writeback/files_rdx_writing.h"
+#include "writeback/steps/files_rdx_writing.h"
 #include "platform/files/dos_file_constants.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "writeback/journal_file.h"
+#include "writeback/journal/journal_file.h"
 
 #include <algorithm>
 #include <optional>

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/files/dos_files.h"
-#include "writeback/save_journal.h"
+#include "writeback/journal_reading.h"
 
 namespace quorvel {
 

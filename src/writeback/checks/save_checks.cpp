@@ -1,4 +1,4 @@
-#include "writeback/save_checks.h"
+#include "writeback/checks/save_checks.h"
 
 #include <array>
 #include <map>
@@ -12,8 +12,8 @@
 #include "writeback/area_map.h"
 #include "writeback/area_references.h"
 #include "writeback/failed_scan_update.h"
-#include "writeback/file_base_check.h"
-#include "writeback/files_rdx_writing.h"
+#include "writeback/checks/file_base_check.h"
+#include "writeback/steps/files_rdx_writing.h"
 #include "writeback/ra_file_lookup.h"
 #include "writeback/users_bbs_update.h"
 

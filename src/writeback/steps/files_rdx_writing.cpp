@@ -1,4 +1,4 @@
-#include "writeback/files_rdx_writing.h"
+#include "writeback/steps/files_rdx_writing.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "writeback/file_base_check.h"
+#include "writeback/checks/file_base_check.h"
 
 #include "platform/program_exit.h"
 

@@ -4,7 +4,7 @@
 
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
-#include "writeback/kept_file_steps.h"
+#include "writeback/steps/kept_file_steps.h"
 #include "writeback/ra_file_lookup.h"
 #include "writeback/whole_blocks.h"
 #include "platform/files/dos_file_constants.h"

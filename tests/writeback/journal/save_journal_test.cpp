@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "writeback/crc32.h"
-#include "writeback/save_journal.h"
+#include "writeback/journal_reading.h"
 
 namespace quorvel {
 namespace {
