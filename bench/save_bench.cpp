@@ -55,7 +55,7 @@
 #include "platform/console/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
-#include "writeback/save_checks.h"
+#include "writeback/checks/save_checks.h"
 #include "writeback/save_plan.h"
 #include "app/save_screen.h"
 

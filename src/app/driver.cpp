@@ -12,7 +12,7 @@
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 #include "ra/fdb_files.h"
-#include "writeback/file_base_check.h"
+#include "writeback/checks/file_base_check.h"
 
 namespace quorvel {
 

@@ -6,8 +6,8 @@
 #include "app/save_locks.h"
 #include "app/save_screen.h"
 #include "app/start_refusal.h"
-#include "writeback/file_base_check.h"
-#include "writeback/journal_file.h"
+#include "writeback/checks/file_base_check.h"
+#include "writeback/journal/journal_file.h"
 #include "writeback/save_completion.h"
 
 namespace quorvel {

@@ -7,8 +7,8 @@
 #include "app/save_locks.h"
 #include "platform/program_exit.h"
 #include "screen/cannot_save_message.h"
-#include "writeback/save_checks.h"
-#include "writeback/unchanged_order.h"
+#include "writeback/checks/save_checks.h"
+#include "writeback/checks/unchanged_order.h"
 
 namespace quorvel {
 

@@ -3,10 +3,10 @@
 #include "areas/slot_record.h"
 #include "platform/program_exit.h"
 #include "ra/area_record.h"
-#include "writeback/failed_scan_update.h"
-#include "writeback/rename_pass.h"
+#include "writeback/steps/failed_scan_update.h"
+#include "writeback/steps/rename_pass.h"
 #include "writeback/save_runner.h"
-#include "writeback/users_bbs_update.h"
+#include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {
 

@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "areas/slot_record.h"
-#include "writeback/failed_scan_update.h"
-#include "writeback/users_bbs_update.h"
+#include "writeback/steps/failed_scan_update.h"
+#include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {
 

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "writeback/area_map_step.h"
+#include "writeback/steps/area_map_step.h"
 #include "writeback/steps/copy_pass.h"
-#include "writeback/failed_scan_update.h"
-#include "writeback/files_ra_steps.h"
-#include "writeback/rename_pass.h"
+#include "writeback/steps/failed_scan_update.h"
+#include "writeback/steps/files_ra_steps.h"
+#include "writeback/steps/rename_pass.h"
 #include "writeback/save_plan.h"
-#include "writeback/users_bbs_update.h"
+#include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {
 

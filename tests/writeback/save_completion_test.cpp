@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "writeback/crc32.h"
+#include "writeback/journal/crc32.h"
 #include "writeback/save_harness.h"
 #include "writeback/small_disk.h"
 #include "writeback/start_after_stop.h"

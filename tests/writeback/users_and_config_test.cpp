@@ -18,7 +18,7 @@
 #include "support/file_protection.h"
 #include "support/saved_records.h"
 #include "support/special_files.h"
-#include "writeback/crc32.h"
+#include "writeback/journal/crc32.h"
 #include "writeback/save_harness.h"
 
 namespace quorvel::writeback_test {

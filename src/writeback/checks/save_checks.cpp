@@ -9,13 +9,13 @@
 #include "platform/files/dos_file_constants.h"
 #include "platform/program_exit.h"
 #include "ra/users_bbs.h"
-#include "writeback/area_map.h"
+#include "writeback/steps/area_map.h"
 #include "writeback/area_references.h"
-#include "writeback/failed_scan_update.h"
+#include "writeback/steps/failed_scan_update.h"
 #include "writeback/checks/file_base_check.h"
 #include "writeback/steps/files_rdx_writing.h"
-#include "writeback/ra_file_lookup.h"
-#include "writeback/users_bbs_update.h"
+#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "writeback/unchanged_order.h"
+#include "writeback/checks/unchanged_order.h"
 
 #include <vector>
 

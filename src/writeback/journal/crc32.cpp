@@ -1,4 +1,4 @@
-#include "writeback/crc32.h"
+#include "writeback/journal/crc32.h"
 
 #include <array>
 

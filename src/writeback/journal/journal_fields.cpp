@@ -1,7 +1,7 @@
-#include "writeback/journal_fields.h"
+#include "writeback/journal/journal_fields.h"
 
-#include "writeback/crc32.h"
-#include "writeback/save_journal.h"
+#include "writeback/journal/crc32.h"
+#include "writeback/journal/save_journal.h"
 
 namespace quorvel::journal_fields {
 

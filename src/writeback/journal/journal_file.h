@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/files/dos_files.h"
-#include "writeback/journal_reading.h"
+#include "writeback/journal/journal_reading.h"
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
-#include "writeback/journal_reading.h"
+#include "writeback/journal/journal_reading.h"
 
 #include <utility>
 
-#include "writeback/crc32.h"
-#include "writeback/journal_fields.h"
+#include "writeback/journal/crc32.h"
+#include "writeback/journal/journal_fields.h"
 
 namespace quorvel {
 

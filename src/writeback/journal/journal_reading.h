@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "writeback/save_journal.h"
+#include "writeback/journal/save_journal.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "writeback/save_journal.h"
+#include "writeback/journal/save_journal.h"
 
 #include <algorithm>
 #include <set>
@@ -7,7 +7,7 @@
 #include "areas/area_list.h"
 #include "platform/ascii_case.h"
 #include "platform/files/dos_wildcard.h"
-#include "writeback/journal_fields.h"
+#include "writeback/journal/journal_fields.h"
 
 namespace quorvel {
 

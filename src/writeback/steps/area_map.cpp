@@ -1,4 +1,4 @@
-#include "writeback/area_map.h"
+#include "writeback/steps/area_map.h"
 
 namespace quorvel {
 

@@ -1,12 +1,12 @@
-#include "writeback/area_map_step.h"
+#include "writeback/steps/area_map_step.h"
 
 #include <vector>
 
 #include "ra/area_numbers.h"
-#include "writeback/area_map.h"
+#include "writeback/steps/area_map.h"
 #include "writeback/area_references.h"
 #include "writeback/save_run.h"
-#include "writeback/whole_blocks.h"
+#include "writeback/steps/whole_blocks.h"
 #include "platform/files/dos_file_constants.h"
 
 namespace quorvel {

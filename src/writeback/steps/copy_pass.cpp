@@ -7,7 +7,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
-#include "writeback/rename_pass.h"
+#include "writeback/steps/rename_pass.h"
 #include "writeback/save_run.h"
 
 namespace quorvel {

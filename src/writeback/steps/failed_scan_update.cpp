@@ -1,11 +1,11 @@
-#include "writeback/failed_scan_update.h"
+#include "writeback/steps/failed_scan_update.h"
 
 #include "ra/config_record.h"
 #include "writeback/area_references.h"
 #include "writeback/steps/kept_file_steps.h"
-#include "writeback/ra_file_lookup.h"
+#include "writeback/checks/ra_file_lookup.h"
 #include "writeback/save_halt.h"
-#include "writeback/whole_blocks.h"
+#include "writeback/steps/whole_blocks.h"
 
 namespace quorvel {
 

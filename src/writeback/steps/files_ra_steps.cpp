@@ -1,4 +1,4 @@
-#include "writeback/files_ra_steps.h"
+#include "writeback/steps/files_ra_steps.h"
 
 #include <string>
 

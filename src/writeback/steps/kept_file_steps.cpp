@@ -4,10 +4,10 @@
 
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
-#include "writeback/crc32.h"
+#include "writeback/journal/crc32.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
-#include "writeback/whole_blocks.h"
+#include "writeback/steps/whole_blocks.h"
 #include "platform/files/dos_file_constants.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "writeback/rename_pass.h"
+#include "writeback/steps/rename_pass.h"
 
 #include <set>
 

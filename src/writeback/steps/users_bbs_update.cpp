@@ -1,12 +1,12 @@
-#include "writeback/users_bbs_update.h"
+#include "writeback/steps/users_bbs_update.h"
 
 #include <vector>
 
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
 #include "writeback/steps/kept_file_steps.h"
-#include "writeback/ra_file_lookup.h"
-#include "writeback/whole_blocks.h"
+#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/steps/whole_blocks.h"
 #include "platform/files/dos_file_constants.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "writeback/whole_blocks.h"
+#include "writeback/steps/whole_blocks.h"
 
 namespace quorvel {
 

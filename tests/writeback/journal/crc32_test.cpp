@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "writeback/crc32.h"
+#include "writeback/journal/crc32.h"
 
 namespace quorvel {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "writeback/crc32.h"
-#include "writeback/journal_reading.h"
+#include "writeback/journal/crc32.h"
+#include "writeback/journal/journal_reading.h"
 
 namespace quorvel {
 namespace {

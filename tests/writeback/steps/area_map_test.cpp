@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "writeback/area_map.h"
+#include "writeback/steps/area_map.h"
 #include "writeback/save_harness.h"
 #include "writeback/save_plan.h"
 
