@@ -49,6 +49,9 @@ const fs::path& LargeRaHome() {
       if (!inUse) options.unusedRecords.insert(record);
     }
     demo::WriteDemoRaSystem(dir, options);
+    // Without file-database files the file base directory is not made, and
+    // start-up refuses a file base that does not exist.
+    fs::create_directories(dir / "FILEBASE");
     return dir;
   }();
   return home;

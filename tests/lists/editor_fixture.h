@@ -20,7 +20,7 @@ namespace quorvel::testing {
 
 // The fields of one FILES.RA record that the screens show. A record with an
 // empty name is not in use.
-struct AreaSpec {
+struct WantedArea {
   std::string name;
   std::string path;
   std::uint16_t group = 0;
@@ -37,45 +37,45 @@ struct AreaSpec {
   std::uint16_t areaNumber = 0;
 };
 
-inline AreaRecord MakeRecord(const AreaSpec& spec) {
+inline AreaRecord MakeRecord(const WantedArea& wanted) {
   AreaRecord record;
   // Bytes the program does not interpret are anything but zero.
   record.fill(0xA5);
-  record[area_field::Name] = static_cast<std::uint8_t>(spec.name.size());
-  std::copy(spec.name.begin(), spec.name.end(), record.begin() + area_field::Name + 1);
-  record[area_field::Path] = static_cast<std::uint8_t>(spec.path.size());
-  std::copy(spec.path.begin(), spec.path.end(), record.begin() + area_field::Path + 1);
-  WriteWord(record, area_field::Group, spec.group);
-  record[area_field::Flags] = spec.flags;
-  WriteWord(record, area_field::UploadSecurity, spec.uploadSecurity);
-  WriteWord(record, area_field::DownloadSecurity, spec.downloadSecurity);
-  WriteWord(record, area_field::ListSecurity, spec.listSecurity);
-  for (int i = 0; i < 3; ++i) WriteWord(record, area_field::AltGroups + 2 * i, spec.altGroups[i]);
-  for (const auto& [offset, bytes] : spec.bytes) std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
-  if (spec.areaNumber != 0) {
-    WriteWord(record, area_field::AreaNum, spec.areaNumber);
+  record[area_field::Name] = static_cast<std::uint8_t>(wanted.name.size());
+  std::copy(wanted.name.begin(), wanted.name.end(), record.begin() + area_field::Name + 1);
+  record[area_field::Path] = static_cast<std::uint8_t>(wanted.path.size());
+  std::copy(wanted.path.begin(), wanted.path.end(), record.begin() + area_field::Path + 1);
+  WriteWord(record, area_field::Group, wanted.group);
+  record[area_field::Flags] = wanted.flags;
+  WriteWord(record, area_field::UploadSecurity, wanted.uploadSecurity);
+  WriteWord(record, area_field::DownloadSecurity, wanted.downloadSecurity);
+  WriteWord(record, area_field::ListSecurity, wanted.listSecurity);
+  for (int i = 0; i < 3; ++i) WriteWord(record, area_field::AltGroups + 2 * i, wanted.altGroups[i]);
+  for (const auto& [offset, bytes] : wanted.bytes) std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
+  if (wanted.areaNumber != 0) {
+    WriteWord(record, area_field::AreaNum, wanted.areaNumber);
     WriteWord(record, area_field::AreaNum + 2, 0);
   }
   return record;
 }
 
 // Record n of the default home: "Area n", with small distinct numbers.
-inline AreaSpec DefaultArea(unsigned n) {
-  AreaSpec spec;
-  spec.name = "Area " + std::to_string(n);
-  spec.path = "C:\\FILES\\AREA" + std::to_string(n) + "\\";
-  spec.group = static_cast<std::uint16_t>(n % 7 + 1);
-  spec.listSecurity = static_cast<std::uint16_t>(10 * n);
-  spec.downloadSecurity = static_cast<std::uint16_t>(20 + n);
-  spec.uploadSecurity = static_cast<std::uint16_t>(30 + n);
-  return spec;
+inline WantedArea DefaultArea(unsigned n) {
+  WantedArea wanted;
+  wanted.name = "Area " + std::to_string(n);
+  wanted.path = "C:\\FILES\\AREA" + std::to_string(n) + "\\";
+  wanted.group = static_cast<std::uint16_t>(n % 7 + 1);
+  wanted.listSecurity = static_cast<std::uint16_t>(10 * n);
+  wanted.downloadSecurity = static_cast<std::uint16_t>(20 + n);
+  wanted.uploadSecurity = static_cast<std::uint16_t>(30 + n);
+  return wanted;
 }
 
 // 120 records, of which 3 and 4 are not in use: OldList holds 1, 2, 5 ... 120,
 // so that an entry's index and its record number differ.
-inline std::vector<AreaSpec> DefaultAreas() {
-  std::vector<AreaSpec> areas;
-  for (unsigned n = 1; n <= 120; ++n) areas.push_back(n == 3 || n == 4 ? AreaSpec{} : DefaultArea(n));
+inline std::vector<WantedArea> DefaultAreas() {
+  std::vector<WantedArea> areas;
+  for (unsigned n = 1; n <= 120; ++n) areas.push_back(n == 3 || n == 4 ? WantedArea{} : DefaultArea(n));
   return areas;
 }
 
@@ -84,10 +84,10 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<std::
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<std::uint8_t> FilesRaBytes(const std::vector<AreaSpec>& areas) {
+inline std::vector<std::uint8_t> FilesRaBytes(const std::vector<WantedArea>& areas) {
   std::vector<std::uint8_t> bytes;
-  for (const AreaSpec& spec : areas) {
-    const AreaRecord record = MakeRecord(spec);
+  for (const WantedArea& wanted : areas) {
+    const AreaRecord record = MakeRecord(wanted);
     bytes.insert(bytes.end(), record.begin(), record.end());
   }
   return bytes;
@@ -102,7 +102,7 @@ inline InProcessOptions OptionsFor(const TempDirectory& dir, int rows) {
 
 class EditorFixture {
  public:
-  explicit EditorFixture(const std::vector<AreaSpec>& areas = DefaultAreas(), int rows = 25)
+  explicit EditorFixture(const std::vector<WantedArea>& areas = DefaultAreas(), int rows = 25)
       : program(OptionsFor(dir, rows)) {
     WriteFile(dir.path() / "FILES.RA", FilesRaBytes(areas));
     std::vector<std::uint8_t> config(6331, 0);
@@ -158,7 +158,7 @@ class EditorFixture {
  private:
   // As start-up leaves things: FilesFile open, OldList of the records in use,
   // NewList holding only its dummy, the left pane active.
-  void Open(const std::vector<AreaSpec>& areas) {
+  void Open(const std::vector<WantedArea>& areas) {
     ProgramState& state = program.state;
     CreateAreaList(state.OldList);
     CreateAreaList(state.NewList);

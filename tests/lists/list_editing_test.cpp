@@ -483,7 +483,7 @@ void ExpectSame(const Model& m, const ProgramState& state, int bells, int round)
 TEST(ManyAtOnce, AddSelectedAndDeleteSelectedMatchTheOneByOneDefinitions) {
   // A small OldList of 60 areas keeps the model quick; the NewList grows and
   // shrinks over many rounds, so that leftovers beyond Count accumulate.
-  std::vector<AreaSpec> areas;
+  std::vector<WantedArea> areas;
   for (unsigned n = 1; n <= 60; ++n) areas.push_back(DefaultArea(n));
   EditorFixture f(areas);
   ProgramState& state = f.state();

@@ -150,11 +150,11 @@ TEST(MainScreen, EveryMarkAndRowKindHasItsAttributes) {
 }
 
 TEST(MainScreen, NamesAreCutOrFilledToThePaneWidth) {
-  std::vector<AreaSpec> areas;
+  std::vector<WantedArea> areas;
   for (int length : {28, 29, 33, 34, 40}) {
-    AreaSpec spec = DefaultArea(static_cast<unsigned>(areas.size() + 1));
-    spec.name = Letters(length);
-    areas.push_back(spec);
+    WantedArea wanted = DefaultArea(static_cast<unsigned>(areas.size() + 1));
+    wanted.name = Letters(length);
+    areas.push_back(wanted);
   }
   EditorFixture f(areas);
   f.SetNewList({1, 2, 3, 4, 5});
@@ -174,7 +174,7 @@ TEST(MainScreen, NamesAreCutOrFilledToThePaneWidth) {
 TEST(MainScreen, NamesAndPathsAreShownByteForByteAndStayInTheirFields) {
   for (const ControlByteString& c : ControlByteStrings()) {
     SCOPED_TRACE(c.name);
-    std::vector<AreaSpec> areas = DefaultAreas();
+    std::vector<WantedArea> areas = DefaultAreas();
     areas[0].name = c.bytes;
     areas[0].path = c.bytes;
     EditorFixture f(areas);
@@ -208,13 +208,13 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
   } cases[] = {{1, 39, 39}, {1, 40, 39}, {1, 64, 39}, {65535, 23, 23}, {65535, 24, 23}, {65535, 64, 23}};
   for (const auto& c : cases) {
     SCOPED_TRACE("path of " + std::to_string(c.length) + " with room " + std::to_string(c.room));
-    AreaSpec spec = DefaultArea(1);
-    spec.group = spec.listSecurity = spec.downloadSecurity = spec.uploadSecurity = c.number;
-    spec.path = Letters(c.length);
-    EditorFixture f({spec});
+    WantedArea wanted = DefaultArea(1);
+    wanted.group = wanted.listSecurity = wanted.downloadSecurity = wanted.uploadSecurity = c.number;
+    wanted.path = Letters(c.length);
+    EditorFixture f({wanted});
     DrawMainScreen(f.state().Console, f.state(), f.state());
     const int length = std::min(c.length, 40);
-    const std::string path = spec.path.substr(0, static_cast<std::size_t>(length));
+    const std::string path = wanted.path.substr(0, static_cast<std::size_t>(length));
     const std::string shown = length <= c.room
                                   ? path
                                   : path.substr(0, 7) + "..." +
@@ -236,7 +236,7 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
 // number, not its record number, whichever pane is active; a five-digit
 // number shifts its row.
 TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
-  std::vector<AreaSpec> areas = {DefaultArea(1), DefaultArea(2), DefaultArea(3)};
+  std::vector<WantedArea> areas = {DefaultArea(1), DefaultArea(2), DefaultArea(3)};
   areas[0].areaNumber = 40;
   areas[1].areaNumber = 7;
   areas[2].areaNumber = 12345;
@@ -257,7 +257,7 @@ TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
 
 TEST(MainScreen, FiveDigitNumbersShiftTheirRowToTheRight) {
   // 10000 records, the last one in use; both lists hold 10000 entries.
-  std::vector<AreaSpec> areas(10000);
+  std::vector<WantedArea> areas(10000);
   areas.back() = DefaultArea(10000);
   areas.back().name = Letters(40);
   EditorFixture f(areas);
@@ -283,7 +283,7 @@ TEST(MainScreen, FiveDigitNumbersShiftTheirRowToTheRight) {
 }
 
 TEST(MainScreen, ListShorterThanThePaneLeavesBlankFramedRows) {
-  std::vector<AreaSpec> areas;
+  std::vector<WantedArea> areas;
   for (unsigned n = 1; n <= 5; ++n) areas.push_back(DefaultArea(n));
   EditorFixture f(areas);
   DrawMainScreen(f.state().Console, f.state(), f.state());
@@ -372,11 +372,11 @@ void ExpectPaneTop(const InProcessProgram& p, int from, int to, int title, const
 }
 
 TEST(MainScreen, WideTerminalsSplitTheWidthBetweenThePanes) {
-  AreaSpec spec = DefaultArea(1);
-  spec.name = Letters(40);
-  spec.path = Letters(40);
-  std::vector<AreaSpec> areas = DefaultAreas();
-  areas[0] = spec;
+  WantedArea wanted = DefaultArea(1);
+  wanted.name = Letters(40);
+  wanted.path = Letters(40);
+  std::vector<WantedArea> areas = DefaultAreas();
+  areas[0] = wanted;
   for (const WideLayout& w : WideLayouts) {
     SCOPED_TRACE(std::to_string(w.columns) + "x" + std::to_string(w.rows));
     EditorFixture f(areas, w.rows);

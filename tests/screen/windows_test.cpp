@@ -102,19 +102,19 @@ TEST(WaitForKey, TakesAnExtendedKeyWholeAndOneTypedAheadKeyCode) {
   EXPECT_EQ(f.device().keysLeft(), 0u);
 }
 
-AreaSpec DetailArea() {
-  AreaSpec spec = DefaultArea(5);
-  spec.name = "Utilities: Disk Tools";
-  spec.path = "/srv/ra/files/utils/";
-  spec.group = 3;
-  spec.altGroups[0] = 7;
-  spec.altGroups[1] = 0;
-  spec.altGroups[2] = 65535;
-  return spec;
+WantedArea DetailArea() {
+  WantedArea wanted = DefaultArea(5);
+  wanted.name = "Utilities: Disk Tools";
+  wanted.path = "/srv/ra/files/utils/";
+  wanted.group = 3;
+  wanted.altGroups[0] = 7;
+  wanted.altGroups[1] = 0;
+  wanted.altGroups[2] = 65535;
+  return wanted;
 }
 
-std::vector<AreaSpec> AreasWith(const AreaSpec& fifth) {
-  std::vector<AreaSpec> areas = DefaultAreas();
+std::vector<WantedArea> AreasWith(const WantedArea& fifth) {
+  std::vector<WantedArea> areas = DefaultAreas();
   areas[4] = fifth;
   return areas;
 }
@@ -238,15 +238,15 @@ struct RecordFields {
   std::uint8_t device;
 };
 
-AreaSpec WithFields(AreaSpec spec, const RecordFields& r) {
+WantedArea WithFields(WantedArea wanted, const RecordFields& r) {
   namespace f = area_field;
-  spec.flags = r.attrib2;
-  spec.uploadSecurity = r.security[0];
-  spec.downloadSecurity = r.security[1];
-  spec.listSecurity = r.security[2];
+  wanted.flags = r.attrib2;
+  wanted.uploadSecurity = r.security[0];
+  wanted.downloadSecurity = r.security[1];
+  wanted.listSecurity = r.security[2];
   std::vector<std::uint8_t> password = PascalString(r.password);
   password.resize(f::PasswordField, 0);
-  spec.bytes = {{f::Attrib, {r.attrib}},
+  wanted.bytes = {{f::Attrib, {r.attrib}},
                 {f::KillDaysDL, Word(r.killDaysDL)},
                 {f::KillDaysFD, Word(r.killDaysFD)},
                 {f::Password, password},
@@ -259,7 +259,7 @@ AreaSpec WithFields(AreaSpec spec, const RecordFields& r) {
                 {f::DownloadFlags, {r.flags[1].begin(), r.flags[1].end()}},
                 {f::ListFlags, {r.flags[2].begin(), r.flags[2].end()}},
                 {f::Device, {r.device}}};
-  return spec;
+  return wanted;
 }
 
 TEST(DetailWindow, ShowsTheWholeRecord) {
@@ -330,25 +330,25 @@ TEST(DetailWindow, EmptyEntryAndDummyShowZeroRecords) {
 }
 
 TEST(DetailWindow, AllGroupsShowsAllWhateverTheGroupWords) {
-  AreaSpec spec = DetailArea();
-  spec.flags = 0xFF;
-  EditorFixture f(AreasWith(spec));
+  WantedArea wanted = DetailArea();
+  wanted.flags = 0xFF;
+  EditorFixture f(AreasWith(wanted));
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
   ExpectRuns(f.program, 6, 14, {{"ALL", 63}, {" ", 48}});
 
-  spec.flags = 0xFE;  // only bit 0 counts
-  EditorFixture g(AreasWith(spec));
+  wanted.flags = 0xFE;  // only bit 0 counts
+  EditorFixture g(AreasWith(wanted));
   g.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(g, {Tab});
   ExpectRuns(g.program, 6, 14, {{"3 7 0 65535", 63}});
 }
 
 TEST(DetailWindow, LongNameAndPathStayInsideTheWindow) {
-  AreaSpec spec = DetailArea();
-  spec.name = std::string(40, 'N');
-  spec.path = std::string(40, 'P');
-  EditorFixture f(AreasWith(spec));
+  WantedArea wanted = DetailArea();
+  wanted.name = std::string(40, 'N');
+  wanted.path = std::string(40, 'P');
+  EditorFixture f(AreasWith(wanted));
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
   ExpectRuns(f.program, 4, 14, {{std::string(40, 'N'), 63}, {" ", 48}});
@@ -358,10 +358,10 @@ TEST(DetailWindow, LongNameAndPathStayInsideTheWindow) {
 TEST(DetailWindow, NameAndPathAreShownByteForByte) {
   for (const ControlByteString& c : ControlByteStrings()) {
     SCOPED_TRACE(c.name);
-    AreaSpec spec = DetailArea();
-    spec.name = c.bytes;
-    spec.path = c.bytes;
-    EditorFixture f(AreasWith(spec));
+    WantedArea wanted = DetailArea();
+    wanted.name = c.bytes;
+    wanted.path = c.bytes;
+    EditorFixture f(AreasWith(wanted));
     f.state().OldList.Cursor = 3;
     RunUntilKeysRunOut(f, {Tab});
     const std::string rest(63 - c.bytes.size(), ' ');
@@ -375,9 +375,9 @@ TEST(DetailWindow, NameAndPathAreShownByteForByte) {
 // In a FILES.RA that numbers its areas the heading shows the area number,
 // from either pane.
 TEST(DetailWindow, TheHeadingShowsTheAreaNumber) {
-  AreaSpec spec = DetailArea();
-  spec.areaNumber = 321;
-  EditorFixture f(AreasWith(spec));
+  WantedArea wanted = DetailArea();
+  wanted.areaNumber = 321;
+  EditorFixture f(AreasWith(wanted));
   f.state().NumbersAreas = true;
   f.state().OldList.Cursor = 3;  // record 5
   RunUntilKeysRunOut(f, {Tab});
@@ -391,9 +391,9 @@ TEST(DetailWindow, TheHeadingShowsTheAreaNumber) {
 // A length byte beyond the 40 characters of the field is damage: the path
 // is shown as its 40 characters, never with the password that follows.
 TEST(DetailWindow, APathLengthByteOf64ShowsItsFortyCharacters) {
-  AreaSpec spec = DetailArea();
-  spec.path = std::string(40, 'P') + std::string(24, 'X');
-  EditorFixture f(AreasWith(spec));
+  WantedArea wanted = DetailArea();
+  wanted.path = std::string(40, 'P') + std::string(24, 'X');
+  EditorFixture f(AreasWith(wanted));
   f.state().OldList.Cursor = 3;
   RunUntilKeysRunOut(f, {Tab});
   ExpectRuns(f.program, 5, 14, {{std::string(40, 'P'), 63}, {std::string(23, ' '), 48}});
