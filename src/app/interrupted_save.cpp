@@ -36,7 +36,7 @@ bool CompleteInterruptedSave(ProgramState& state) {
   JournalReading reading;
   const JournalFound found = OpenJournal(state.Files, state.RaHome, journal, &reading);
   if (found == JournalFound::None) {
-    RemoveJournalDraft(state.Files, state.RaHome);
+    if (journal.draftThere) RemoveJournalDraft(state.Files, state.RaHome);
     return false;
   }
 

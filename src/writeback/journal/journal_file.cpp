@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 #include "platform/files/dos_file_constants.h"
 
@@ -96,19 +97,38 @@ void RemoveJournal(DosFiles& files, JournalFile& journal) {
 
 namespace {
 
+// What the RA home holds under the journal's and the draft's names, from one
+// reading of the directory: start-up looks for both, and a directory read
+// for each would cost a start twice.
+struct JournalNames {
+  std::vector<SearchRecord> journals;  // every entry named QUORVEL.JNL, in any case
+  bool draftThere = false;
+  std::optional<std::string> unreadable;
+};
+
+JournalNames LookForJournalNames(DosFiles& files, const std::string& raHome) {
+  JournalNames names;
+  const std::string journalName = AsciiUpperCased(JournalFileName);
+  const std::string draftName = AsciiUpperCased(JournalDraftName);
+  SearchRecord search;
+  for (files.SearchFirst(raHome + "QUORVEL.*", AttributeMaskAllEntries, search); search.SearchError == 0;
+       files.SearchNext(search)) {
+    const std::string name = AsciiUpperCased(search.name);
+    if (name == journalName) names.journals.push_back(search);
+    if (name == draftName) names.draftThere = true;
+  }
+  if (search.SearchError != DosNoMoreFiles && search.SearchError != DosFileNotFound) {
+    names.unreadable = "the RA home cannot be read (DOS error " + std::to_string(search.SearchError) + ")";
+  }
+  return names;
+}
+
 // What keeps the journal's name from standing for one regular file, or
 // nothing. Entries are looked at as the directory lists them, links not
 // followed, so a link that leads nowhere is found too.
-std::optional<std::string> NotOneRegularFile(DosFiles& files, const std::string& raHome) {
-  std::vector<SearchRecord> found;
-  SearchRecord search;
-  for (files.SearchFirst(raHome + std::string(JournalFileName), AttributeMaskAllEntries, search);
-       search.SearchError == 0; files.SearchNext(search)) {
-    found.push_back(search);
-  }
-  if (search.SearchError != DosNoMoreFiles && search.SearchError != DosFileNotFound) {
-    return "the RA raHome cannot be read (DOS error " + std::to_string(search.SearchError) + ")";
-  }
+std::optional<std::string> NotOneRegularFile(const JournalNames& names) {
+  if (names.unreadable) return names.unreadable;
+  const std::vector<SearchRecord>& found = names.journals;
   if (found.size() > 1) {
     return "it is there under two names, " + found[0].name + " and " + found[1].name +
            ", which differ only in case";
@@ -134,11 +154,14 @@ JournalFound OpenJournal(DosFiles& files, const std::string& raHome, JournalFile
   journal.raHome = raHome;
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
-  if (std::optional<std::string> problem = NotOneRegularFile(files, raHome)) {
+  const JournalNames names = LookForJournalNames(files, raHome);
+  journal.draftThere = names.draftThere;
+  if (std::optional<std::string> problem = NotOneRegularFile(names)) {
     reading->damaged = true;
     reading->problem = *problem;
     return JournalFound::NotOneFile;
   }
+  if (names.journals.empty()) return JournalFound::None;
   const int code = files.TryOpenRecordFile(journal.file, JournalName(raHome), ByteRecordSize);
   if (code == DosFileNotFound) return JournalFound::None;
   if (code != 0) {

@@ -27,6 +27,8 @@ struct JournalFile {
   // line that a crash cut short.
   std::uint64_t appendAt = 0;
   SaveJournal journal;  // what the file holds
+  // Seen by OpenJournal: a draft stands in the RA home, in any case.
+  bool draftThere = false;
 };
 
 // Writes `plan` as the journal of `raHome`, with no entry yet: the draft is
@@ -55,7 +57,9 @@ enum class JournalFound {
 // Looks for the journal of `raHome` and reads it. It must be one regular
 // file: a second name for it in another case, a symbolic link (dangling or
 // not), a FIFO, a device or a directory is not read. When it is read,
-// `journal` holds it open for appending after its last complete line.
+// `journal` holds it open for appending after its last complete line. One
+// reading of the directory tells both names: `journal.draftThere` says
+// whether a draft is there too.
 JournalFound OpenJournal(DosFiles& files, const std::string& raHome, JournalFile& journal,
                          JournalReading* reading);
 

@@ -303,6 +303,7 @@ TEST_F(JournalFileTest, TheJournalIsFoundInAnyCaseAndADamagedOneIsNotActedOn) {
   JournalFile journal;
   JournalReading reading;
   EXPECT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::None);
+  EXPECT_FALSE(journal.draftThere);
   EXPECT_FALSE(RemoveJournalDraft(*files, home));
 
   const SaveJournal plan = WithEntries(LongPlan(), 1);
@@ -336,6 +337,8 @@ TEST_F(JournalFileTest, TheJournalIsFoundInAnyCaseAndADamagedOneIsNotActedOn) {
   EXPECT_EQ(reading.problem, "it cannot be opened for reading and writing (DOS error 5)");
 
   WriteText(homeDir / "quorvel.new", "QUORVEL.JNL version 1\nhome");
+  EXPECT_EQ(OpenJournal(*files, home, journal, &reading), JournalFound::Damaged);
+  EXPECT_TRUE(journal.draftThere);  // seen in the same reading of the directory
   EXPECT_TRUE(RemoveJournalDraft(*files, home));
   EXPECT_FALSE(fs::exists(homeDir / "quorvel.new"));
 }

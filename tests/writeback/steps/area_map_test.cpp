@@ -34,7 +34,7 @@ TEST(AreaMapText, LinesAlignTheNumbersAndShowNoControlBytes) {
 // in use, record 4 not.
 demo::DemoOptions NamedAreas(bool numbered) {
   demo::DemoOptions options = SmallDemo();
-  const char* names[] = {"Alpha", "Beta", "Gamma\x07" "Bell", "", "Delta \x81\x9A", "Epsilon"};
+  const char* names[] = {"Alpha", "Beta", "Gamma\aBell", "", "Delta \x81\x9A", "Epsilon"};
   for (unsigned record = 1; record <= 6; ++record) {
     if (record != 4) options.areaLooks[record].name = names[record - 1];
   }
