@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/console/cp437.h"
+#include "screenshot/utf8_tail.h"
 
 namespace quorvel::testing {
 
@@ -172,7 +173,10 @@ void PtyTerminal::Send(std::string_view bytes) {
 
 void PtyTerminal::Feed(const char* bytes, std::size_t length) {
   output_.append(bytes, length);
-  vterm_input_write(vt_, bytes, length);
+  undecoded_.append(bytes, length);
+  const std::size_t whole = undecoded_.size() - screenshot::IncompleteUtf8Tail(undecoded_);
+  vterm_input_write(vt_, undecoded_.data(), whole);
+  undecoded_.erase(0, whole);
 }
 
 void PtyTerminal::Pump(std::chrono::milliseconds timeout) {

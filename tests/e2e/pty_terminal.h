@@ -190,6 +190,8 @@ class PtyTerminal {
   int bells_ = 0;
   std::vector<std::string> scrollback_;
   std::string output_;
+  // Output not yet given to libvterm: the start of a character.
+  std::string undecoded_;
 
   friend struct PtyCallbacks;
 };

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/console/cp437.h"
+#include "utf8_tail.h"
 
 namespace quorvel::screenshot {
 
@@ -126,7 +127,10 @@ bool PtyScreen::ReadOutput(std::chrono::milliseconds wait) {
   char bytes[4096];
   const ssize_t count = read(master_, bytes, sizeof bytes);
   if (count <= 0) return false;  // EAGAIN, or EIO once the program has gone
-  vterm_input_write(vt_, bytes, static_cast<std::size_t>(count));
+  undecoded_.append(bytes, static_cast<std::size_t>(count));
+  const std::size_t whole = undecoded_.size() - IncompleteUtf8Tail(undecoded_);
+  vterm_input_write(vt_, undecoded_.data(), whole);
+  undecoded_.erase(0, whole);
   return true;
 }
 

@@ -64,6 +64,8 @@ class PtyScreen {
   pid_t pid_ = -1;
   bool ended_ = false;
   int exitCode_ = -1;
+  // Output read but not yet given to libvterm: the start of a character.
+  std::string undecoded_;
 };
 
 }  // namespace quorvel::screenshot
