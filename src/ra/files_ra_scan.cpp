@@ -6,9 +6,10 @@ namespace quorvel {
 
 namespace {
 
-// About 1 MiB, a whole number of records, so no record straddles two blocks:
-// a FILES.RA of 65533 records takes eleven reads.
-constexpr std::size_t RecordsPerBlock = (1u << 20) / AreaRecordSize;
+// About 256 KiB, a whole number of records, so no record straddles two blocks:
+// a FILES.RA of 65533 records takes 43 reads. Blocks that fit the processor's
+// cache are copied and scanned faster than 1 MiB ones.
+constexpr std::size_t RecordsPerBlock = (1u << 18) / AreaRecordSize;
 
 }  // namespace
 
