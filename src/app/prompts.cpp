@@ -6,6 +6,7 @@
 
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
+#include "platform/hex_digit.h"
 #include "platform/console/pc_keys.h"
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
@@ -17,13 +18,6 @@ namespace {
 
 // Far above any free room, so that a held value is always refused.
 constexpr std::int64_t CountLimit = 1'000'000'000'000;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 

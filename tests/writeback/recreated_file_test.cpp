@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "writeback/save_harness.h"
+#include "writeback/start_after_stop.h"
 
 namespace quorvel::writeback_test {
 namespace {
@@ -17,30 +18,6 @@ namespace {
 constexpr char Uploaded[] = "a file RA wrote while the save ran";
 constexpr char HaltText[] =
     "HDR\\FDB1.HDR was created again after this save moved it to FDB1.BAK (is RA running?).";
-
-// A program on the fixture's RA home, with Esc y typed ahead for an editor.
-struct Start {
-  int code = -1;
-  bool crashed = false;
-  std::string screen;
-  std::string errorLine;
-};
-
-Start StartOn(SaveFixture& f) {
-  f.program.reset();
-  f.faulty.SetFilter({});
-  f.faulty.Reset();
-  testing::InProcessOptions options;
-  options.variables = {{"RA", f.home.string()}};
-  options.host = &f.faulty;
-  Start start;
-  testing::InProcessProgram program(options);
-  program.device.Type("\x1by");
-  start.code = program.Run();
-  start.errorLine = program.lastErrorDetail;
-  for (int row = 1; row <= 25; ++row) start.screen += program.TrimmedRow(row) + "\n";
-  return start;
-}
 
 // The screen's text as one line, so that a message broken between words is
 // found whole.
@@ -114,7 +91,7 @@ TEST(RecreatedFile, MadeAgainAfterACrashHaltsEveryStartUntilItIsMovedAside) {
   ASSERT_TRUE(recreate.done);
 
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const Start start = StartOn(f);
+    const StartOutcome start = StartOn(f);
     EXPECT_EQ(start.code, 1) << start.screen;
     EXPECT_NE(Joined(start.screen).find(HaltText), std::string::npos) << start.screen;
     EXPECT_NE(start.errorLine.find(HaltText), std::string::npos) << start.errorLine;
@@ -122,7 +99,7 @@ TEST(RecreatedFile, MadeAgainAfterACrashHaltsEveryStartUntilItIsMovedAside) {
   }
 
   fs::rename(f.fileBase / "HDR" / "FDB1.HDR", f.dir.path() / "FDB1.HDR.aside");
-  const Start start = StartOn(f);
+  const StartOutcome start = StartOn(f);
   EXPECT_EQ(start.code, 0) << start.screen << start.errorLine;
   EXPECT_EQ(ReadTree(f.home), saved);
   EXPECT_EQ(ReadBytesOf(f.dir.path() / "FDB1.HDR.aside"), Uploaded);

@@ -10,7 +10,8 @@ StartOutcome StartOn(SaveFixture& f, long crashAt) {
   f.faulty.Reset();
   f.faulty.CrashAt(crashAt);
   testing::InProcessOptions options;
-  options.variables = {{"RA", f.home.string()}};
+  options.variables = f.variables;
+  options.variables["RA"] = f.home.string();
   options.host = &f.faulty;
   StartOutcome outcome;
   {

@@ -20,6 +20,7 @@
 #include "support/special_files.h"
 #include "writeback/journal/crc32.h"
 #include "writeback/save_harness.h"
+#include "writeback/start_after_stop.h"
 
 namespace quorvel::writeback_test {
 namespace {
@@ -477,30 +478,6 @@ TEST(UsersBbsChangedAfterItWasKept, HaltsTheSaveBeforeTheRename) {
   EXPECT_FALSE(fs::exists(s.f.home / "QUORVEL.MAP"));
 }
 
-// A program on the fixture's RA home, with Esc y typed ahead for an editor.
-struct Start {
-  int code = -1;
-  std::string screen;
-  std::string errorLine;
-};
-
-Start StartOn(UsersSystem& s) {
-  s.f.program.reset();
-  s.f.faulty.SetFilter({});
-  s.f.faulty.Reset();
-  testing::InProcessOptions options;
-  options.variables = s.f.variables;
-  options.variables["RA"] = s.f.home.string();
-  options.host = &s.f.faulty;
-  Start start;
-  testing::InProcessProgram program(options);
-  program.device.Type("\x1by");
-  start.code = program.Run();
-  start.errorLine = program.lastErrorDetail;
-  for (int row = 1; row <= 25; ++row) start.screen += program.TrimmedRow(row) + "\n";
-  return start;
-}
-
 // Stopped by a crash once USERS.BAK is kept, and USERS.BBS written by RA
 // before the next start: every start halts, until the sysop has put the
 // kept copy back; then the save is completed.
@@ -521,7 +498,7 @@ TEST(UsersBbsChangedAfterItWasKept, HaltsEveryStartThatWouldCompleteTheSave) {
   const std::string raWrote = ReadBytesOf(s.Users());
 
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const Start start = StartOn(s);
+    const StartOutcome start = StartOn(s.f);
     EXPECT_EQ(start.code, 1) << start.screen;
     EXPECT_NE(Joined(start.screen).find(ChangedText), std::string::npos) << start.screen;
     EXPECT_NE(start.errorLine.find("USERS.BBS changed after this save kept it"), std::string::npos);
@@ -531,7 +508,7 @@ TEST(UsersBbsChangedAfterItWasKept, HaltsEveryStartThatWouldCompleteTheSave) {
   }
 
   fs::copy_file(s.UsersBak(), s.Users(), fs::copy_options::overwrite_existing);
-  const Start start = StartOn(s);
+  const StartOutcome start = StartOn(s.f);
   EXPECT_EQ(start.code, 0) << start.screen << start.errorLine;
   EXPECT_EQ(ReadTree(s.f.home), saved);
 }
@@ -546,7 +523,7 @@ TEST(UsersBbs, AJournalWhoseKeptCopyIsMissingIsRefused) {
   s.f.countOnly = {};
   fs::remove(s.UsersBak());
   const auto before = testing::SnapshotTree(s.f.dir.path());
-  const Start start = StartOn(s);
+  const StartOutcome start = StartOn(s.f);
   EXPECT_EQ(start.code, 1);
   EXPECT_NE(Joined(start.screen).find("QUORVEL.JNL, the journal of an interrupted save, does not match the disk:"),
             std::string::npos)

@@ -1,5 +1,6 @@
 #include "writeback/journal/journal_fields.h"
 
+#include "platform/hex_digit.h"
 #include "writeback/journal/crc32.h"
 #include "writeback/journal/save_journal.h"
 
@@ -8,13 +9,6 @@ namespace quorvel::journal_fields {
 namespace {
 
 bool NeedsEscape(unsigned char c) { return c < '!' || c > '~' || c == '%'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 
