@@ -19,10 +19,11 @@
 //
 // A third stops a save of 3000 and of 9999 areas at a random moment, as a
 // kill does, and times the start that completes it, paired with an
-// uninterrupted save of the same order: the completion must not take much
-// longer than the save it completes, wherever the stop came.
+// uninterrupted save of the same order, three pairs at each stop: the
+// completion must not take much longer than the save it completes, wherever
+// the stop came.
 //
-// A third times what a USERS.BBS of 50,000 users (about 50 MB), every
+// A fourth times what a USERS.BBS of 50,000 users (about 50 MB), every
 // user's FileArea changing, adds to a save of 10 small areas (the save with
 // it less the same save without it), against what the two copies of that
 // file the save makes (USERS.BAK and the new USERS.BBS) cost by themselves:
@@ -338,10 +339,13 @@ double TimedCompletion(const BenchSystem& system) {
 }
 
 // Each iteration stops a save at a random operation (the same ones in every
-// run), completes it and times that, then times an uninterrupted save of the
-// same order. The worst ratio is the figure: a sysop meets whichever stop
-// came.
+// run). At that operation it three times stops the save, completes it and
+// times that, then times an uninterrupted save of the same order; the median
+// of the three ratios is that stop's figure, so that one slow moment of the
+// machine is not taken for a slow completion. The worst stop is the figure:
+// a sysop meets whichever stop came.
 void BM_CompletionAfterAKill(benchmark::State& state) {
+  constexpr int PairsPerStop = 3;
   const unsigned areas = static_cast<unsigned>(state.range(0));
   BenchSystem system(areas, 10000, "kill" + std::to_string(areas));
   const long operations = OperationsOfASave(system);
@@ -349,41 +353,47 @@ void BM_CompletionAfterAKill(benchmark::State& state) {
   std::uint64_t seed = 0x9E3779B97F4A7C15u ^ areas;
   std::vector<double> completions, saves, ratios;
   for (auto _ : state) {
-    double completion = 0;
     long stoppedAt = 0;
-    for (;;) {
+    while (stoppedAt == 0) {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
       const long at = 1 + static_cast<long>((seed >> 33) % static_cast<std::uint64_t>(operations));
-      if (!SaveStoppedAt(system, at)) {
+      if (SaveStoppedAt(system, at)) {
+        stoppedAt = at;
+      } else {
         // Stopped before the journal: nothing changed but a draft of it.
         fs::remove(system.home / "QUORVEL.NEW");
-        continue;
       }
-      Run("sync");
-      completion = TimedCompletion(system);
-      stoppedAt = at;
-      break;
     }
-    system.UndoSave();
-    Run("sync");
-    const double save = TimedSave(system);
-    system.UndoSave();
-    Run("sync");
+    std::vector<double> stopCompletions, stopSaves, stopRatios;
+    for (int pair = 0; pair < PairsPerStop; ++pair) {
+      if (pair > 0 && !SaveStoppedAt(system, stoppedAt)) throw std::runtime_error("the same stop left no journal");
+      Run("sync");
+      const double completion = TimedCompletion(system);
+      system.UndoSave();
+      Run("sync");
+      const double save = TimedSave(system);
+      system.UndoSave();
+      Run("sync");
+      stopCompletions.push_back(completion);
+      stopSaves.push_back(save);
+      stopRatios.push_back(completion / save);
+    }
+    const double completion = Median(stopCompletions);
     state.SetIterationTime(completion);
     completions.push_back(completion);
-    saves.push_back(save);
-    ratios.push_back(completion / save);
+    saves.push_back(Median(stopSaves));
+    ratios.push_back(Median(stopRatios));
     std::fprintf(stderr,
                  "save_bench: %u areas, stopped at operation %ld of %ld: completion %.3f s, save %.3f s, "
-                 "ratio %.3f\n",
-                 areas, stoppedAt, operations, completion, save, completion / save);
+                 "ratio %.3f (median of %d)\n",
+                 areas, stoppedAt, operations, completion, saves.back(), ratios.back(), PairsPerStop);
   }
   const double worst = *std::max_element(ratios.begin(), ratios.end());
   state.counters["completion_s"] = Median(completions);
   state.counters["save_s"] = Median(saves);
   state.counters["worst_ratio"] = worst;
   quorvel::bench::AddRow("completion after a kill / uninterrupted save, " + std::to_string(areas) +
-                             " areas (worst of " + std::to_string(ratios.size()) + ")",
+                             " areas (worst of " + std::to_string(ratios.size()) + " stops)",
                          quorvel::bench::Fixed(*std::max_element(completions.begin(), completions.end()), 3, "s"),
                          "save " + quorvel::bench::Fixed(Median(saves), 3, "s"), worst, "<= 1.5");
 }
