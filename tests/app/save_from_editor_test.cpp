@@ -124,6 +124,30 @@ TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
   EXPECT_TRUE(asked);
 }
 
+// A new terminal size while the question stands leaves it, and the file
+// base beneath it, as they are; the answer brings the screen at its new size.
+TEST(SaveQuestion, ANewSizeWaitsUntilTheQuestionIsAnswered) {
+  Session s;
+  InProcessProgram& p = s.Start();
+  TypeKeys(p.device, {Enter, Ins, F10, Resize(30, 100)});
+  bool asked = false;
+  p.device.Pause([&] {
+    asked = true;
+    EXPECT_EQ(p.console.screen().rows(), 25);
+    EXPECT_EQ(p.Text(2, PromptRow, 20), "4 area(s) not in the");
+    EXPECT_EQ(p.TrimmedRow(HintRow), " File base: " + s.fileBase().string());
+  });
+  TypeKeys(p.device, {Esc});
+  p.device.Pause([&] {
+    EXPECT_EQ(p.console.screen().rows(), 30);
+    EXPECT_EQ(p.console.screen().columns(), 100);
+    EXPECT_EQ(p.Text(84, 30, 16), "F10: Save & Quit");
+  });
+  TypeKeys(p.device, {Esc, Plain('y')});
+  EXPECT_EQ(p.Run(), 0);
+  EXPECT_TRUE(asked);
+}
+
 // The question says what the save will do: drop areas, drop them all, or
 // keep every one in a new order. Empty entries are not areas.
 TEST(SaveQuestion, AsksByWhatTheNewListHolds) {
