@@ -58,7 +58,7 @@
 #include "app/program_state.h"
 #include "writeback/checks/save_checks.h"
 #include "writeback/save_plan.h"
-#include "app/save_screen.h"
+#include "app/save/save_screen.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "app/editor_screen.h"
-#include "app/save_decision.h"
-#include "app/save_locks.h"
-#include "app/save_screen.h"
+#include "app/save/save_decision.h"
+#include "app/save/save_locks.h"
+#include "app/save/save_screen.h"
 #include "lists/list_editing.h"
 #include "platform/console/pc_keys.h"
 #include "app/prompts.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "app/interrupted_save.h"
-#include "app/save_locks.h"
-#include "app/start_refusal.h"
+#include "app/save/save_locks.h"
+#include "app/startup/interrupted_save.h"
+#include "app/startup/start_refusal.h"
 #include "ra/area_record.h"
 #include "ra/files_ra_scan.h"
 #include "platform/ascii_case.h"

@@ -11,7 +11,7 @@
 #include "app/driver.h"
 #include "writeback/checks/save_checks.h"
 #include "writeback/save_plan.h"
-#include "app/save_screen.h"
+#include "app/save/save_screen.h"
 
 namespace quorvel::writeback_test {
 

@@ -23,7 +23,7 @@
 #include "support/file_protection.h"
 #include "writeback/save_harness.h"
 #include "writeback/save_plan.h"
-#include "app/save_screen.h"
+#include "app/save/save_screen.h"
 
 namespace quorvel::writeback_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/save_locks.h"
+#include "app/save/save_locks.h"
 
 #include <algorithm>
 #include <vector>

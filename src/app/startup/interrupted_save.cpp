@@ -1,11 +1,11 @@
-#include "app/interrupted_save.h"
+#include "app/startup/interrupted_save.h"
 
 #include <string>
 #include <vector>
 
-#include "app/save_locks.h"
-#include "app/save_screen.h"
-#include "app/start_refusal.h"
+#include "app/save/save_locks.h"
+#include "app/save/save_screen.h"
+#include "app/startup/start_refusal.h"
 #include "writeback/checks/file_base_check.h"
 #include "writeback/journal/journal_file.h"
 #include "writeback/save_completion.h"

@@ -1,4 +1,4 @@
-#include "app/save_screen.h"
+#include "app/save/save_screen.h"
 
 #include "writeback/save_runner.h"
 

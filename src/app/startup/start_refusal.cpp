@@ -1,4 +1,4 @@
-#include "app/start_refusal.h"
+#include "app/startup/start_refusal.h"
 
 #include <string_view>
 

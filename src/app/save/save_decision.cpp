@@ -1,10 +1,10 @@
-#include "app/save_decision.h"
+#include "app/save/save_decision.h"
 
 #include <optional>
 #include <string>
 
 #include "app/prompts.h"
-#include "app/save_locks.h"
+#include "app/save/save_locks.h"
 #include "platform/program_exit.h"
 #include "screen/cannot_save_message.h"
 #include "writeback/checks/save_checks.h"
