@@ -52,7 +52,7 @@
 #include "platform/files/dos_files.h"
 #include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "platform/console/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"

@@ -10,12 +10,12 @@
 #include "app/driver.h"
 #include "app/program_state.h"
 #include "app/usage.h"
-#include "platform/console/console_device_factory.h"
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/console_device_factory.h"
+#include "platform/console/terminal/terminal_charset.h"
 #include "platform/files/dos_files.h"
 #include "platform/program_environment.h"
-#include "platform/files/real_host_files.h"
-#include "platform/console/terminal_safe_text.h"
+#include "platform/files/host/real_host_files.h"
+#include "platform/console/terminal/terminal_safe_text.h"
 #include "platform/console/text_console.h"
 
 // Exit code when the program cannot run on this terminal at all.

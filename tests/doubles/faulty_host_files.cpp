@@ -3,7 +3,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/files/host_copy_runner.h"
+#include "platform/files/host/host_copy_runner.h"
 
 namespace quorvel {
 

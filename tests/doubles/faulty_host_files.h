@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "doubles/power_cut_model.h"
-#include "platform/files/host_files.h"
+#include "platform/files/host/host_files.h"
 
 namespace quorvel {
 

@@ -5,7 +5,8 @@
 # Inside platform/, console/ (the terminal) and files/ (the file services)
 # stand side by side above platform's own files; only app, lists and screen
 # may reach the console, so that the save, the area list and RA's formats
-# never draw on the screen.
+# never draw on the screen. A layer's subfolders (app/save/,
+# platform/console/terminal/, writeback/steps/ ...) belong to that layer.
 set -euo pipefail
 src="${1:?usage: check_includes.sh SRC_DIR}"
 declare -A allowed=(

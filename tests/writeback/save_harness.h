@@ -17,7 +17,7 @@
 
 #include "demo_ra_system.h"
 #include "doubles/faulty_host_files.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "support/in_process_program.h"
 #include "support/small_demo.h"
 #include "writeback/checks/save_checks.h"

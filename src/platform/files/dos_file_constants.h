@@ -1,9 +1,12 @@
 #pragma once
 // The numbers of the DOS file services that more than one caller needs: the
-// record sizes of byte files and of existence tests, the search attributes,
-// and the permission bits that make a file DOS read-only when none is set.
+// record sizes of byte files and of existence tests and the search
+// attributes; with them the host's permission bits that make a file DOS
+// read-only when none is set.
 
 #include <cstdint>
+
+#include "platform/files/host/host_permissions.h"
 
 namespace quorvel {
 
@@ -19,9 +22,5 @@ inline constexpr std::uint8_t AttributeReadOnly = 1;
 inline constexpr std::uint8_t AttributeDirectory = 16;
 inline constexpr std::uint8_t AttributeArchive = 32;
 inline constexpr std::uint8_t AttributeMaskAllEntries = 63;
-
-// The host's write permission bits (owner, group, others): a file with none
-// of them is read-only to DOS, also for root.
-inline constexpr std::uint32_t AnyWritePermissionBits = 0222;
 
 }  // namespace quorvel

@@ -21,7 +21,7 @@
 #include "platform/call_site.h"
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/dos_file_constants.h"
-#include "platform/files/host_files.h"
+#include "platform/files/host/host_files.h"
 #include "platform/program_environment.h"
 #include "platform/program_exit.h"
 

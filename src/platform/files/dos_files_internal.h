@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/files/dos_files.h"
-#include "platform/files/host_files.h"
+#include "platform/files/host/host_files.h"
 #include "platform/program_exit.h"
 
 namespace quorvel {

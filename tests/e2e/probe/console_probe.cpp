@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/console/console_device_factory.h"
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/console_device_factory.h"
+#include "platform/console/terminal/terminal_charset.h"
 #include "platform/program_exit.h"
 #include "platform/console/text_console.h"
 #include "probe/probe_layout.h"

@@ -17,7 +17,7 @@
 
 #include "doubles/faulty_host_files.h"
 #include "platform/files/dos_files.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "platform/program_exit.h"
 #include "support/in_process_program.h"
 #include "writeback/small_disk.h"

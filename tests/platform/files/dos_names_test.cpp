@@ -14,7 +14,7 @@
 #include "platform/files/dos_files.h"
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

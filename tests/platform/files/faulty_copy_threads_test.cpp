@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "doubles/faulty_host_files.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/files/dos_file_constants.h"
-#include "platform/files/host_copy_runner.h"
+#include "platform/files/host/host_copy_runner.h"
+#include "platform/files/host/host_permissions.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "platform/files/host_copy_runner.h"
+#include "platform/files/host/host_copy_runner.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/console/frame_writer.h"
+#include "platform/console/terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/ascii_glyphs.h"
 #include "platform/console/cp437.h"
+#include "platform/console/terminal/ascii_glyphs.h"
 
 namespace quorvel {
 namespace {

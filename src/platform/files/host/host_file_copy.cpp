@@ -1,6 +1,6 @@
-#include "platform/files/host_file_copy.h"
+#include "platform/files/host/host_file_copy.h"
 
-#include "platform/files/host_files.h"
+#include "platform/files/host/host_files.h"
 
 namespace quorvel {
 

@@ -1,10 +1,10 @@
-#include "platform/console/console_device_factory.h"
+#include "platform/console/terminal/console_device_factory.h"
 
 #include <unistd.h>
 
 #include <utility>
 
-#include "platform/console/terminal_device.h"
+#include "platform/console/terminal/terminal_device.h"
 
 namespace quorvel {
 

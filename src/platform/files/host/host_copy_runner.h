@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/files/host_file_copy.h"
+#include "platform/files/host/host_file_copy.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "platform/console/terminal_device.h"
+#include "platform/console/terminal/terminal_device.h"
 
 #include <cerrno>
 #include <csignal>

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console/ascii_glyphs.h"
 #include "platform/console/screen_buffer.h"
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/ascii_glyphs.h"
+#include "platform/console/terminal/terminal_charset.h"
 
 namespace quorvel {
 

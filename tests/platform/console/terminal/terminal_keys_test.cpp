@@ -1,4 +1,4 @@
-#include "platform/console/terminal_keys.h"
+#include "platform/console/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/terminal_device.h"
+#include "platform/console/terminal/terminal_device.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/console/ascii_glyphs.h"
+#include "platform/console/terminal/ascii_glyphs.h"
 
 #include <cstdint>
 #include <string_view>

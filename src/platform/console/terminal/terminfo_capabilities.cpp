@@ -3,7 +3,7 @@
 // Kept apart because curses.h defines macros (clear, erase, ...) that would
 // clash with ordinary names elsewhere.
 
-#include "platform/console/terminal_device.h"
+#include "platform/console/terminal/terminal_device.h"
 
 #include <cstdlib>
 

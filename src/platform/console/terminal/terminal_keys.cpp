@@ -1,4 +1,4 @@
-#include "platform/console/terminal_keys.h"
+#include "platform/console/terminal/terminal_keys.h"
 
 #include <utility>
 

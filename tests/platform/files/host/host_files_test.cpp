@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "doubles/faulty_host_files.h"
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "support/file_protection.h"
 #include "ra/config_record.h"
 #include "support/in_process_program.h"

@@ -1,4 +1,4 @@
-#include "platform/console/frame_writer.h"
+#include "platform/console/terminal/frame_writer.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/console/console_device.h"
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/terminal_charset.h"
 
 namespace quorvel {
 

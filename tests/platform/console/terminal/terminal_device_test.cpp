@@ -2,7 +2,7 @@
 // sets: whether an Esc stands alone or starts a sequence is decided by that
 // clock alone, however long the test really takes between its writes.
 
-#include "platform/console/terminal_device.h"
+#include "platform/console/terminal/terminal_device.h"
 
 #include <gtest/gtest.h>
 

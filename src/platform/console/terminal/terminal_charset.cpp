@@ -1,4 +1,4 @@
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/terminal_charset.h"
 
 #include <langinfo.h>
 #include <strings.h>

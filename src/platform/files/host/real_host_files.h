@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/files/host_files.h"
+#include "platform/files/host/host_files.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console/terminal_charset.h"
+#include "platform/console/terminal/terminal_charset.h"
 
 namespace quorvel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/host_file_copy.h"
+#include "platform/files/host/host_file_copy.h"
 
 namespace quorvel {
 

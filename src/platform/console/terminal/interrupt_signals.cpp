@@ -1,4 +1,4 @@
-#include "platform/console/interrupt_signals.h"
+#include "platform/console/terminal/interrupt_signals.h"
 
 #include <csignal>
 

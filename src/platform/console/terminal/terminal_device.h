@@ -15,12 +15,12 @@
 #include <termios.h>
 #include <vector>
 
-#include "platform/console/ascii_glyphs.h"
 #include "platform/console/console_device.h"
-#include "platform/console/frame_writer.h"
-#include "platform/console/interrupt_signals.h"
-#include "platform/console/terminal_charset.h"
-#include "platform/console/terminal_keys.h"
+#include "platform/console/terminal/ascii_glyphs.h"
+#include "platform/console/terminal/frame_writer.h"
+#include "platform/console/terminal/interrupt_signals.h"
+#include "platform/console/terminal/terminal_charset.h"
+#include "platform/console/terminal/terminal_keys.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 // threw comes back once every thread has stopped, no copy begins after a
 // throw, nothing is left open, and the helper threads block every signal.
 
-#include "platform/files/host_copy_runner.h"
+#include "platform/files/host/host_copy_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files/real_host_files.h"
+#include "platform/files/host/real_host_files.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "platform/console/terminal_safe_text.h"
+#include "platform/console/terminal/terminal_safe_text.h"
 
 #include <gtest/gtest.h>
 
