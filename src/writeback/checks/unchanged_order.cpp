@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "areas/slot_record.h"
+#include "platform/files/dos_file_constants.h"
 #include "writeback/area_references.h"
 #include "writeback/steps/files_rdx_writing.h"
-#include "platform/files/dos_file_constants.h"
+#include "writeback/steps/whole_blocks.h"
 
 namespace quorvel {
 
@@ -19,9 +20,9 @@ std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::s
   if (files.TryOpenForReading(file, name, ByteRecordSize) != 0) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> block(BlockSize);
-  for (std::size_t got; (got = files.ReadBytes(file, block)) > 0;) {
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-  }
+  ReadInBlocks(files, file, block, [&](std::span<std::uint8_t> part, std::uint64_t) {
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  });
   files.CloseFile(file);
   return bytes;
 }
@@ -36,7 +37,8 @@ bool SaveChangesNothing(RaFiles& ra, const SavePlan& plan) {
   const NewPositions positions = NewPositionsOf(plan);
   for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
     const AreaRecord record = NewRecordAt(ra, plan, positions, k);
-    if (!std::equal(record.begin(), record.end(), present->begin() + static_cast<std::ptrdiff_t>((k - 1) * AreaRecordSize))) {
+    const auto stored = present->begin() + static_cast<std::ptrdiff_t>((k - 1) * AreaRecordSize);
+    if (!std::equal(record.begin(), record.end(), stored)) {
       return false;
     }
   }

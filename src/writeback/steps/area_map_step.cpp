@@ -2,17 +2,15 @@
 
 #include <vector>
 
+#include "platform/files/dos_file_constants.h"
 #include "ra/area_numbers.h"
-#include "writeback/steps/area_map.h"
 #include "writeback/area_references.h"
 #include "writeback/save_run.h"
-#include "writeback/steps/whole_blocks.h"
-#include "platform/files/dos_file_constants.h"
+#include "writeback/steps/area_map.h"
 
 namespace quorvel {
 
 namespace {
-
 
 // Every area in use of the old FILES.RA, in its record order, with the
 // number the plan's rule gives it and the number the new order gives it.

@@ -7,8 +7,8 @@
 
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
-#include "writeback/steps/rename_pass.h"
 #include "writeback/save_run.h"
+#include "writeback/steps/rename_pass.h"
 
 namespace quorvel {
 

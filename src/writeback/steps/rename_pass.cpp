@@ -3,10 +3,10 @@
 #include <set>
 
 #include "platform/ascii_case.h"
+#include "platform/files/dos_file_constants.h"
 #include "platform/program_exit.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
-#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
 

@@ -2,19 +2,18 @@
 
 #include <vector>
 
+#include "platform/files/dos_file_constants.h"
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
-#include "writeback/steps/kept_file_steps.h"
 #include "writeback/checks/ra_file_lookup.h"
+#include "writeback/steps/kept_file_steps.h"
 #include "writeback/steps/whole_blocks.h"
-#include "platform/files/dos_file_constants.h"
 
 namespace quorvel {
 
 namespace {
 
 static_assert(KeptFileBlockSize % UserRecordSize == 0, "a block holds whole user records");
-
 
 std::string RowDetail(const FollowedFile& followed) {
   return " (" + std::to_string(followed.changed) + " of " + std::to_string(followed.records) + " users)";

@@ -21,9 +21,10 @@ inline constexpr char UsersBbsTempName[] = "USERSBBS.$$$";
 
 // Fills plan.users from the disk: the message base's directory as
 // MsgBasePath names it, within its 60 characters and with a backslash
-// appended where it has none; USERS.BBS in it, read whole to count the
-// users whose FileArea changes. Only reads; what it could not find or read
-// is left for the checks to refuse. Expects the plan's positions.
+// appended where it has none; USERS.BBS in it, read up to the first user
+// whose FileArea changes (how many do is counted as the file is rewritten).
+// Only reads; what it could not find or read is left for the checks to
+// refuse. Expects the plan's positions.
 void PlanUsersBbs(RaFiles& ra, SavePlan& plan);
 
 // The rows' test and directory.
