@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 #include "writeback/save_harness.h"
 #include "writeback/small_disk.h"
 #include "writeback/start_after_stop.h"

@@ -1,7 +1,7 @@
 #include "writeback/journal/journal_fields.h"
 
 #include "platform/hex_digit.h"
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 #include "writeback/journal/save_journal.h"
 
 namespace quorvel::journal_fields {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 #include "writeback/journal/journal_fields.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 #include "platform/files/dos_file_constants.h"
 #include "platform/program_exit.h"
 #include "writeback/area_references.h"
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
 #include "writeback/steps/whole_blocks.h"

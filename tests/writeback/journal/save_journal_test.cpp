@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 #include "writeback/journal/journal_reading.h"
 
 namespace quorvel {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "writeback/journal/crc32.h"
+#include "platform/crc32.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // CRC-32 as zlib and PKZIP compute it (reflected polynomial 0xEDB88320):
-// the checksum of each journal line, and of a file the save keeps aside.
+// the checksum of each journal line, of a file the save keeps aside, and of
+// FILES.RA as start-up read it.
 
 #include <cstdint>
 #include <span>
