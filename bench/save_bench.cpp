@@ -194,7 +194,7 @@ double TimedSaveThrough(const BenchSystem& system, quorvel::HostFiles& host) {
   SetReversedOrder(state.NewList, system.areas);
 
   const auto start = Clock::now();
-  const quorvel::SavePlan plan = quorvel::PlanSave(state, state.NewList);
+  const quorvel::SavePlan plan = quorvel::PlanSave(state, state.Areas, state.NewList);
   if (quorvel::CheckSave(state, plan)) throw std::runtime_error("the save was refused");
   quorvel::SaveOnScreen(state, plan);
   const auto end = Clock::now();

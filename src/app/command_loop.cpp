@@ -23,7 +23,7 @@ LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t
   switch (scanCode) {
     case ScanF1: screen.ShowHelp(); break;
     case ScanF2:
-      if (state.ActivePane == 1) MakeSemaphores(state, state.OldList);
+      if (state.ActivePane == 1) MakeSemaphores(state, state);
       break;
     case ScanF8: ClearMarks(state); break;
     case ScanF10: {

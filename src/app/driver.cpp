@@ -138,7 +138,13 @@ void FillOldList(ProgramState& state) {
   // numbered areas, would give a save two areas' files in one place.
   if (scan.numberingFault) RefuseToStart(state, *scan.numberingFault);
   state.NumbersAreas = scan.numbersAreas;
-  for (std::size_t i = 0; i < inUse; ++i) state.OldList.Slots[i + 1] = scan.inUse[i].value;
+  state.Areas.Clear();
+  state.Areas.NumbersAreas = scan.numbersAreas;
+  state.Areas.Source = FileFingerprint{scan.size, scan.crc};
+  for (std::size_t i = 0; i < inUse; ++i) {
+    state.OldList.Slots[i + 1] = scan.inUse[i].value;
+    state.Areas.Add(scan.inUse[i], scan.records[i]);
+  }
   state.OldList.Count = static_cast<std::uint16_t>(inUse);
   state.Files.SeekRecord(state.FilesFile, 0);
 }

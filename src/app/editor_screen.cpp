@@ -14,13 +14,13 @@ void EditorScreen::Draw() {
     KeepCursorInView(state_.NewList, lastRow);
   }
   drawnLastRow_ = lastRow;
-  DrawMainScreen(state_.Console, state_, state_);
+  DrawMainScreen(state_.Console, state_);
 }
 
 void EditorScreen::Redraw() {
   Draw();
   if (open_ == Window::Help) DrawHelpWindow(state_.Console);
-  if (open_ == Window::Detail) DrawDetailWindow(state_.Console, state_, state_);
+  if (open_ == Window::Detail) DrawDetailWindow(state_.Console, state_);
 }
 
 std::uint8_t EditorScreen::ReadKeyCode() {
@@ -38,7 +38,7 @@ void EditorScreen::ShowWindow(Window window) {
   if (window == Window::Help) {
     ShowHelpWindow(state_.Console);
   } else {
-    ShowDetailWindow(state_.Console, state_, state_);
+    ShowDetailWindow(state_.Console, state_);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "areas/area_model.h"
+
 namespace quorvel {
 
 inline constexpr std::uint16_t MaxSlots = 10000;
@@ -38,9 +40,10 @@ struct AreaList {
 void CreateAreaList(AreaList& list);
 void ReleaseAreaList(AreaList& list);
 
-// The Old Area Listing (left pane), the New Area Listing (right pane), and
-// which of them the keys act on.
+// The Old Area Listing (left pane), the New Area Listing (right pane), which
+// of them the keys act on, and the records their slots stand for.
 struct AreaLists {
+  AreaModel Areas;
   AreaList OldList;
   AreaList NewList;
   std::uint8_t ActivePane = 1;  // 1 = OldList (left), 2 = NewList (right)

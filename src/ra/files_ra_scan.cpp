@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/crc32.h"
+
 namespace quorvel {
 
 namespace {
@@ -22,6 +24,8 @@ void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
     if (record[area_field::Name] == 0) continue;
     const auto number = static_cast<std::uint16_t>(nextRecord_);
     scan_.inUse.push_back(RecordNumber(number));
+    AreaRecord& kept = scan_.records.emplace_back();
+    std::copy(record, record + AreaRecordSize, kept.begin());
     const auto areaNum = static_cast<std::uint16_t>(record[area_field::AreaNum] |
                                                     (record[area_field::AreaNum + 1] << 8));
     areaNumbers_.push_back(areaNum);
@@ -67,22 +71,31 @@ FilesRaScan ScanFilesRa(DosFiles& files, DosFile& filesFile, std::uint32_t recor
   FilesRaScanner scanner;
   std::vector<std::uint8_t> block(RecordsPerBlock * AreaRecordSize);
   files.SeekRecord(filesFile, 0);
-  std::uint64_t left = static_cast<std::uint64_t>(records) * AreaRecordSize;
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+  std::uint64_t toScan = static_cast<std::uint64_t>(records) * AreaRecordSize;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  for (;;) {
     std::size_t have = 0;
-    while (have < want) {
+    while (have < block.size()) {
       const std::size_t got =
-          files.ReadBytes(filesFile, std::span<std::uint8_t>(block.data() + have, want - have));
+          files.ReadBytes(filesFile, std::span<std::uint8_t>(block.data() + have, block.size() - have));
       if (got == 0) break;
       have += got;
     }
-    // A file that shrank while it was read ends the scan where it ends.
-    scanner.Add(std::span<const std::uint8_t>(block.data(), have - have % AreaRecordSize));
-    if (have < want) break;
-    left -= want;
+    const std::span<const std::uint8_t> read(block.data(), have);
+    crc = Crc32(read, crc);
+    size += have;
+    // A file that shrank while it was read ends the scan where it ends; one
+    // that grew is scanned only as far as it was counted.
+    const std::size_t scanned = static_cast<std::size_t>(std::min<std::uint64_t>(toScan, have));
+    scanner.Add(read.first(scanned - scanned % AreaRecordSize));
+    toScan -= scanned;
+    if (have < block.size()) break;
   }
-  return scanner.Finish();
+  FilesRaScan scan = scanner.Finish();
+  scan.size = size;
+  scan.crc = crc;
+  return scan;
 }
 
 }  // namespace quorvel

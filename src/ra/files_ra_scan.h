@@ -1,7 +1,8 @@
 #pragma once
-// Start-up's one pass over FILES.RA: which records are in use, whether the
-// file numbers its areas, and whether it numbers every area once. The
-// records are looked at in place, in the blocks read, never copied.
+// Start-up's one pass over FILES.RA: the records in use, each kept whole,
+// whether the file numbers its areas, whether it numbers every area once,
+// and the size and CRC-32 of the whole file, by which a later state of it is
+// told from this one.
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +17,14 @@ namespace quorvel {
 
 struct FilesRaScan {
   std::vector<RecordNumber> inUse;  // in file order
+  std::vector<AreaRecord> records;  // the bytes of each of them
   bool numbersAreas = false;
   // Set when the file numbers its areas but not every one once: the line
   // that names the record or records.
   std::optional<std::string> numberingFault;
+  // Every byte of the file, a partial record at its end included.
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
 };
 
 // Takes the records of FILES.RA block after block, in file order.
@@ -44,8 +49,9 @@ class FilesRaScanner {
   std::uint16_t firstRepeatNumber_ = 0;
 };
 
-// Reads the first `records` records of `filesFile` from its start, in large
-// blocks, and scans them; the file is left after the last byte read.
+// Reads `filesFile` from its start to its end in large blocks, scans its
+// first `records` records and takes the size and CRC-32 of all of it; the
+// file is left after the last byte read.
 FilesRaScan ScanFilesRa(DosFiles& files, DosFile& filesFile, std::uint32_t records);
 
 }  // namespace quorvel

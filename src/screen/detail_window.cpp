@@ -6,7 +6,6 @@
 
 #include "screen/window_box.h"
 
-#include "areas/slot_record.h"
 #include "screen/help_window.h"
 
 namespace quorvel {
@@ -171,12 +170,12 @@ void DrawRecordDetails(DetailWriter& out, const AreaRecord& record) {
 
 }  // namespace
 
-bool DrawDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
+bool DrawDetailWindow(TextConsole& console, const AreaLists& editor) {
   const AreaList& list = ActiveList(editor);
   std::uint16_t slot = 0;
   if (list.Cursor <= list.Count) slot = list.Slots[list.Cursor];
   if (slot == 0) return false;
-  const AreaRecord record = ReadAreaRecord(ra, slot);
+  const AreaRecord& record = editor.Areas.RecordOf(slot);
 
   DetailWriter out(console);
   auto writeAt = [&](int column, int row, std::uint8_t attr, const std::string& text) {
@@ -201,7 +200,7 @@ bool DrawDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra
   } else if (slot == SlotLastDummy) {
     heading = "concluding (dummy) ";
   } else {
-    heading = std::to_string(SlotAreaNumber(ra, slot, record).value) + " ";
+    heading = std::to_string(editor.Areas.AreaNumberOf(slot).value) + " ";
   }
   writeAt(LabelColumn + 4, TopRow, ValueAttr, heading);
   out.Data(ValueColumn, 4, AreaName(record));
@@ -212,8 +211,8 @@ bool DrawDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra
   return true;
 }
 
-void ShowDetailWindow(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
-  if (!DrawDetailWindow(console, editor, ra)) {
+void ShowDetailWindow(TextConsole& console, const AreaLists& editor) {
+  if (!DrawDetailWindow(console, editor)) {
     console.WriteChar(7);
     return;
   }

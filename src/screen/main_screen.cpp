@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "areas/slot_record.h"
 
 namespace quorvel {
 
@@ -193,7 +192,7 @@ void DrawDetailLine(TextConsole& console, int lastRow, int columns, const AreaRe
 constexpr int LeftNameColumn = 12;
 constexpr int RightNameColumn = 7;
 
-void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int lastRow, int columns,
+void DrawPane(TextConsole& console, const AreaLists& editor, int lastRow, int columns,
               bool leftPane) {
   const AreaList& list = leftPane ? editor.OldList : editor.NewList;
   const bool active = (editor.ActivePane == 1) == leftPane;
@@ -207,14 +206,14 @@ void DrawPane(TextConsole& console, const AreaLists& editor, RaFiles& ra, int la
     const bool cursorRow = n == list.Cursor;
     const RowAttrs attrs = AttrsFor(cursorRow, list.Marks[static_cast<std::size_t>(n)], leftPane);
 
-    const AreaRecord record = ReadAreaRecord(ra, slot);
+    const AreaRecord& record = editor.Areas.RecordOf(slot);
     console.MoveTo(pane.at(2), 3 + i);
     console.CurrentAttr = attrs.number;
     console.WriteNumber(static_cast<std::uint32_t>(n), 4);
     console.WriteChar(' ');
     if (leftPane) {
       console.CurrentAttr = attrs.record;
-      console.WriteNumber(SlotAreaNumber(ra, slot, record).value, 4);
+      console.WriteNumber(editor.Areas.AreaNumberOf(slot).value, 4);
       console.WriteChar(' ');
     }
     console.CurrentAttr = attrs.name;
@@ -232,7 +231,7 @@ std::string ShortenedPath(std::string_view path, int room) {
   return std::string(path.substr(0, 7)) + "..." + std::string(path.substr(path.size() - tail));
 }
 
-void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) {
+void DrawMainScreen(TextConsole& console, const AreaLists& editor) {
   const int lastRow = console.LastRow();
   const int columns = console.Columns();
   const Panes panes(columns);
@@ -248,8 +247,8 @@ void DrawMainScreen(TextConsole& console, const AreaLists& editor, RaFiles& ra) 
   DrawCaption(console, panes.left, OldTitle, editor.ActivePane == 1);
   DrawCaption(console, panes.right, NewTitle, editor.ActivePane == 2);
   DrawKeyHints(console);
-  DrawPane(console, editor, ra, lastRow, columns, true);
-  DrawPane(console, editor, ra, lastRow, columns, false);
+  DrawPane(console, editor, lastRow, columns, true);
+  DrawPane(console, editor, lastRow, columns, false);
 }
 
 }  // namespace quorvel

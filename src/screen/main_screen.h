@@ -2,19 +2,17 @@
 // The main screen: title bar, both framed panes with their captions and the
 // markers of the active pane, the list rows with cursor bars and marks, the
 // detail line of the active pane's cursor entry, and the key hints. Drawn
-// from scratch before every key, every shown record read again from
-// FilesFile.
+// from scratch before every key, from the lists and the records they hold.
 
 #include <string>
 #include <string_view>
 
 #include "areas/area_list.h"
 #include "platform/console/text_console.h"
-#include "ra/ra_files.h"
 
 namespace quorvel {
 
-void DrawMainScreen(TextConsole& console, const AreaLists& lists, RaFiles& ra);
+void DrawMainScreen(TextConsole& console, const AreaLists& lists);
 
 // The key-hint row at the bottom, drawn anew (after a prompt that used it).
 void DrawKeyHints(TextConsole& console);

@@ -29,11 +29,11 @@ AreaRecord NewRecordAt(RaFiles& ra, const SavePlan& plan, const NewPositions& po
   return record;
 }
 
-std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(RaFiles& ra,
+std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(const AreaModel& areas,
                                                                        const SavePlan& plan) {
   std::vector<AreaRecord> kept;
   for (const PlannedPosition& position : plan.positions) {
-    if (position) kept.push_back(ReadAreaRecord(ra, position->oldRecord));
+    if (position) kept.push_back(areas.RecordOf(position->oldRecord));
   }
   return FindMoveAreaThatCannotFollow(std::span<const AreaRecord>(kept), NewPositionsOf(plan));
 }

@@ -21,9 +21,8 @@ AreaRecord NewRecordAt(RaFiles& ra, const SavePlan& plan, const NewPositions& po
                        std::size_t k);
 
 // The first area of the new order whose MoveArea names an area that the new
-// order leaves out, or no area; nothing when every one can follow. Reads the
-// areas' records from FilesFile.
-std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(RaFiles& ra,
+// order leaves out, or no area; nothing when every one can follow.
+std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollowIn(const AreaModel& areas,
                                                                        const SavePlan& plan);
 
 }  // namespace quorvel

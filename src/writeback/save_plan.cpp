@@ -61,7 +61,7 @@ void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan) {
   }
 }
 
-SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
+SavePlan PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList) {
   SavePlan plan;
   plan.savedAt = LocalTimeText();
   plan.raHome = ra.RaHome;
@@ -80,7 +80,7 @@ SavePlan PlanSave(RaFiles& ra, const AreaList& newList) {
     if (slot >= SlotEmpty) {
       plan.positions.emplace_back();
     } else {
-      plan.positions.push_back(MovedArea{slot, OldAreaNumber(ra, slot)});
+      plan.positions.push_back(MovedArea{slot, areas.AreaNumberOf(slot).value});
     }
   }
   PlanFailedScanArea(ra, plan);

@@ -133,8 +133,9 @@ struct SavePlan {
   std::vector<std::string> DirectoriesBesidesHome() const;
 };
 
-// The number a record's area bears in the FILES.RA the save starts from: the
-// one place that decides it.
+// The number a record's area bears in the FILES.RA the save starts from, as
+// read from that file: the one place that decides it for a completion,
+// which has no model of the areas.
 std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record);
 
 // Fills the plan's directories from what the disk holds now.
@@ -143,10 +144,11 @@ void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan);
 // The local time now, as SavePlan::savedAt writes it.
 std::string LocalTimeText();
 
-// The plan of a save of `newList`. Reads CONFIG.RA again (into ra.Config,
-// when it reads), so that an edit made since start-up counts; looks at the
-// three directories of the file base, and at USERS.BBS, which it reads up
-// to the first user whose FileArea changes; changes nothing on the disk.
-SavePlan PlanSave(RaFiles& ra, const AreaList& newList);
+// The plan of a save of `newList`, whose areas are those of `areas`. Reads
+// CONFIG.RA again (into ra.Config, when it reads), so that an edit made
+// since start-up counts; looks at the three directories of the file base,
+// and at USERS.BBS, which it reads up to the first user whose FileArea
+// changes; changes nothing on the disk.
+SavePlan PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList);
 
 }  // namespace quorvel

@@ -6,6 +6,6 @@
 
 namespace quorvel {
 
-void MakeSemaphores(RaFiles& ra, const AreaList& oldList);
+void MakeSemaphores(RaFiles& ra, const AreaLists& lists);
 
 }  // namespace quorvel

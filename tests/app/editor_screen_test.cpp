@@ -127,8 +127,8 @@ std::vector<Cell> DrawnAt(const ProgramState& state, int rows, int columns, bool
     list->Cursor = from.Cursor;
   }
   s.ActivePane = state.ActivePane;
-  DrawMainScreen(s.Console, s, s);
-  if (detail) DrawDetailWindow(s.Console, s, s);
+  DrawMainScreen(s.Console, s);
+  if (detail) DrawDetailWindow(s.Console, s);
   return ScreenCells(fresh.program);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,7 @@
 #include "doubles/faulty_host_files.h"
 #include "platform/program_exit.h"
 #include "app/driver.h"
-#include "areas/slot_record.h"
+#include "platform/crc32.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
@@ -78,7 +79,8 @@ InProcessOptions WithRa(const std::string& ra, std::vector<std::string> argument
 TEST(StartUp, NormalStartShowsBannerAndProgressThenShutsDown) {
   Fixture f;
   WriteBytes(f.dir.path() / "CONFIG.RA", ConfigBytes());
-  WriteBytes(f.dir.path() / "FILES.RA", FilesBytes({"Alpha", "Beta", "", "", "Echo", "Foxtrot"}, 100));
+  const std::vector<std::uint8_t> filesRa = FilesBytes({"Alpha", "Beta", "", "", "Echo", "Foxtrot"}, 100);
+  WriteBytes(f.dir.path() / "FILES.RA", filesRa);
   InProcessProgram program(WithRa(f.home()));
   ASSERT_EQ(StartUp(program.state), 0);
 
@@ -104,6 +106,19 @@ TEST(StartUp, NormalStartShowsBannerAndProgressThenShutsDown) {
   EXPECT_EQ(fresh.Slots[1], SlotLastDummy);
   EXPECT_EQ(program.state.ActivePane, 1);
   EXPECT_EQ(program.state.RaHome, f.home() + "\\");
+
+  // Each record in use is held whole, and the file is known by every byte
+  // of it, the partial record too: the screens and the checks need no read.
+  const AreaModel& areas = program.state.Areas;
+  EXPECT_EQ(areas.Count(), 4u);
+  for (const std::uint16_t record : {1, 2, 5, 6}) {
+    const AreaRecord& held = areas.RecordOf(record);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), filesRa.begin() + (record - 1) * 168)) << record;
+  }
+  for (const std::uint16_t slot : {std::uint16_t{3}, std::uint16_t{4}, std::uint16_t{7}, SlotEmpty, SlotLastDummy}) {
+    EXPECT_EQ(areas.RecordOf(slot), AreaRecord{}) << slot;
+  }
+  EXPECT_EQ(areas.Source, (FileFingerprint{filesRa.size(), Crc32(filesRa)}));
 
   ShutDown(program.state);
   EXPECT_EQ(program.TrimmedRow(8), std::string(66, '-'));
@@ -331,7 +346,7 @@ TEST(StartUp, FilesRaNumbersItsAreasOrNot) {
     const AreaList& old = program.state.OldList;
     std::vector<std::uint16_t> shown;
     for (std::uint16_t i = 1; i <= old.Count; ++i) {
-      shown.push_back(SlotAreaNumber(program.state, old.Slots[i]).value);
+      shown.push_back(program.state.Areas.AreaNumberOf(old.Slots[i]).value);
     }
     EXPECT_EQ(shown, c.areaNumbers);
     ShutDown(program.state);

@@ -162,8 +162,12 @@ class EditorFixture {
     ProgramState& state = program.state;
     CreateAreaList(state.OldList);
     CreateAreaList(state.NewList);
+    state.Areas.Clear();
     for (std::size_t n = 1; n <= areas.size(); ++n) {
-      if (!areas[n - 1].name.empty()) state.OldList.Slots[++state.OldList.Count] = static_cast<std::uint16_t>(n);
+      if (areas[n - 1].name.empty()) continue;
+      state.OldList.Slots[++state.OldList.Count] = static_cast<std::uint16_t>(n);
+      state.Areas.Add(RecordNumber(static_cast<std::uint16_t>(n)), MakeRecord(areas[n - 1]));
+      if (areas[n - 1].areaNumber != 0) state.Areas.NumbersAreas = true;
     }
     state.NewList.Count = 1;
     state.NewList.Slots[1] = SlotLastDummy;

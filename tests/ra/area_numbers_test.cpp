@@ -95,6 +95,8 @@ TEST(FilesRaScan, BlocksOfAnySizeGiveTheSameScan) {
     EXPECT_TRUE(scan.numbersAreas);
     ASSERT_EQ(scan.inUse.size(), 9u);
     EXPECT_EQ(scan.inUse[4].value, 6);
+    ASSERT_EQ(scan.records.size(), 9u);
+    EXPECT_TRUE(std::equal(scan.records[4].begin(), scan.records[4].end(), bytes.begin() + 5 * AreaRecordSize));
     EXPECT_FALSE(scan.numberingFault.has_value()) << *scan.numberingFault;
   }
 }

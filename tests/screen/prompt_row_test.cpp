@@ -23,7 +23,7 @@ constexpr int Widths[] = {80, 81, 101, 120, 132};
 struct WideScreen {
   explicit WideScreen(int columns) {
     f.device().setColumns(columns);
-    DrawMainScreen(f.state().Console, f.state(), f.state());
+    DrawMainScreen(f.state().Console, f.state());
   }
   EditorFixture f;
   TextConsole& console() { return f.state().Console; }

@@ -404,10 +404,10 @@ TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
   ProgramState& state = f.state();
   state.ActivePane = 2;
   state.NewList.Cursor = 3;  // beyond Count 1
-  DrawMainScreen(state.Console, state, state);
+  DrawMainScreen(state.Console, state);
   const std::vector<Cell> before = Cells(f.program);
   f.device().Type("x");
-  ShowDetailWindow(state.Console, state, state);
+  ShowDetailWindow(state.Console, state);
   EXPECT_EQ(f.device().bells(), 1);
   EXPECT_EQ(f.device().keysLeft(), 1u);
   EXPECT_EQ(Cells(f.program), before);

@@ -85,7 +85,7 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   try {
     ProgramState& state = program->state;
     SavePlan plan;
-    refusal = PlanAndCheckSave(state, state.NewList, &plan);
+    refusal = PlanAndCheckSave(state, state, &plan);
     checkOperations = faulty.operations();
     if (refusal) {
       lastDetail = refusal->name + " " + refusal->reason;

@@ -87,7 +87,7 @@ TEST_P(Semaphores, MakesTheFilesOfTheSelectedAreas) {
   // Twice: a second F2 gives the same files as the first.
   for (int run = 0; run < 2 && code == 0; ++run) {
     try {
-      MakeSemaphores(state, state.OldList);
+      MakeSemaphores(state, state);
     } catch (const FatalError& error) {
       code = error.code();
     }

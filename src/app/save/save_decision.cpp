@@ -40,7 +40,7 @@ SaveDecision Refused(ProgramState& state, const SaveRefusal& refusal) {
 }  // namespace
 
 SaveDecision DecideSave(ProgramState& state, SavePlan* plan) {
-  if (const std::optional<SaveRefusal> refusal = MakeSavePlan(state, state.NewList, plan)) {
+  if (const std::optional<SaveRefusal> refusal = MakeSavePlan(state, state, plan)) {
     return Refused(state, *refusal);
   }
   if (ChangesNothing(state, *plan)) {
@@ -54,7 +54,7 @@ SaveDecision DecideSave(ProgramState& state, SavePlan* plan) {
     ShowCannotSaveNameLast(state.Console, "another QUORVEL is saving into", *held);
     return SaveDecision::BackToEditor;
   }
-  if (const std::optional<SaveRefusal> refusal = CheckSave(state, *plan)) {
+  if (const std::optional<SaveRefusal> refusal = CheckSave(state, state.Areas, *plan)) {
     ReleaseSaveLocks(state);
     return Refused(state, *refusal);
   }

@@ -97,6 +97,7 @@ std::optional<SaveRefusal> TwinInAnotherCase(const std::vector<FoundEntry>& grou
 // directory, read once for all the rules that look at them.
 struct CheckContext {
   RaFiles& ra;
+  const AreaModel& areas;
   const SavePlan& plan;
   std::array<std::optional<EntriesByName>, FdbKindCount> listings{};
   std::array<int, FdbKindCount> listingCodes{};
@@ -270,9 +271,8 @@ std::optional<SaveRefusal> CheckKindDirectoriesWritable(CheckContext& context) {
 // them", and the old number would send them to whichever area bears it
 // after the save. The row names the number first, then the area.
 std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {
-  RaFiles& ra = context.ra;
   const SavePlan& plan = context.plan;
-  const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(ra, plan);
+  const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(context.areas, plan);
   if (!fault) return std::nullopt;
   return Refuse(DosAccessDenied,
                 "MoveArea " + std::to_string(fault->moveArea) + " of \"" + fault->areaName + "\":",
@@ -467,9 +467,9 @@ constexpr SaveCheck SaveChecks[] = {
 
 }  // namespace
 
-std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaList& newList, SavePlan* plan) {
+std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaLists& lists, SavePlan* plan) {
   try {
-    *plan = PlanSave(ra, newList);
+    *plan = PlanSave(ra, lists.Areas, lists.NewList);
     return std::nullopt;
   } catch (const FatalError& failed) {
     const std::string& name = ra.FilesFile.hostPath.empty() ? ra.FilesFile.name : ra.FilesFile.hostPath;
@@ -477,10 +477,10 @@ std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaList& newList, Sa
   }
 }
 
-std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList, SavePlan* plan) {
+std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaLists& lists, SavePlan* plan) {
   try {
-    *plan = PlanSave(ra, newList);
-    return CheckSave(ra, *plan);
+    *plan = PlanSave(ra, lists.Areas, lists.NewList);
+    return CheckSave(ra, lists.Areas, *plan);
   } catch (const FatalError& failed) {
     // The plan and the checks read area records from FilesFile; every other
     // failure of theirs is a refusal already.
@@ -489,8 +489,8 @@ std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList
   }
 }
 
-std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan) {
-  CheckContext context{ra, plan};
+std::optional<SaveRefusal> CheckSave(RaFiles& ra, const AreaModel& areas, const SavePlan& plan) {
+  CheckContext context{ra, areas, plan};
   for (SaveCheck check : SaveChecks) {
     if (std::optional<SaveRefusal> refusal = check(context)) return refusal;
   }

@@ -24,16 +24,16 @@ struct SaveRefusal {
 // Runs every check on `plan`, in order, and returns the first refusal, or
 // nothing when the save can run. Reads directories and looks at entries;
 // never changes anything.
-std::optional<SaveRefusal> CheckSave(RaFiles& ra, const SavePlan& plan);
+std::optional<SaveRefusal> CheckSave(RaFiles& ra, const AreaModel& areas, const SavePlan& plan);
 
-// Makes the plan of a save of `newList` into *plan. It only reads; a record
-// of FILES.RA that cannot be read while it does is a refusal, for nothing
-// has changed yet.
-std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaList& newList, SavePlan* plan);
+// Makes the plan of a save of the new list into *plan. It only reads; a
+// file that cannot be read while it does is a refusal, for nothing has
+// changed yet.
+std::optional<SaveRefusal> MakeSavePlan(RaFiles& ra, const AreaLists& lists, SavePlan* plan);
 
-// Makes the plan of a save of `newList` into *plan and checks it. Both only
-// read; a record of FILES.RA that cannot be read while they do is a refusal
-// like any other, for nothing has changed yet.
-std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaList& newList, SavePlan* plan);
+// Makes the plan of a save of the new list into *plan and checks it. Both
+// only read; a file that cannot be read while they do is a refusal like any
+// other, for nothing has changed yet.
+std::optional<SaveRefusal> PlanAndCheckSave(RaFiles& ra, const AreaLists& lists, SavePlan* plan);
 
 }  // namespace quorvel

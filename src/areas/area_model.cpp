@@ -1,0 +1,38 @@
+#include "areas/area_model.h"
+
+
+namespace quorvel {
+
+namespace {
+
+const AreaRecord ZeroRecord{};
+
+}  // namespace
+
+void AreaModel::Add(RecordNumber record, const AreaRecord& bytes) {
+  if (placeOfRecord_.size() <= record.value) placeOfRecord_.resize(record.value + 1u, 0);
+  records_.push_back(bytes);
+  placeOfRecord_[record.value] = static_cast<std::uint32_t>(records_.size());
+}
+
+void AreaModel::Clear() {
+  records_.clear();
+  placeOfRecord_.clear();
+  NumbersAreas = false;
+  Source = {};
+}
+
+bool AreaModel::InUse(std::uint16_t slot) const {
+  return slot < placeOfRecord_.size() && placeOfRecord_[slot] != 0;
+}
+
+const AreaRecord& AreaModel::RecordOf(std::uint16_t slot) const {
+  if (!InUse(slot)) return ZeroRecord;
+  return records_[placeOfRecord_[slot] - 1];
+}
+
+AreaNumber AreaModel::AreaNumberOf(std::uint16_t slot) const {
+  return quorvel::AreaNumberOf(NumbersAreas, RecordNumber(slot), RecordOf(slot));
+}
+
+}  // namespace quorvel
