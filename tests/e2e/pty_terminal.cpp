@@ -245,18 +245,24 @@ void PtyTerminal::Ended(int waitStatus) {
                                         : -1;
 }
 
-bool PtyTerminal::Pause() {
-  if (pid_ <= 0 || exited_) return false;
-  kill(pid_, SIGSTOP);
-  for (;;) {
+bool PtyTerminal::WaitForStop(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (pid_ > 0 && !exited_) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WUNTRACED);
+    const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
     if (done < 0 && errno == EINTR) continue;
-    if (done != pid_) return false;
-    if (WIFSTOPPED(status)) return true;
-    Ended(status);
-    return false;
+    if (done < 0) return false;
+    if (done == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      Ended(status);
+      return false;
+    }
+    if (Clock::now() >= deadline) return false;
+    // A program that writes while it works would otherwise wait for the
+    // test to read its output before it ever comes to the call.
+    Pump(std::chrono::milliseconds(10));
   }
+  return false;
 }
 
 void PtyTerminal::Continue() {

@@ -119,10 +119,12 @@ class PtyTerminal {
   int Wait(std::chrono::milliseconds timeout = DefaultTimeout);
   bool Exited();
   void Kill(int signal);
-  // Stops the program (SIGSTOP) and returns once it has stopped; false when
-  // it has ended instead. Continue (SIGCONT) lets it go on. Signals sent
-  // meanwhile wait and are acted on as it goes on.
-  bool Pause();
+  // Waits, reading its output meanwhile, until the program has stopped
+  // itself (SIGSTOP), as the stop_at_call library makes it stop at a chosen
+  // call; false when it ends first or the timeout passes. Continue (SIGCONT)
+  // lets it go on. Signals sent meanwhile wait and are acted on as it goes
+  // on; SIGKILL ends it where it stands.
+  bool WaitForStop(std::chrono::milliseconds timeout = DefaultTimeout);
   void Continue();
   // Waits until at least `count` bytes that were sent wait unread on the
   // program's side of the terminal, as they do once the kernel has passed

@@ -1,8 +1,12 @@
-// A save killed inside its HDR rename pass, and a file-database file made
-// again under a name the save had moved aside, as RA makes FDBn.HDR anew
-// when it runs after a power cut and a caller uploads. The next start must
-// not complete the save over it: it stops with exit code 1 and says which
-// file to move aside, and the file and its backup both stay whole.
+// A save killed while it moves the file database aside, and a file of it
+// made again under a name the save had moved, as RA makes FDBn.HDR anew when
+// it runs after a power cut and a caller uploads. The next start must not
+// complete the save over it: it stops with exit code 1 and says which file
+// to move aside, and the file and its backup both stay whole.
+//
+// The save stops itself at one exact call (the stop_at_call library): the
+// rename that moves a chosen file, so the kill lands where the test means it
+// to however busy the machine is.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
-#include <thread>
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/stop_at_call/stop_at_call.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
@@ -26,80 +29,121 @@ namespace fs = std::filesystem;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::StopAtCall;
 namespace keys = testing::keys;
 
 constexpr char Uploaded[] = "a file that RA wrote after the stop";
+constexpr unsigned Areas = 12;
+constexpr char Halt[] =
+    "ERROR: HDR\\FDB1.HDR was created again after this save moved it to FDB1.BAK (is RA running?). "
+    "Move HDR\\FDB1.HDR aside, never the .BAK; nothing more has been changed.";
 
 std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The number of an area whose HDR file the rename pass has moved aside.
-std::optional<unsigned> MovedHeader(const fs::path& hdr, unsigned areas) {
-  for (unsigned n = 1; n <= areas; ++n) {
-    const std::string name = "FDB" + std::to_string(n);
-    if (fs::exists(hdr / (name + ".BAK")) && !fs::exists(hdr / (name + ".HDR"))) return n;
+// The screen's rows run on into each other, as the program's lines do when
+// they wrap.
+std::string Unwrapped(const PtyTerminal& terminal) {
+  std::string text;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    std::string line = terminal.RowText(row);
+    line.resize(static_cast<std::size_t>(terminal.columns()), ' ');
+    text += line;
   }
-  return std::nullopt;
+  return text;
 }
 
-TEST(RecreatedFileEndToEnd, AFileMadeAgainAfterAKillStopsTheNextStart) {
-  testing::TempDirectory home;
-  demo::DemoOptions options;
-  options.records = 300;
-  options.useDefaultUnused = false;
-  options.createAreaDirectories = false;
-  demo::WriteDemoRaSystem(home.path(), options);
-  const fs::path hdr = home.path() / "FILEBASE" / "HDR";
-
-  PtyOptions pty;
-  pty.environment["RA"] = home.path().string();
-  PtyTerminal save;
-  save.Start(QuorvelBinary, pty);
-  ASSERT_TRUE(save.WaitForText("[LAST (DUMMY)]"));
-  // Every area but the first, so that the order is a new one.
-  save.Send("+ ");
-  save.Send(keys::Enter);
-  ASSERT_TRUE(save.WaitForText("300 [LAST (DUMMY)]", std::chrono::seconds(60)));
-  save.Send(keys::F10);
-  ASSERT_TRUE(save.WaitFor([&] { return save.ScreenText().find("? (y/N)") != std::string::npos; },
-                           std::chrono::seconds(60)));
-  save.Send("y");
-  // The program goes on a millisecond at a time until the HDR pass has
-  // moved a file; then it is killed where it stands.
-  std::optional<unsigned> moved;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    ASSERT_TRUE(save.Pause()) << "the save ended before its HDR pass was seen";
-    const std::string journal = Contents(home.path() / "QUORVEL.JNL");
-    if (journal.find("\nrenames HDR ") != std::string::npos) moved = MovedHeader(hdr, options.records);
-    if (moved) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the HDR pass was not seen";
-    save.Continue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A file base whose save moves every area's files: every area but the first
+// is taken, so that the order is a new one and old area 2 becomes area 1.
+class RecreatedFileEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demo::DemoOptions options;
+    options.records = Areas;
+    options.useDefaultUnused = false;
+    options.createAreaDirectories = false;
+    demo::WriteDemoRaSystem(home.path(), options);
+    pty.environment["RA"] = home.path().string();
   }
-  save.Kill(SIGKILL);
-  save.Continue();
-  save.Wait();
-  ASSERT_TRUE(fs::exists(home.path() / "QUORVEL.JNL"));
 
-  const std::string name = "FDB" + std::to_string(*moved);
-  const std::string original = Contents(hdr / (name + ".BAK"));
-  std::ofstream(hdr / (name + ".HDR"), std::ios::binary) << Uploaded;
+  // Starts the save with the program set to stop itself (SIGSTOP) right
+  // after its rename of `moved` (a path under the file base), and returns
+  // with it stopped there.
+  void SaveUntilTheRenameOf(const std::string& moved) {
+    const StopAtCall stop{.kinds = "rename",
+                          .path = "*/FILEBASE/" + moved,
+                          .number = 1,
+                          .moment = StopAtCall::After,
+                          .log = scratch.path() / "calls"};
+    PtyOptions stopping = pty;
+    stop.AddTo(stopping.environment);
+    save.Start(QuorvelBinary, stopping);
+    ASSERT_TRUE(save.WaitForText("[LAST (DUMMY)]"));
+    save.Send("+ ");
+    save.Send(keys::Enter);
+    ASSERT_TRUE(save.WaitForText(std::to_string(Areas) + " [LAST (DUMMY)]", std::chrono::seconds(60)));
+    save.Send(keys::F10);
+    ASSERT_TRUE(save.WaitForText("? (y/N)", std::chrono::seconds(60)));
+    save.Send("y");
+    ASSERT_TRUE(save.WaitForStop(std::chrono::seconds(60))) << "the save did not come to the rename\n"
+                                                             << save.ScreenText();
+    const auto calls = testing::ReadCallLog(stop.log);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(fs::path(calls[0].to).filename(), fs::path(moved).stem().string() + ".BAK");
+  }
 
-  PtyTerminal start;
-  start.Start(QuorvelBinary, pty);
-  EXPECT_EQ(start.Wait(std::chrono::seconds(60)), 1);
-  std::string screen = start.ScreenText();
-  for (char& c : screen) c = c == '\n' ? ' ' : c;
-  EXPECT_NE(screen.find("HDR\\" + name + ".HDR was created again after this save moved it to " + name +
-                        ".BAK (is RA running?)."),
-            std::string::npos)
-      << start.ScreenText();
-  EXPECT_EQ(Contents(hdr / (name + ".HDR")), Uploaded);
-  EXPECT_EQ(Contents(hdr / (name + ".BAK")), original);
-  EXPECT_TRUE(fs::exists(home.path() / "QUORVEL.JNL"));
+  // Kills the stopped save, as a power cut would.
+  void Kill() {
+    save.Kill(SIGKILL);
+    EXPECT_EQ(save.Wait(), 128 + SIGKILL);
+    ASSERT_TRUE(fs::exists(home.path() / "QUORVEL.JNL"));
+  }
+
+  // The next start halts on HDR\FDB1.HDR and keeps it, its backup and the
+  // journal as they are.
+  void ExpectTheNextStartToHalt() {
+    const std::string original = Contents(hdr() / "FDB1.BAK");
+    PtyTerminal start;
+    start.Start(QuorvelBinary, pty);
+    EXPECT_EQ(start.Wait(std::chrono::seconds(60)), 1);
+    EXPECT_NE(Unwrapped(start).find(Halt), std::string::npos) << start.ScreenText();
+    EXPECT_EQ(Contents(hdr() / "FDB1.HDR"), Uploaded);
+    EXPECT_EQ(Contents(hdr() / "FDB1.BAK"), original);
+    EXPECT_TRUE(fs::exists(home.path() / "QUORVEL.JNL"));
+  }
+
+  fs::path hdr() const { return home.path() / "FILEBASE" / "HDR"; }
+  std::string journal() const { return Contents(home.path() / "QUORVEL.JNL"); }
+
+  testing::TempDirectory home;
+  testing::TempDirectory scratch;  // outside the RA home
+  PtyOptions pty;
+  PtyTerminal save;
+};
+
+TEST_F(RecreatedFileEndToEnd, AFileMadeAgainInsideItsRenamePassStopsTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(SaveUntilTheRenameOf("HDR/FDB1.HDR"));
+  EXPECT_NE(journal().find("\nrenames HDR "), std::string::npos) << journal();
+  EXPECT_EQ(journal().find("\nrenames IDX"), std::string::npos) << "the HDR pass was over\n" << journal();
+  ASSERT_FALSE(fs::exists(hdr() / "FDB1.HDR"));
+  std::ofstream(hdr() / "FDB1.HDR", std::ios::binary) << Uploaded;
+  ASSERT_NO_FATAL_FAILURE(Kill());
+  ExpectTheNextStartToHalt();
+}
+
+// Disabled: a file made again after its kind's rename pass is over is not
+// caught yet. The completion goes on to the copy pass, which writes old area
+// 2's header over the new FDB1.HDR without a word.
+TEST_F(RecreatedFileEndToEnd, DISABLED_AFileMadeAgainAfterItsRenamePassStopsTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(SaveUntilTheRenameOf("IDX/FDB1.IDX"));
+  EXPECT_NE(journal().find("\nrenames IDX "), std::string::npos) << journal();
+  EXPECT_EQ(journal().find("\nrenames TXT"), std::string::npos) << "the IDX pass was over\n" << journal();
+  ASSERT_FALSE(fs::exists(hdr() / "FDB1.HDR"));
+  std::ofstream(hdr() / "FDB1.HDR", std::ios::binary) << Uploaded;
+  ASSERT_NO_FATAL_FAILURE(Kill());
+  ExpectTheNextStartToHalt();
 }
 
 }  // namespace

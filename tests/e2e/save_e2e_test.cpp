@@ -2,8 +2,9 @@
 // pseudo-terminal: a whole session that reorders areas, inserts empty ones
 // and saves with F10; F2; a hang-up signal in the middle of a large save,
 // which the save outlives; and a break in the middle of one, which it drops.
-// The signals come while the program is stopped in its copy pass, so they
-// reach the save's middle however busy the machine is.
+// The signals come while the program has stopped itself in its copy pass,
+// at its first copy, so they reach the save's middle however busy the
+// machine is.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,13 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/stop_at_call/stop_at_call.h"
 #include "support/in_process_program.h"
 #include "support/saved_records.h"
 
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::StopAtCall;
 using testing::TempDirectory;
 namespace keys = testing::keys;
 
@@ -222,6 +224,7 @@ TEST(SaveEndToEnd, AFifoInTheFileBaseIsRefusedAndTheEditorGoesOn) {
 // area in file order, and stopped in its copy pass.
 struct LargeSave {
   TempDirectory home;
+  TempDirectory scratch;  // outside the RA home
   demo::DemoOptions options;
   std::string oldFilesRa;
   std::vector<unsigned> areas;
@@ -239,12 +242,17 @@ struct LargeSave {
   }
 
   // Starts the save and returns with the program stopped (SIGSTOP) in its
-  // copy pass, as the disk shows it: the journal is there and says that the
-  // copies have begun. The program goes on a millisecond at a time until
-  // then, so the moment does not hang on how soon the test reads the screen.
-  void StartAndPauseInTheCopyPass() {
+  // copy pass: it stops itself right after its first copy into the file
+  // base (the stop_at_call library), however soon or late the test looks.
+  void StartAndStopInTheCopyPass() {
+    const StopAtCall stop{.kinds = "copy",
+                          .path = (home.path() / "FILEBASE").string() + "/*",
+                          .number = 1,
+                          .moment = StopAtCall::After,
+                          .log = scratch.path() / "calls"};
     PtyOptions pty;
     pty.environment["RA"] = home.path().string();
+    stop.AddTo(pty.environment);
     terminal.Start(QuorvelBinary, pty);
     ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
     terminal.Send(std::string(areas.size(), ' '));
@@ -256,16 +264,8 @@ struct LargeSave {
     ASSERT_TRUE(terminal.WaitFor(
         [&] { return terminal.ScreenText().find("? (y/N)") != std::string::npos; }, std::chrono::seconds(60)));
     terminal.Send("y");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      ASSERT_TRUE(terminal.Pause()) << "the program ended before its copy pass was seen";
-      if (Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun crc=") != std::string::npos) return;
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the copy pass did not begin";
-      terminal.Continue();
-      // Its output waits in the terminal meanwhile: a program that fills
-      // the terminal's buffer only waits for the test the sooner.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(terminal.WaitForStop(std::chrono::seconds(60))) << "the program did not come to its copy pass";
+    EXPECT_NE(Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun crc="), std::string::npos);
   }
 
   // Whether the copy pass has yet to fill the files of the last position.
@@ -287,7 +287,7 @@ struct LargeSave {
 // ends for the signal, without its closing banner.
 TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
   LargeSave save;
-  ASSERT_NO_FATAL_FAILURE(save.StartAndPauseInTheCopyPass());
+  ASSERT_NO_FATAL_FAILURE(save.StartAndStopInTheCopyPass());
   EXPECT_TRUE(save.StillCopying()) << "the copy pass was over when the signal was sent";
   save.terminal.Kill(SIGHUP);
   save.terminal.Continue();
@@ -301,7 +301,7 @@ TEST(SaveEndToEnd, AHangUpDuringALargeSaveWaitsForTheSaveToEnd) {
 // banner follows with exit code 0.
 TEST(SaveEndToEnd, ABreakDuringASaveIsDroppedAndTheSaveEndsWithItsBanner) {
   LargeSave save;
-  ASSERT_NO_FATAL_FAILURE(save.StartAndPauseInTheCopyPass());
+  ASSERT_NO_FATAL_FAILURE(save.StartAndStopInTheCopyPass());
   PtyTerminal& terminal = save.terminal;
   EXPECT_TRUE(save.StillCopying()) << "the copy pass was over when the break was sent";
   terminal.Send(keys::CtrlC);
