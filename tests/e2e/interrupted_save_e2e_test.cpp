@@ -1,10 +1,15 @@
-// kill -9 at moments spread over a real save of a few hundred areas, each
+// kill -9 at calls spread over a real save of a few hundred areas, each
 // while the save's journal is on the disk, then one start with no key sent:
 // it completes the save, with exit code 0, byte for byte as an uninterrupted
 // save leaves it and with nothing left in the RA home but RA's files,
 // QUORVEL.MAP and the file base. Each run's map bears the time its save
 // began: the trees are compared without it, and a completed map bears the
 // time its journal recorded.
+//
+// The program kills itself at a chosen call (the stop_at_call library): one
+// save without a kill lists every call that changes the RA home, and each
+// trial is killed just before one of those from the journal's making to its
+// removal, wherever that call falls in time.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +22,11 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
+#include "e2e/stop_at_call/stop_at_call.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
@@ -30,19 +36,24 @@ namespace fs = std::filesystem;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
+using testing::StopAtCall;
 using testing::TempDirectory;
 namespace keys = testing::keys;
-using Clock = std::chrono::steady_clock;
 
 constexpr char Dummy[] = "[LAST (DUMMY)]";
 constexpr char Journal[] = "QUORVEL.JNL";
+// The calls that change files. Opens are left out: the editor's reads are
+// not the save's, and a file that an open creates is caught by the calls
+// that follow it.
+constexpr char Changes[] = "rename,unlink,link,write,fsync,syncfs,ftruncate,copy";
 
-// Starts the program on `home` and, once the editor is up, adds every area
-// in file order, presses F10 and answers its question. Returns when the
-// answer has been sent.
-void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas) {
+// Starts the program on `home` with `stop` set, and, once the editor is
+// up, adds every area in file order, presses F10 and answers its question.
+// Returns when the answer has been sent.
+void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas, const StopAtCall& stop) {
   PtyOptions pty;
   pty.environment["RA"] = home.string();
+  stop.AddTo(pty.environment);
   terminal.Start(QuorvelBinary, pty);
   ASSERT_TRUE(terminal.WaitForText(Dummy));
   terminal.Send(std::string(areas, ' '));
@@ -57,16 +68,19 @@ void BeginSave(PtyTerminal& terminal, const fs::path& home, std::size_t areas) {
   terminal.Send("y");
 }
 
-// Waits, without reading the terminal, until the save has made its journal;
-// false when the program ends first or the journal does not come in time.
-bool WaitForJournal(PtyTerminal& terminal, const fs::path& home) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(home / Journal)) {
-    if (terminal.Exited() || Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
+// The changes to the RA home (the directory and everything under it), each
+// a line of `log`; with `killBefore`, the program kills itself just before
+// the change of that number.
+StopAtCall ChangesOf(const fs::path& home, const fs::path& log, unsigned killBefore = 0) {
+  return StopAtCall{.kinds = Changes,
+                    .path = home.string() + "*",
+                    .number = killBefore,
+                    .moment = StopAtCall::Before,
+                    .signal = SIGKILL,
+                    .log = log};
 }
+
+bool IsJournal(const std::string& path) { return fs::path(path).filename() == Journal; }
 
 std::set<std::string> HomeEntries(const fs::path& home) {
   std::set<std::string> names;
@@ -95,10 +109,6 @@ void Reset(const fs::path& home, const fs::path& pristine) {
   fs::copy(pristine, home, fs::copy_options::recursive);
 }
 
-long Milliseconds(Clock::duration duration) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
 TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
   TempDirectory dir;
   const fs::path home = dir.path() / "RA";
@@ -117,59 +127,55 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
   std::size_t areas = 0;
   for (unsigned n = 1; n <= options.records; ++n) areas += (n < 4 || (n - 4) % 7 != 0) ? 1 : 0;
 
-  // The save once without a kill: the tree it leaves, and how long its
-  // journal is on the disk (up to the program's end, a little longer).
-  Clock::duration journalLife{};
+  // The save once without a kill: the tree it leaves, and its changes from
+  // the rename that gives the journal its name to the journal's removal.
+  const fs::path counted = dir.path() / "counted.calls";
   {
     PtyTerminal terminal;
-    BeginSave(terminal, home, areas);
-    ASSERT_TRUE(WaitForJournal(terminal, home)) << "the save made no journal";
-    const Clock::time_point made = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(BeginSave(terminal, home, areas, ChangesOf(home, counted)));
     ASSERT_EQ(terminal.Wait(std::chrono::seconds(120)), 0);
-    journalLife = Clock::now() - made;
   }
   const auto saved = WithoutMapTime(testing::SnapshotTree(home));
   ASSERT_NE(saved, untouched);
   EXPECT_FALSE(fs::exists(home / Journal));
+  unsigned named = 0, removed = 0;
+  for (const testing::CountedCall& call : testing::ReadCallLog(counted)) {
+    if (call.kind == "rename" && IsJournal(call.to)) named = call.number;
+    if (call.kind == "unlink" && IsJournal(call.path)) removed = call.number;
+  }
+  ASSERT_GT(named, 0u) << "the journal was never named";
+  ASSERT_GT(removed, named + 1) << "the journal was never removed, or nothing came between";
 
-  // Each trial kills at its own moment after the journal is made, the
-  // trials from early to late in its life. A kill that comes after the
-  // journal is gone has missed the save: it must have left the saved tree,
-  // and the trial tries again at half the moment.
-  constexpr int Trials = 5;
-  constexpr int AttemptsPerTrial = 6;
+  // The first change after the journal is there, the journal's removal, and
+  // one change in each fifth of those between, at random within it. Each
+  // kill comes just before its change.
+  constexpr int Parts = 5;
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> withinItsPart(0.0, 1.0);
-  int attempts = 0, mostInATrial = 0;
-  for (int trial = 0; trial < Trials; ++trial) {
-    Clock::duration moment = std::chrono::duration_cast<Clock::duration>(
-        journalLife * ((trial + withinItsPart(random)) / Trials));
-    bool landed = false;
-    for (int attempt = 0; attempt < AttemptsPerTrial && !landed; ++attempt, moment /= 2) {
-      ++attempts;
-      mostInATrial = std::max(mostInATrial, attempt + 1);
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial) + ", kill " +
-                   std::to_string(Milliseconds(moment)) + " ms after the journal of a save of " +
-                   std::to_string(Milliseconds(journalLife)) + " ms");
-      Reset(home, pristine);
+  const unsigned first = named + 1;
+  const unsigned span = removed - first;
+  std::vector<unsigned> kills{first};
+  for (int part = 0; part < Parts; ++part) {
+    kills.push_back(first + static_cast<unsigned>(span * ((part + withinItsPart(random)) / Parts)));
+  }
+  kills.push_back(removed);
+  for (std::size_t trial = 0; trial < kills.size(); ++trial) {
+    const unsigned kill = kills[trial];
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill before change " + std::to_string(kill) +
+                 " of a save whose journal lives from change " + std::to_string(named) + " to " +
+                 std::to_string(removed));
+    Reset(home, pristine);
+    const fs::path log = dir.path() / ("trial" + std::to_string(trial) + ".calls");
+    {
       PtyTerminal terminal;
-      BeginSave(terminal, home, areas);
-      ASSERT_TRUE(WaitForJournal(terminal, home)) << "the save made no journal";
-      std::this_thread::sleep_for(moment);
-      terminal.Kill(SIGKILL);
-      const int code = terminal.Wait();
-      landed = fs::exists(home / Journal);
-      if (landed) {
-        ASSERT_EQ(code, 128 + SIGKILL);
-      } else {
-        EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
-        EXPECT_TRUE(WithoutMapTime(testing::SnapshotTree(home)) == saved)
-            << "a kill after the journal's end changed the save";
-      }
+      ASSERT_NO_FATAL_FAILURE(BeginSave(terminal, home, areas, ChangesOf(home, log, kill)));
+      ASSERT_EQ(terminal.Wait(std::chrono::seconds(120)), 128 + SIGKILL) << terminal.ScreenText();
     }
-    ASSERT_TRUE(landed) << "trial " << trial << ": no kill of " << AttemptsPerTrial
-                        << " came while the journal was there (seed " << seed << ")";
+    ASSERT_TRUE(fs::exists(home / Journal)) << "the kill missed the journal's life";
+    bool reached = false;
+    for (const testing::CountedCall& call : testing::ReadCallLog(log)) reached |= call.number == kill;
+    EXPECT_TRUE(reached) << "the save was killed before it came to the change";
     const std::string savedLine = SavedLineOf(home / Journal);
 
     PtyTerminal terminal;
@@ -190,9 +196,7 @@ TEST(InterruptedSaveEndToEnd, EveryKillDuringASaveIsCompletedByTheNextStart) {
                                      "FILESRDX.BAK", "FILEBASE", "QUORVEL.MAP"};
     for (const std::string& name : HomeEntries(home)) EXPECT_TRUE(allowed.contains(name)) << name << " left";
   }
-  RecordProperty("attempts", attempts);
-  RecordProperty("most_attempts_in_a_trial", mostInATrial);
-  RecordProperty("journal_ms", static_cast<int>(Milliseconds(journalLife)));
+  RecordProperty("changes_while_the_journal_lives", static_cast<int>(removed - named));
 }
 
 }  // namespace
