@@ -168,6 +168,52 @@ TEST(SizeChange, ANewWidthIsDrawnAtOnceAsAtAStartOfThatSize) {
   }
 }
 
+// Ctrl-Z: the device gets the screen as it stands; once the program is
+// continued the screen is drawn anew, at the size the terminal has then, an
+// open window with it, before any key.
+TEST(SizeChange, AfterASuspensionTheScreenIsDrawnAnewAtTheSizeOfTheTerminalThen) {
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int rows;
+    bool detail;
+  } cases[] = {
+      {"the main screen, same size", {End, Suspend()}, 25, false},
+      {"the main screen, resized meanwhile", {End, Suspend(43)}, 43, false},
+      {"the detail window, resized meanwhile", {End, Tab, Suspend(50)}, 50, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorFixture f;
+    RunUntilKeysRunOut(f, c.keys);
+    const InProcessProgram& p = f.program;
+    ASSERT_EQ(f.device().suspensions(), 1);
+    // What the terminal showed when the program stopped.
+    const ScreenBuffer& stopped = f.device().suspendedScreen();
+    ASSERT_EQ(stopped.rows(), 25);
+    EXPECT_EQ(stopped.at(4, 3).ch == 218, c.detail) << "the detail window's corner";
+    ASSERT_EQ(p.console.screen().rows(), c.rows);
+    EXPECT_TRUE(ScreenCells(p) == DrawnAt(f.state(), c.rows, 80, c.detail));
+    EXPECT_EQ(p.Text(64, c.rows, 16), "F10: Save & Quit");
+  }
+  {
+    SCOPED_TRACE("the help box");
+    EditorFixture f;
+    RunUntilKeysRunOut(f, {F1, Suspend(12)});
+    const InProcessProgram& p = f.program;
+    ASSERT_EQ(p.console.screen().rows(), 12);
+    ExpectRuns(p, 6, 22, {{Cp(218), 49}});
+    ExpectRuns(p, 10, 2, {{"Group ", 31}});
+  }
+  {
+    SCOPED_TRACE("a prompt stays as it was");
+    EditorFixture f;
+    RunUntilKeysRunOut(f, {Esc, Suspend()});
+    EXPECT_EQ(f.device().suspensions(), 1);
+    ExpectRuns(f.program, 23, 2, {{"Abort ? (Y/n)", 0x1C}});
+  }
+}
+
 TEST(SizeChange, APromptIsLeftAsItIsUntilItIsAnswered) {
   EditorFixture f;
   RunUntilKeysRunOut(f, {Esc, Resize(20)});

@@ -31,6 +31,13 @@ void MemoryConsoleDevice::TypeResize(int rows, int columns) {
   keys_.push_back(next);
 }
 
+void MemoryConsoleDevice::TypeSuspend(int rowsAfter) {
+  Scripted next;
+  next.isSuspend = true;
+  next.rowsAfterSuspend = rowsAfter;
+  keys_.push_back(next);
+}
+
 void MemoryConsoleDevice::Pause(std::function<void()> look) {
   Scripted next;
   next.pause = std::move(look);
@@ -50,6 +57,11 @@ std::optional<KeyPress> MemoryConsoleDevice::ReadKey() {
     breakNow_ = true;
     return std::nullopt;
   }
+  if (next.isSuspend) {
+    suspendNow_ = true;
+    rowsAfterSuspend_ = next.rowsAfterSuspend;
+    return std::nullopt;
+  }
   if (next.resizeTo != 0) {
     rows_ = next.resizeTo;
     if (next.resizeColumns != 0) columns_ = next.resizeColumns;
@@ -66,7 +78,7 @@ bool MemoryConsoleDevice::TakeSizeChange() {
 }
 
 bool MemoryConsoleDevice::KeyAvailable() {
-  return !keys_.empty() && !keys_.front().isBreak && keys_.front().resizeTo == 0 &&
+  return !keys_.empty() && !keys_.front().isBreak && !keys_.front().isSuspend && keys_.front().resizeTo == 0 &&
          !keys_.front().pause;
 }
 
@@ -78,6 +90,20 @@ bool MemoryConsoleDevice::BreakRequested() {
     return true;
   }
   return false;
+}
+
+bool MemoryConsoleDevice::SuspendRequested() {
+  const bool requested = suspendNow_;
+  suspendNow_ = false;
+  return requested;
+}
+
+void MemoryConsoleDevice::Suspend(const ScreenBuffer& screen) {
+  ++suspensions_;
+  suspendedScreen_ = screen;
+  if (rowsAfterSuspend_ != 0) rows_ = rowsAfterSuspend_;
+  // Continued: the display is laid out anew, as after a change of its size.
+  sizeChanged_ = true;
 }
 
 bool MemoryConsoleDevice::Present(const ScreenBuffer&) {

@@ -30,6 +30,10 @@ class MemoryConsoleDevice : public ConsoleDevice {
   void TypeExtended(std::uint8_t scan);
   void TypeBreak();
   void TypeResize(int rows, int columns = 0);
+  // Ctrl-Z, which wakes the key wait it is reached in. When the console
+  // suspends, the display takes `rowsAfter` rows (0: as it was), as when the
+  // terminal was resized while the program was stopped.
+  void TypeSuspend(int rowsAfter = 0);
   // A pause in the typing: when the program next waits for a key here,
   // `look` runs first (to read the screen as the program left it), then the
   // next scripted key is delivered. No key counts as typed ahead across it.
@@ -53,6 +57,13 @@ class MemoryConsoleDevice : public ConsoleDevice {
   void DropWaitingKeys() override;
   bool BreakRequested() override;
   int TerminationSignal() override { return termination_; }
+  bool SuspendRequested() override;
+  void DropSuspend() override { suspendNow_ = false; }
+  void Suspend(const ScreenBuffer& screen) override;
+  // How often the console suspended, and the screen it gave the device the
+  // last time.
+  int suspensions() const { return suspensions_; }
+  const ScreenBuffer& suspendedScreen() const { return suspendedScreen_; }
   void Bell() override { ++bells_; }
   bool Present(const ScreenBuffer& screen) override;
   void Restore(const ScreenBuffer& screen) override;
@@ -62,6 +73,8 @@ class MemoryConsoleDevice : public ConsoleDevice {
   struct Scripted {
     KeyPress key;
     bool isBreak = false;
+    bool isSuspend = false;
+    int rowsAfterSuspend = 0;
     int resizeTo = 0;  // not 0: a new height instead of a key
     int resizeColumns = 0;  // with it, not 0: a new width too
     std::function<void()> pause;  // set: a pause instead of a key
@@ -71,6 +84,10 @@ class MemoryConsoleDevice : public ConsoleDevice {
   int columns_ = 80;
   int termination_ = 0;
   bool breakNow_ = false;
+  bool suspendNow_ = false;
+  int rowsAfterSuspend_ = 0;
+  int suspensions_ = 0;
+  ScreenBuffer suspendedScreen_{1};
   bool sizeChanged_ = false;
   bool gone_ = false;
   int bells_ = 0;

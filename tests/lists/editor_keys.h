@@ -13,11 +13,13 @@ struct Key {
   std::uint8_t scan = 0;
   int resizeTo = 0;  // not 0: the display's new height instead of a key
   int resizeColumns = 0;  // with it, not 0: the display's new width
+  bool suspend = false;  // Ctrl-Z instead of a key; resizeTo: the height once continued
 };
 
 inline constexpr Key Plain(std::uint8_t code) { return Key{code, 0}; }
 inline constexpr Key Extended(std::uint8_t scan) { return Key{0, scan}; }
 inline constexpr Key Resize(int rows, int columns = 0) { return Key{0, 0, rows, columns}; }
+inline constexpr Key Suspend(int rowsAfter = 0) { return Key{0, 0, rowsAfter, 0, true}; }
 
 inline constexpr Key F1 = Extended(59), F2 = Extended(60), F8 = Extended(66), F10 = Extended(68);
 inline constexpr Key Home = Extended(71), Up = Extended(72), PgUp = Extended(73);
@@ -28,7 +30,9 @@ inline constexpr Key Backspace = Plain(8), Tab = Plain(9), Enter = Plain(13), Es
 
 inline void TypeKeys(MemoryConsoleDevice& device, const std::vector<Key>& keys) {
   for (const Key& key : keys) {
-    if (key.resizeTo != 0) {
+    if (key.suspend) {
+      device.TypeSuspend(key.resizeTo);
+    } else if (key.resizeTo != 0) {
       device.TypeResize(key.resizeTo, key.resizeColumns);
     } else if (key.code == 0) {
       device.TypeExtended(key.scan);

@@ -26,8 +26,8 @@ class ConsoleDevice {
   virtual int Columns() = 0;
 
   // Waits for the next key. Returns early, without a key, once
-  // BreakRequested() or TerminationSignal() has become true or the display's
-  // size has changed (TakeSizeChange()).
+  // BreakRequested(), TerminationSignal() or SuspendRequested() has become
+  // true or the display's size has changed (TakeSizeChange()).
   virtual std::optional<KeyPress> ReadKey() = 0;
   // True once after each change of the display's size.
   virtual bool TakeSizeChange() = 0;
@@ -42,6 +42,19 @@ class ConsoleDevice {
   virtual void DropBreak() { BreakRequested(); }
   // SIGTERM or SIGHUP received: the signal number, else 0.
   virtual int TerminationSignal() = 0;
+
+  // Ctrl-Z typed or SIGTSTP received, where the program can be stopped and
+  // continued by the shell's job control; true once for each. A device
+  // without job control never asks.
+  virtual bool SuspendRequested() { return false; }
+  // Forgets a suspension asked for and not yet acted on.
+  virtual void DropSuspend() {}
+  // Gives the terminal back as Restore does, showing `screen` as it stands,
+  // and stops the program until the shell continues it; then sets the
+  // terminal up again. The next Present shows every cell anew, and
+  // TakeSizeChange() is true, for the display's size may have changed
+  // meanwhile.
+  virtual void Suspend(const ScreenBuffer& screen) { static_cast<void>(screen); }
 
   virtual void Bell() = 0;
 

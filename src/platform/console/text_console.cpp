@@ -31,12 +31,25 @@ TextConsole::TextConsole(ConsoleDevice& device)
       lastShown_(std::chrono::steady_clock::now()) {}
 
 void TextConsole::CheckInterrupts() {
-  if (uninterruptible_ > 0) return;
+  if (uninterruptible_ > 0) {
+    // Work that must reach its end is not stopped midway, nor afterwards
+    // for a Ctrl-Z typed while it ran.
+    device_.DropSuspend();
+    return;
+  }
   if (device_.BreakRequested()) ActOnBreak();
   if (int signal = device_.TerminationSignal(); signal != 0 && signal != deferredTermination_) {
     Flush();
     throw ProgramExit(128 + signal);
   }
+  if (device_.SuspendRequested()) Suspend();
+}
+
+void TextConsole::Suspend() {
+  device_.Suspend(screen_);
+  // Work that writes without waiting for a key shows its screen again at
+  // its next write.
+  lastShown_ = std::chrono::steady_clock::time_point{};
 }
 
 void TextConsole::ActOnDeferredTermination() {
@@ -299,6 +312,7 @@ void TextConsole::Uninterruptible::End() {
   --console_.uninterruptible_;
   if (console_.uninterruptible_ > 0) return;
   console_.device_.DropBreak();
+  console_.device_.DropSuspend();
   // A termination asked for while the work ran waits for the closing
   // banner, which says the work is complete; a hang-up leaves no terminal
   // to write it on.

@@ -68,12 +68,15 @@ class TextConsole {
   ConsoleDevice& device() { return device_; }
 
   // While a save runs it must reach its end: Ctrl-Break and termination
-  // signals wait until it is over, and writes to a terminal that has gone
-  // away are dropped instead of being fatal.
+  // signals wait until it is over, a suspension (Ctrl-Z) is dropped, and
+  // writes to a terminal that has gone away are dropped instead of being
+  // fatal.
   // While one exists, a change of the display's size during a key wait
   // calls `redraw` to lay the screen out anew and shows the result at once;
   // the wait for the key goes on. Without one the last screen is shown again
-  // as it was.
+  // as it was. The same happens when the program is continued after a
+  // suspension, for the display may have a new size then and the shell has
+  // written over it.
   class RedrawOnSizeChange {
    public:
     RedrawOnSizeChange(TextConsole& console, std::function<void()> redraw);
@@ -96,9 +99,9 @@ class TextConsole {
     explicit Uninterruptible(TextConsole& console);
     ~Uninterruptible();
     // Call once the work is done. A Ctrl-Break that came meanwhile has
-    // nothing left to stop and is dropped; a hang-up that came meanwhile is
-    // acted on now, a SIGTERM once the closing banner is written
-    // (ActOnDeferredTermination).
+    // nothing left to stop and is dropped, and so is a Ctrl-Z or a SIGTSTP;
+    // a hang-up that came meanwhile is acted on now, a SIGTERM once the
+    // closing banner is written (ActOnDeferredTermination).
     void End();
     Uninterruptible(const Uninterruptible&) = delete;
     Uninterruptible& operator=(const Uninterruptible&) = delete;
@@ -121,6 +124,9 @@ class TextConsole {
   void Shown();
   void AfterWrite();
   [[noreturn]] void ActOnBreak();
+  // Ctrl-Z: the device gives the terminal back and the program stops until
+  // it is continued; the next key wait then lays the screen out anew.
+  void Suspend();
 
   ConsoleDevice& device_;
   ScreenBuffer screen_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "doubles/memory_console_device.h"
@@ -334,6 +335,69 @@ TEST_F(TextConsoleTest, FastScreenShowsBeforeEachKeyReadAndSlowShowsEveryWrite) 
   before = device.frames();
   console.WriteText("0123");
   EXPECT_EQ(device.frames() - before, 4);
+}
+
+// Ctrl-Z at a key wait: the device stops the program with the screen as it
+// stands; continued, the screen is laid out anew by the redraw of a size
+// change, shown, and the wait for the key goes on.
+TEST_F(TextConsoleTest, ASuspensionAtAKeyWaitRedrawsAndTheWaitGoesOn) {
+  for (const bool withRedraw : {true, false}) {
+    SCOPED_TRACE(withRedraw ? "with a redraw" : "without one");
+    MemoryConsoleDevice terminal{25};
+    TextConsole shown(terminal);
+    shown.WriteText("before");
+    int redraws = 0;
+    std::optional<TextConsole::RedrawOnSizeChange> redraw;
+    if (withRedraw) {
+      redraw.emplace(shown, [&] {
+        ++redraws;
+        shown.MoveTo(1, shown.LastRow() + 1);
+        shown.WriteText("drawn anew");
+      });
+    }
+    terminal.TypeSuspend(30);
+    // Looks on as the wait goes on, before the next key.
+    int framesOnContinuing = -1;
+    int redrawsOnContinuing = -1;
+    terminal.Pause([&] {
+      framesOnContinuing = terminal.frames();
+      redrawsOnContinuing = redraws;
+    });
+    terminal.Type("k");
+    EXPECT_EQ(shown.ReadKeyCode(), 'k');
+    EXPECT_EQ(terminal.suspensions(), 1);
+    EXPECT_EQ(terminal.suspendedScreen().at(1, 1).ch, 'b');
+    EXPECT_EQ(redrawsOnContinuing, withRedraw ? 1 : 0);
+    EXPECT_EQ(framesOnContinuing, 2) << "shown before the key wait, and again once continued";
+    if (withRedraw) {
+      EXPECT_EQ(shown.screen().rows(), 30) << "the redraw took the display's new size";
+      EXPECT_EQ(shown.screen().at(1, 30).ch, 'd');
+    }
+  }
+}
+
+// Work that must reach its end is never stopped: a Ctrl-Z or a SIGTSTP that
+// comes meanwhile is dropped, also when the work is over; after it Ctrl-Z
+// suspends again.
+TEST_F(TextConsoleTest, ASuspensionDuringUninterruptibleWorkIsDropped) {
+  {
+    TextConsole::Uninterruptible save(console);
+    device.TypeSuspend();
+    device.Type("x");
+    EXPECT_EQ(console.ReadKeyCode(), 'x') << "the wait went on without stopping";
+    device.TypeSuspend();
+    device.ReadKey();  // the device has seen a Ctrl-Z
+    EXPECT_NO_THROW(console.WriteText("progress"));
+    device.TypeSuspend();
+    device.ReadKey();
+    save.End();
+    console.WriteText("closing banner");
+  }
+  EXPECT_EQ(device.suspensions(), 0);
+  device.TypeSuspend();
+  device.Type("y");
+  EXPECT_EQ(console.ReadKeyCode(), 'y');
+  EXPECT_EQ(device.suspensions(), 1);
 }
 
 }  // namespace

@@ -57,8 +57,12 @@ class FrameWriter {
   // left where the drawing ended; it is placed when it shows again.
   std::string Render(const ScreenBuffer& screen, int terminalRows, int terminalColumns);
 
-  // The next frame repaints everything (the terminal's contents are unknown).
-  void Invalidate() { known_ = false; }
+  // The next frame repaints everything and sets the cursor's visibility
+  // again (the terminal's contents and modes are unknown).
+  void Invalidate() {
+    known_ = false;
+    cursorVisible_ = -1;
+  }
   bool started() const { return started_; }
 
  private:

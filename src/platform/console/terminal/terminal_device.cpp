@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/console/terminal/job_control.h"
+
 namespace quorvel {
 
 namespace {
@@ -49,14 +51,14 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities c
     : clock_(clock != nullptr ? *clock : steadyClock_),
       in_(inputFd),
       out_(outputFd),
-      decoder_(std::move(capabilities.keys)),
+      decoder_(std::move(capabilities.keys), capabilities.escWait),
       writer_(capabilities.colours, capabilities.charset, std::move(capabilities.alternate)) {
   termios modes{};
   if (tcgetattr(in_, &modes) == 0) {
     savedModes_ = modes;
-    // Raw: no echo, no line editing, no signals from Ctrl-C, no flow control
-    // on Ctrl-S / Ctrl-Q, no output processing (the frame writer places
-    // every character itself).
+    // Raw: no echo, no line editing, no signals from Ctrl-C or Ctrl-Z, no
+    // flow control on Ctrl-S / Ctrl-Q, no output processing (the frame
+    // writer places every character itself).
     modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -64,7 +66,8 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities c
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    tcsetattr(in_, TCSANOW, &modes);
+    rawModes_ = modes;
+    SetUpModes();
   }
 }
 
@@ -90,6 +93,7 @@ int TerminalDevice::Columns() {
 }
 
 void TerminalDevice::ReadInput(int timeoutMs) {
+  const std::optional<KeyClock::TimePoint> deadline = decoder_.Deadline();
   pollfd waiting{in_, POLLIN, 0};
   const int ready = poll(&waiting, 1, timeoutMs);
   if (ready > 0) {
@@ -97,7 +101,12 @@ void TerminalDevice::ReadInput(int timeoutMs) {
       char bytes[512];
       const ssize_t count = read(in_, bytes, sizeof bytes);
       if (count > 0) {
-        decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), clock_.Now());
+        KeyClock::TimePoint arrived = clock_.Now();
+        // Bytes that ended a wait for the rest of a sequence came within
+        // it, however late a loaded machine let the program look at the
+        // clock: the arrow key stays an arrow key.
+        if (timeoutMs > 0 && deadline && arrived >= *deadline) arrived = *deadline - KeyClock::TimePoint::duration(1);
+        decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), arrived);
       } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The end of the terminal's input: it has gone, as with a hang-up.
         signals_.RequestTermination(SIGHUP);
@@ -115,6 +124,8 @@ void TerminalDevice::SortKeys() {
     const KeyPress key = decoder_.TakeKey();
     if (key == KeyPress{CtrlCCode, 0}) {
       signals_.RequestBreak();
+    } else if (key == KeyPress{CtrlZCode, 0}) {
+      signals_.RequestSuspend();
     } else {
       keys_.push_back(key);
     }
@@ -123,7 +134,7 @@ void TerminalDevice::SortKeys() {
 
 std::optional<KeyPress> TerminalDevice::ReadKey() {
   for (;;) {
-    if (signals_.BreakPending() || signals_.Termination() != 0) return std::nullopt;
+    if (signals_.BreakPending() || signals_.Termination() != 0 || signals_.SuspendPending()) return std::nullopt;
     // A new size wakes the wait: the console lays out and shows its screen
     // anew at once, before any key.
     if (signals_.TakeResize()) sizeChanged_ = true;
@@ -184,6 +195,29 @@ void TerminalDevice::DropBreak() {
 
 int TerminalDevice::TerminationSignal() { return signals_.Termination(); }
 
+bool TerminalDevice::SuspendRequested() {
+  if (!signals_.SuspendPending()) return false;
+  signals_.ClearSuspend();
+  // Where nobody could continue the program, Ctrl-Z does nothing.
+  return signals_.StopAllowed() && !restored_ && !gone_ && !ThisProcessGroupOrphaned();
+}
+
+void TerminalDevice::DropSuspend() { signals_.ClearSuspend(); }
+
+void TerminalDevice::Suspend(const ScreenBuffer& screen) {
+  if (restored_) return;
+  GiveBack(screen);
+  signals_.StopProgram();
+  // Continued, by `fg` or by SIGCONT. Raw mode first: continued in the
+  // background, the program stops there again (SIGTTOU) until it is brought
+  // to the foreground, and writes nothing over the shell meanwhile.
+  SetUpModes();
+  // Whatever the shell wrote meanwhile is on the terminal: every cell is
+  // sent again, at the size the terminal has now.
+  writer_.Invalidate();
+  sizeChanged_ = true;
+}
+
 void TerminalDevice::Bell() {
   if (!gone_) WriteAll("\a");
 }
@@ -220,6 +254,10 @@ bool TerminalDevice::Present(const ScreenBuffer& screen) {
 void TerminalDevice::Restore(const ScreenBuffer& screen) {
   if (restored_) return;
   restored_ = true;
+  GiveBack(screen);
+}
+
+void TerminalDevice::GiveBack(const ScreenBuffer& screen) {
   // A screen that was never shown is shown now, unless nothing was ever
   // written to it (an end before the program started).
   const bool untouched = !writer_.started() && screen.cursorRow == 1 && screen.cursorColumn == 1 &&
@@ -244,6 +282,10 @@ void TerminalDevice::Restore(const ScreenBuffer& screen) {
     WriteAll(bytes);  // a terminal that has gone cannot be told anything
   }
   RestoreModes();
+}
+
+void TerminalDevice::SetUpModes() {
+  if (rawModes_) tcsetattr(in_, TCSANOW, &*rawModes_);
 }
 
 void TerminalDevice::RestoreModes() {

@@ -4,8 +4,11 @@
 // set (for lines, on a terminal that is not UTF-8); the output is the frame
 // writer's own, without the alternate screen, so what the program showed last
 // stays in the terminal after it ends. The terminal runs in raw mode: Ctrl-S
-// and Ctrl-Q reach the program, and Ctrl-C comes as a byte that becomes a
-// Ctrl-Break request.
+// and Ctrl-Q reach the program, Ctrl-C comes as a byte that becomes a
+// Ctrl-Break request, and Ctrl-Z as a byte that becomes a request to suspend,
+// as a SIGTSTP from outside does. Ctrl-C thus never flushes what was typed
+// before it nor signals other processes, as the terminal's own signal keys
+// would.
 
 #include <chrono>
 #include <deque>
@@ -31,12 +34,15 @@ struct TerminalCapabilities {
   // What the locale says the terminal shows; terminfo does not tell.
   TerminalCharset charset = TerminalCharset::Utf8;
   AlternateCharset alternate;
+  // How long an Esc waits for the rest of a key's sequence (ESCDELAY).
+  std::chrono::milliseconds escWait = DefaultEscWait;
 };
 
-// Reads them from terminfo for $TERM, all but the charset. An unknown
-// terminal gets 8 colours, the built-in key sequences only and no alternate
-// character set. LINES and COLUMNS are removed from the environment first:
-// the size is read from the terminal itself, each time.
+// Reads them from terminfo for $TERM, all but the charset, and the Esc wait
+// from ESCDELAY. An unknown terminal gets 8 colours, the built-in key
+// sequences only and no alternate character set. LINES and COLUMNS are
+// removed from the environment first: the size is read from the terminal
+// itself, each time.
 TerminalCapabilities ReadTerminalCapabilities();
 
 class TerminalDevice : public ConsoleDevice {
@@ -65,6 +71,10 @@ class TerminalDevice : public ConsoleDevice {
   bool BreakRequested() override;
   void DropBreak() override;
   int TerminationSignal() override;
+  // Not when SIGTSTP was ignored at start, nor in an orphaned process group.
+  bool SuspendRequested() override;
+  void DropSuspend() override;
+  void Suspend(const ScreenBuffer& screen) override;
   void Bell() override;
   bool Present(const ScreenBuffer& screen) override;
   void Restore(const ScreenBuffer& screen) override;
@@ -77,9 +87,15 @@ class TerminalDevice : public ConsoleDevice {
   // Reads what the terminal has sent, waiting at most `timeoutMs` (-1: until
   // something comes or a signal arrives).
   void ReadInput(int timeoutMs);
-  // Moves decoded keys on, turning Ctrl-C into a break request.
+  // Moves decoded keys on, turning Ctrl-C into a break request and Ctrl-Z
+  // into a request to suspend.
   void SortKeys();
   bool WriteAll(std::string_view bytes);
+  // Raw mode, at the start and after a stop.
+  void SetUpModes();
+  // Shows `screen` and leaves the cursor below it, visible, with the
+  // terminal's own colours and modes: as at the end, and before a stop.
+  void GiveBack(const ScreenBuffer& screen);
   void RestoreModes();
 
   SteadyKeyClock steadyClock_;  // the clock when none is given
@@ -91,6 +107,7 @@ class TerminalDevice : public ConsoleDevice {
   InterruptSignals signals_;
   std::deque<KeyPress> keys_;
   std::optional<termios> savedModes_;
+  std::optional<termios> rawModes_;
   bool sizeChanged_ = false;  // a new size seen by ReadKey, not yet taken
   bool restored_ = false;
   bool gone_ = false;

@@ -1,5 +1,6 @@
 #include "platform/console/terminal/terminal_keys.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/console/cp437.h"
@@ -95,7 +96,19 @@ std::size_t Utf8Length(std::uint8_t lead) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeySequence> terminalSequences) {
+std::chrono::milliseconds EscWaitFromEscDelay(const char* escDelay) {
+  if (escDelay == nullptr || *escDelay == '\0') return DefaultEscWait;
+  long long value = 0;
+  for (const char* c = escDelay; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return DefaultEscWait;
+    value = value * 10 + (*c - '0');
+    if (value > LongestEscWait.count()) return DefaultEscWait;
+  }
+  return std::chrono::milliseconds(value);
+}
+
+KeyDecoder::KeyDecoder(std::vector<KeySequence> terminalSequences, std::chrono::milliseconds escWait)
+    : escWait_(std::max(escWait, std::chrono::milliseconds(0))) {
   for (KeySequence& sequence : terminalSequences) {
     if (sequence.bytes.size() >= 2 && static_cast<std::uint8_t>(sequence.bytes[0]) == Esc) {
       terminalSequences_.push_back(std::move(sequence));
@@ -104,16 +117,21 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> terminalSequences) {
 }
 
 void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
+  // Bytes that come after the wait was over start afresh.
+  Expire(now);
   for (char c : bytes) Process(static_cast<std::uint8_t>(c), now);
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
   if (pending_.empty()) return std::nullopt;
-  return pendingSince_ + EscTimeout;
+  // ESCDELAY is the wait of an Esc; the rest of a UTF-8 character, split
+  // across two reads, is waited for as long as by default.
+  const bool escape = static_cast<std::uint8_t>(pending_[0]) == Esc;
+  return pendingSince_ + (escape ? escWait_ : DefaultEscWait);
 }
 
 void KeyDecoder::Expire(Clock::time_point now) {
-  if (pending_.empty() || now < pendingSince_ + EscTimeout) return;
+  if (pending_.empty() || now < *Deadline()) return;
   if (pending_.size() == 1 && static_cast<std::uint8_t>(pending_[0]) == Esc) Emit(KeyPress{Esc, 0});
   pending_.clear();
 }
@@ -180,9 +198,6 @@ void KeyDecoder::FinishUtf8() {
 }
 
 void KeyDecoder::Process(std::uint8_t byte, Clock::time_point now) {
-  // Bytes that come after the wait was over start afresh.
-  Expire(now);
-
   if (pending_.empty()) {
     if (byte == Esc) {
       pending_.push_back(static_cast<char>(byte));

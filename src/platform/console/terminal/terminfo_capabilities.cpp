@@ -1,5 +1,5 @@
 // terminfo, for the key sequences, the colour count and the alternate
-// character set of the terminal only.
+// character set of the terminal only; and ESCDELAY, as curses reads it.
 // Kept apart because curses.h defines macros (clear, erase, ...) that would
 // clash with ordinary names elsewhere.
 
@@ -21,6 +21,7 @@ TerminalCapabilities ReadTerminalCapabilities() {
   use_env(FALSE);
 
   TerminalCapabilities capabilities;
+  capabilities.escWait = EscWaitFromEscDelay(std::getenv("ESCDELAY"));
   int status = 0;
   if (setupterm(nullptr, 1, &status) != OK) return capabilities;
 

@@ -638,6 +638,25 @@ TEST(FrameWriter, NewTerminalSizeRepaintsAndRowsBeyondItAreNotSent) {
   EXPECT_NE(writer.Render(screen, 50, 80).find("\x1b[2J"), std::string::npos);
 }
 
+// After the terminal was given back for a while (a suspension), it may show
+// anything, and its cursor: the next frame paints every cell and hides the
+// cursor again if the screen's is hidden.
+TEST(FrameWriter, AfterInvalidateTheCursorIsHiddenAgain) {
+  ScreenBuffer screen(25);
+  screen.at(1, 1) = Cell{'x', 0x1E};
+  screen.cursorShape = HiddenCursor;
+  FrameWriter writer(256);
+  MiniTerminal terminal(25, 80);
+  terminal.Replay(writer.Render(screen, 25, 80));
+  ASSERT_FALSE(terminal.cursorVisible());
+  terminal.Replay("\x1b[0m\x1b[?25h\x1b[25;1H$ fg");  // what the program and the shell wrote meanwhile
+  ASSERT_TRUE(terminal.cursorVisible());
+  writer.Invalidate();
+  terminal.Replay(writer.Render(screen, 25, 80));
+  ExpectShows(terminal, screen, 25, 256);
+  EXPECT_FALSE(terminal.cursorVisible());
+}
+
 // A screen wider than 80 columns is painted whole once; after that only its
 // changes go out, as on 80 columns. A new width of the screen repaints.
 TEST(FrameWriter, AWideScreenSendsOnlyItsChangesAndANewWidthRepaints) {

@@ -31,10 +31,10 @@ class SetKeyClock final : public KeyClock {
 // A device reading keys from a pipe; its screen goes to /dev/null.
 class PipedTerminal {
  public:
-  PipedTerminal() {
+  explicit PipedTerminal(TerminalCapabilities capabilities = {}, const KeyClock* keyClock = nullptr) {
     EXPECT_EQ(pipe(ends_), 0);
     screen_ = open("/dev/null", O_WRONLY);
-    device_.emplace(ends_[0], screen_, TerminalCapabilities{}, clock);
+    device_.emplace(ends_[0], screen_, std::move(capabilities), keyClock != nullptr ? *keyClock : clock);
   }
   ~PipedTerminal() {
     device_.reset();
@@ -71,7 +71,7 @@ TEST(TerminalDeviceKeys, ALoneEscComesWhenTheWaitIsOverByTheClock) {
   PipedTerminal terminal;
   terminal.Type("\x1b");
   EXPECT_EQ(terminal.AvailableKeys(), Keys{});
-  terminal.clock.now += KeyDecoder::EscTimeout - 1ms;
+  terminal.clock.now += DefaultEscWait - 1ms;
   EXPECT_EQ(terminal.AvailableKeys(), Keys{});
   terminal.clock.now += 1ms;
   EXPECT_EQ(terminal.AvailableKeys(), Keys{EscKey});
@@ -79,30 +79,66 @@ TEST(TerminalDeviceKeys, ALoneEscComesWhenTheWaitIsOverByTheClock) {
   // ReadKey ends the wait by itself: no further byte is needed.
   terminal.Type("\x1b");
   EXPECT_EQ(terminal.AvailableKeys(), Keys{});
-  terminal.clock.now += KeyDecoder::EscTimeout;
+  terminal.clock.now += DefaultEscWait;
   EXPECT_EQ(terminal.device().ReadKey(), EscKey);
   EXPECT_EQ(terminal.AvailableKeys(), Keys{});
 }
 
 TEST(TerminalDeviceKeys, TheRestOfASequenceCountsOnlyWithinTheWait) {
   struct Case {
+    std::chrono::milliseconds wait;  // the capabilities' Esc wait (ESCDELAY)
     std::chrono::milliseconds restAfter;
     Keys keys;
   };
+  const Keys apart{EscKey, KeyPress{'[', 0}, KeyPress{'A', 0}};
   const Case cases[] = {
-      {0ms, {KeyPress{0, ScanUp}}},
-      {KeyDecoder::EscTimeout - 1ms, {KeyPress{0, ScanUp}}},
-      {KeyDecoder::EscTimeout, {EscKey, KeyPress{'[', 0}, KeyPress{'A', 0}}},
+      {DefaultEscWait, 0ms, {KeyPress{0, ScanUp}}},
+      {DefaultEscWait, 60ms, {KeyPress{0, ScanUp}}},
+      {DefaultEscWait, DefaultEscWait - 1ms, {KeyPress{0, ScanUp}}},
+      {DefaultEscWait, DefaultEscWait, apart},
+      {10ms, 60ms, apart},
+      {10ms, 9ms, {KeyPress{0, ScanUp}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("the rest " + std::to_string(c.restAfter.count()) + " ms after the Esc");
-    PipedTerminal terminal;
+    SCOPED_TRACE("wait " + std::to_string(c.wait.count()) + " ms, the rest " + std::to_string(c.restAfter.count()) +
+                 " ms after the Esc");
+    TerminalCapabilities capabilities;
+    capabilities.escWait = c.wait;
+    PipedTerminal terminal(capabilities);
     terminal.Type("\x1b");
     EXPECT_EQ(terminal.AvailableKeys(), Keys{});
     terminal.clock.now += c.restAfter;
     terminal.Type("[A");
     EXPECT_EQ(terminal.AvailableKeys(), c.keys);
   }
+  // A wait of 0: an Esc by itself at once, a sequence read whole still one key.
+  TerminalCapabilities capabilities;
+  capabilities.escWait = 0ms;
+  PipedTerminal terminal(capabilities);
+  terminal.Type("\x1b");
+  EXPECT_EQ(terminal.AvailableKeys(), Keys{EscKey});
+  terminal.Type("\x1b[B");
+  EXPECT_EQ(terminal.AvailableKeys(), (Keys{KeyPress{0, ScanDown}}));
+}
+
+// A clock that has moved on by 40 ms each time it is looked at, as on a
+// machine so loaded that the program reads the clock long after a key's
+// bytes came: the wait for the rest of the Esc's sequence still has 20 ms to
+// run when it starts, and the clock is past its end when the rest is read.
+// The rest, which ended the wait, counts as within it.
+class CrawlingKeyClock final : public KeyClock {
+ public:
+  TimePoint Now() const override { return now += 40ms; }
+  mutable TimePoint now = TimePoint{} + 24h;
+};
+
+TEST(TerminalDeviceKeys, BytesThatEndTheWaitCountAsWithinItHoweverLateTheClockIsRead) {
+  CrawlingKeyClock crawling;
+  PipedTerminal terminal({}, &crawling);
+  terminal.Type("\x1b");
+  EXPECT_EQ(terminal.AvailableKeys(), Keys{});
+  terminal.Type("[A");
+  EXPECT_EQ(terminal.device().ReadKey(), (KeyPress{0, ScanUp}));
 }
 
 // While the program works without reading keys, a typed Ctrl-C is looked for

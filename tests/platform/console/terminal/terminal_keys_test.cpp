@@ -12,6 +12,7 @@
 namespace quorvel {
 namespace {
 
+using namespace std::chrono_literals;
 using Clock = KeyDecoder::Clock;
 using Keys = std::vector<KeyPress>;
 
@@ -30,7 +31,7 @@ Keys Decode(const std::string& bytes, std::vector<KeySequence> terminal = {}) {
   KeyDecoder decoder(std::move(terminal));
   const Clock::time_point start{};
   decoder.Feed(bytes, start);
-  decoder.Expire(start + KeyDecoder::EscTimeout);
+  decoder.Expire(start + DefaultEscWait);
   return TakeAll(decoder);
 }
 
@@ -151,18 +152,79 @@ TEST(KeyDecoder, Utf8BecomesCp437) {
 }
 
 TEST(KeyDecoder, LoneEscComesAfterTheWaitAndNotBefore) {
-  static_assert(KeyDecoder::EscTimeout < std::chrono::milliseconds(50));
-  KeyDecoder decoder;
-  const Clock::time_point start{};
-  decoder.Feed("\x1b", start);
-  EXPECT_FALSE(decoder.HasKey());
-  ASSERT_TRUE(decoder.Deadline().has_value());
-  EXPECT_EQ(*decoder.Deadline(), start + KeyDecoder::EscTimeout);
-  decoder.Expire(start + KeyDecoder::EscTimeout - std::chrono::milliseconds(1));
-  EXPECT_FALSE(decoder.HasKey());
-  decoder.Expire(start + KeyDecoder::EscTimeout);
-  EXPECT_EQ(TakeAll(decoder), Keys{Ch(27)});
-  EXPECT_FALSE(decoder.Deadline().has_value());
+  for (const std::chrono::milliseconds wait : {DefaultEscWait, 10ms, 1ms, 250ms}) {
+    SCOPED_TRACE(std::to_string(wait.count()) + " ms");
+    KeyDecoder decoder({}, wait);
+    EXPECT_EQ(decoder.escWait(), wait);
+    const Clock::time_point start{};
+    decoder.Feed("\x1b", start);
+    EXPECT_FALSE(decoder.HasKey());
+    ASSERT_TRUE(decoder.Deadline().has_value());
+    EXPECT_EQ(*decoder.Deadline(), start + wait);
+    decoder.Expire(start + wait - 1ms);
+    EXPECT_FALSE(decoder.HasKey());
+    decoder.Expire(start + wait);
+    EXPECT_EQ(TakeAll(decoder), Keys{Ch(27)});
+    EXPECT_FALSE(decoder.Deadline().has_value());
+  }
+}
+
+// ESCDELAY as curses programs take it: a whole number of milliseconds from 0
+// to 10000, digits only; anything else, or no variable, is the default wait.
+TEST(KeyDecoder, TheEscWaitOfEscDelay) {
+  struct EscDelayCase {
+    const char* value;
+    std::chrono::milliseconds wait;
+  };
+  const EscDelayCase cases[] = {
+      {nullptr, 100ms}, {"", 100ms},       {"abc", 100ms},    {"-1", 100ms},
+      {"10001", 100ms}, {"0", 0ms},        {"250", 250ms},    {"10000", 10000ms},
+      {"007", 7ms},     {"+5", 100ms},     {" 5", 100ms},     {"5 ", 100ms},
+      {"5ms", 100ms},   {"2.5", 100ms},    {"99999999999999999999", 100ms},
+  };
+  for (const EscDelayCase& c : cases) {
+    EXPECT_EQ(EscWaitFromEscDelay(c.value), c.wait) << (c.value != nullptr ? c.value : "(not set)");
+  }
+  EXPECT_EQ(KeyDecoder().escWait(), DefaultEscWait);
+}
+
+// The rest of a sequence 60 ms after its Esc, as a loaded link delivers it:
+// one key under the default wait, the Esc and two plain bytes under a wait
+// of 10 ms. Bytes that come together are one key whatever the wait, 0 too.
+TEST(KeyDecoder, ASplitSequenceIsOneKeyOnlyWithinTheWait) {
+  struct SplitCase {
+    std::chrono::milliseconds wait;
+    std::chrono::milliseconds gap;  // 0: the whole sequence in one read
+    Keys keys;
+  };
+  const Keys apart{Ch(27), Ch('['), Ch('A')};
+  const SplitCase cases[] = {
+      {DefaultEscWait, 60ms, {Ext(ScanUp)}}, {DefaultEscWait, 99ms, {Ext(ScanUp)}},
+      {DefaultEscWait, 100ms, apart},        {10ms, 60ms, apart},
+      {10ms, 9ms, {Ext(ScanUp)}},            {0ms, 0ms, {Ext(ScanUp)}},
+      {0ms, 1ms, apart},                     {250ms, 200ms, {Ext(ScanUp)}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE("wait " + std::to_string(c.wait.count()) + " ms, gap " + std::to_string(c.gap.count()) + " ms");
+    KeyDecoder decoder({}, c.wait);
+    const Clock::time_point start{};
+    if (c.gap == 0ms) {
+      decoder.Feed("\x1b[A", start);
+    } else {
+      decoder.Feed("\x1b", start);
+      decoder.Expire(start + c.gap - 1ms);  // the wait as the reader times it
+      decoder.Feed("[A", start + c.gap);
+    }
+    decoder.Expire(start + c.gap);
+    EXPECT_EQ(TakeAll(decoder), c.keys);
+  }
+  // ESCDELAY is the wait of an Esc: the rest of a UTF-8 character still has
+  // the default wait.
+  KeyDecoder decoder({}, 0ms);
+  decoder.Feed("\xC3", Clock::time_point{});
+  decoder.Expire(Clock::time_point{} + 60ms);
+  decoder.Feed("\xA9", Clock::time_point{} + 60ms);
+  EXPECT_EQ(TakeAll(decoder), Keys{Ch(130)});
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheWait) {
