@@ -159,6 +159,31 @@ TEST(ConsoleKeys, LoneEscArrivesByItselfAndEscBeforeASequenceStaysAnEsc) {
   EXPECT_EQ(terminal.Wait(), 0);
 }
 
+// The rest of an arrow key 60 ms after its Esc, as over a slow ssh link: one
+// key under the default wait of 100 ms; with ESCDELAY=10 the Esc by itself
+// and then two plain bytes. The test sleeps only between the two writes;
+// either way there are 40 ms or more to spare.
+TEST(ConsoleKeys, ASequenceSplit60MsApartIsOneKeyOnlyWithinTheEscWait) {
+  struct SplitCase {
+    const char* escDelay;  // null: not set
+    const char* echo;
+  };
+  for (const SplitCase& c : {SplitCase{nullptr, "[0:72]"}, SplitCase{"10", "[27][91][65]"}}) {
+    SCOPED_TRACE(c.escDelay != nullptr ? std::string("ESCDELAY=") + c.escDelay : "ESCDELAY not set");
+    std::map<std::string, std::string> environment;
+    if (c.escDelay != nullptr) environment["ESCDELAY"] = c.escDelay;
+    PtyTerminal terminal;
+    StartProbe(terminal, "xterm-256color", {}, 25, environment);
+    terminal.Send("\x1b");
+    std::this_thread::sleep_for(60ms);
+    terminal.Send("[A");
+    EXPECT_TRUE(WaitForEcho(terminal, c.echo)) << Echoed(terminal);
+    terminal.Send("q");
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(terminal.RowText(ProbeKeysRow), std::string(c.echo) + "[113]") << "nothing else came";
+  }
+}
+
 TEST(ConsoleEnd, QuitLeavesTheScreenReadableAndTheTerminalRestored) {
   for (const char* term : {"xterm-256color", "linux"}) {
     SCOPED_TRACE(term);

@@ -1,8 +1,8 @@
 // A small program for the end-to-end tests of the terminal console: it draws
 // glyphs and colours, echoes every key it reads as its DOS code, and ends on
 // 'q', on Ctrl-C (exit 255) or on a termination signal, restoring the
-// terminal as the program does. The argument "bios" writes with FastScreen
-// off.
+// terminal as the program does; Ctrl-Z suspends it as it does the program.
+// The argument "bios" writes with FastScreen off.
 
 #include <chrono>
 #include <clocale>
@@ -93,6 +93,13 @@ int Run(TextConsole& console) {
       case 'w':
         Work(console);
         break;
+      case 'u': {
+        // As a save works: nothing interrupts it.
+        TextConsole::Uninterruptible work(console);
+        Work(console);
+        work.End();
+        break;
+      }
       case 'b':
         console.WriteChar(7);
         break;

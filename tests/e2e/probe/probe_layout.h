@@ -9,7 +9,8 @@
 //        "[0:scan]" for a key without a character code.
 // Keys: 'q' writes "bye" on a new line and ends with 0; 'r' writes the size
 // ("rows R columns C") on the bottom row; 'w' works for about three seconds
-// without reading keys, writing progress on row 4; 'b' rings the bell.
+// without reading keys, writing progress on row 4, then "work done"; 'u'
+// does the same work uninterruptible, as a save; 'b' rings the bell.
 
 #include <cstdint>
 #include <string_view>
