@@ -244,5 +244,53 @@ TEST(Suspend, UninterruptibleWorkRunsToItsEndAndCtrlZDuringItIsDropped) {
   shell.Exit();
 }
 
+// The program itself: stopped with its detail window open, the terminal
+// resized meanwhile, and brought back with `fg`: the main screen at the new
+// size with the window over it, whose key still closes it. A prompt stands
+// again as it was. No file changes.
+TEST(Suspend, TheProgramComesBackWithItsWindowOrPromptAtTheTerminalsNewSize) {
+  TempDirectory home;
+  demo::WriteDemoRaSystem(home.path(), demo::DemoOptions{});
+  const auto before = SnapshotTree(home.path());
+  JobControlShell shell({{"RA", home.path().string()}});
+  PtyTerminal& terminal = shell.terminal;
+  const pid_t program = shell.Run(QuorvelBinary, QuorvelBinary);
+  ASSERT_NE(program, 0);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]")) << terminal.ScreenText();
+  terminal.Send(keys::Tab);
+  ASSERT_TRUE(terminal.WaitForText("Name  :")) << terminal.ScreenText();
+
+  terminal.Send(CtrlZ);
+  ASSERT_TRUE(shell.WaitUntilStopped(program)) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.CursorVisible());
+  terminal.Resize(30, 100);
+  terminal.Send("fg\r");
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return terminal.RowText(30).find("F10: Save & Quit") != std::string::npos &&
+           terminal.ScreenText().find("Name  :") != std::string::npos;
+  })) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ScreenText().find("Stopped"), std::string::npos) << terminal.ScreenText();
+  EXPECT_EQ(terminal.ScreenText().find(Prompt), std::string::npos) << "nothing of the shell is left";
+  EXPECT_NE(terminal.RowText(28).find("Group "), std::string::npos) << "the detail line of the 30-row layout";
+  EXPECT_FALSE(terminal.CursorVisible());
+  terminal.Send("x");
+  ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("Name  :") == std::string::npos; }));
+
+  terminal.Send(keys::Esc);
+  ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+  terminal.Send(CtrlZ);
+  ASSERT_TRUE(shell.WaitUntilStopped(program)) << terminal.ScreenText();
+  terminal.Send("fg\r");
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return terminal.ScreenText().find("Stopped") == std::string::npos &&
+           terminal.ScreenText().find("Abort ? (Y/n)") != std::string::npos;
+  })) << terminal.ScreenText();
+  terminal.Send("y");
+  ASSERT_TRUE(terminal.WaitFor([&] { return StatOf(program) == std::nullopt || StateOf(program) == 'Z'; }));
+  ASSERT_TRUE(terminal.WaitForText(Prompt));
+  shell.Exit();
+  EXPECT_TRUE(SnapshotTree(home.path()) == before) << "a file changed";
+}
+
 }  // namespace
 }  // namespace quorvel::testing
