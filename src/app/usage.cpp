@@ -34,6 +34,8 @@ Environment:
   the RA directory does not change. When that path is a DOS path (C:\RA\...),
   QUORVEL_DRIVE_<letter> of its drive is the variable to check before F10:
   it must point at the copy. A host path (/srv/ra/...) is used as it is.
+  ESCDELAY                milliseconds an Esc waits for the rest of a key's
+                          sequence, 0 to 10000; otherwise 100
 
 Switch:
   BIOS                    (also /BIOS, -BIOS, any case) write the screen

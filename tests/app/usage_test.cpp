@@ -74,7 +74,7 @@ TEST(Usage, HelpNamesTheVariablesTheSwitchEveryKeyAndEveryExitCode) {
   EXPECT_EQ(text.rfind(std::string("quorvel ") + ProgramVersion + " - ", 0), 0u);
   EXPECT_NE(text.find("quorvel -h | --help | --version"), std::string::npos);
   for (const char* needed :
-       {"RA ", "QUORVEL_DRIVE_<letter>", "BIOS", "/BIOS, -BIOS", "Every other argument is ignored",
+       {"RA ", "QUORVEL_DRIVE_<letter>", "ESCDELAY ", "BIOS", "/BIOS, -BIOS", "Every other argument is ignored",
         "\n  Left, Right ", "\n  Up, Down, PgUp, PgDn,", "\n  Home, End", "\n  Space ", "\n  + ",
         "\n  Enter ", "\n  Ins ", "\n  Backspace ", "\n  Del ", "\n  F8 ", "\n  Tab ", "\n  F1 ",
         "\n  F2 ", "\n  F10 ", "\n  Esc ", "\n  Ctrl-C ", "\n  0 ", "\n  1 ", "\n  2 to 203 ",

@@ -112,6 +112,32 @@ class JobControlShell {
     return terminal.WaitFor([&] { return StateOf(pid) == 'T' && terminal.ScreenText().find("Stopped") != std::string::npos; });
   }
 
+  // Whether the shell's `jobs` says, now or within a few tries, that its job
+  // is stopped: the shell takes a stop into its table only once it has
+  // waited for it.
+  bool JobsSayStopped() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      terminal.Send("jobs\r");
+      const std::string marker = std::string(Prompt) + " jobs";
+      bool answered = false;
+      std::string answer;
+      terminal.WaitFor([&] {
+        const std::string text = terminal.ScreenText();
+        const std::size_t asked = text.rfind(marker);
+        if (asked == std::string::npos) return false;
+        const std::size_t line = text.find('\n', asked);
+        const std::size_t next = line == std::string::npos ? line : text.find(Prompt, line);
+        if (next == std::string::npos) return false;
+        answer = text.substr(line, next - line);
+        return answered = true;
+      });
+      if (!answered) return false;
+      if (answer.find("Stopped") != std::string::npos) return true;
+      terminal.Settle(std::chrono::milliseconds(50), std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
   // Ends the shell, once its jobs have ended.
   void Exit() {
     terminal.Send("exit\r");
@@ -148,6 +174,16 @@ TEST(Suspend, CtrlZAndSigtstpStopTheProgramAndFgDrawsItAnew) {
     const std::string given = terminal.Output().substr(before);
     EXPECT_NE(given.find("\x1b[0m"), std::string::npos);
     EXPECT_NE(given.find(GivenBack), std::string::npos);
+
+    // Continued in the background, it stops again before it touches the
+    // terminal, and writes nothing over the shell.
+    const std::size_t beforeBg = terminal.Output().size();
+    terminal.Send("bg\r");
+    ASSERT_TRUE(terminal.WaitForText("console_probe &")) << terminal.ScreenText();
+    ASSERT_TRUE(shell.JobsSayStopped()) << terminal.ScreenText();
+    EXPECT_EQ(StateOf(probe), 'T');
+    EXPECT_EQ(terminal.RowText(1), ProbeTitle) << terminal.ScreenText();
+    EXPECT_EQ(terminal.Output().find("\x1b[2J", beforeBg), std::string::npos) << "drawn over the shell";
 
     // While it is stopped the window grows; `fg` brings it back at the new size.
     terminal.Resize(30, 100);
