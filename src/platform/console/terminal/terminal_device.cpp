@@ -285,11 +285,18 @@ void TerminalDevice::GiveBack(const ScreenBuffer& screen) {
 }
 
 void TerminalDevice::SetUpModes() {
-  if (rawModes_) tcsetattr(in_, TCSANOW, &*rawModes_);
+  // A signal caught meanwhile (a new size) must not leave the modes unset.
+  if (rawModes_) {
+    while (tcsetattr(in_, TCSANOW, &*rawModes_) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 void TerminalDevice::RestoreModes() {
-  if (savedModes_) tcsetattr(in_, TCSANOW, &*savedModes_);
+  if (savedModes_) {
+    while (tcsetattr(in_, TCSANOW, &*savedModes_) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 }  // namespace quorvel
