@@ -6,7 +6,9 @@
 # stand side by side above platform's own files; only app, lists and screen
 # may reach the console, so that the save, the area list and RA's formats
 # never draw on the screen. A layer's subfolders (app/save/,
-# platform/console/terminal/, writeback/steps/ ...) belong to that layer.
+# platform/console/terminal/, writeback/steps/ ...) belong to that layer;
+# two subfolders side by side (writeback/checks/ and writeback/steps/) may
+# include one from the other, but not each other both ways.
 set -euo pipefail
 src="${1:?usage: check_includes.sh SRC_DIR}"
 declare -A allowed=(
@@ -34,7 +36,23 @@ layer_of() {
   fi
 }
 
+# The two folders side by side that an include from `from` (a folder) of
+# `to` (a path) crosses between, as "a b", or nothing where one holds the
+# other or they lie in two layers' top folders (the order above rules those).
+sibling_folders() {
+  local from="$1/" to="$2" common=""
+  while [ "${from%%/*}" = "${to%%/*}" ] && [ "$from" != "${from#*/}" ] && [ "$to" != "${to#*/}" ]; do
+    common="$common${from%%/*}/"
+    from="${from#*/}"
+    to="${to#*/}"
+  done
+  if [ -n "$common" ] && [ -n "$from" ] && [ "$to" != "${to#*/}" ]; then
+    echo "$common${from%%/*} $common${to%%/*}"
+  fi
+}
+
 status=0
+declare -A crossing=()  # "a b" -> the includes from folder a into folder b
 while IFS= read -r file; do
   relative="${file#"$src"/}"
   layer="$(layer_of "$relative")"
@@ -49,6 +67,18 @@ while IFS= read -r file; do
       echo "src/$relative includes $included, from $target/, above or beside $layer/"
       status=1
     fi
+    pair="$(sibling_folders "$(dirname "$relative")" "$included")"
+    if [ -n "$pair" ]; then
+      crossing[$pair]+="src/$relative includes $included"$'\n'
+    fi
   done < <(sed -nE 's/^#include "([^"]+\/[^"]+)".*/\1/p' "$file")
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+for pair in "${!crossing[@]}"; do
+  read -r from to <<<"$pair"
+  if [ -n "${crossing[$to $from]+set}" ] && [[ "$from" < "$to" ]]; then
+    echo "src/$from/ and src/$to/ include each other:"
+    printf '%s' "${crossing[$pair]}" "${crossing[$to $from]}"
+    status=1
+  fi
+done
 exit "$status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check itself: it passes on the tree as it is, and fails, naming
 # the file, on an include that points upward, sideways, or from the save
-# into the console.
+# into the console, and on two subfolders side by side that include each
+# other both ways (the tree has one way of each such pair).
 set -euo pipefail
 src="${1:?usage: check_includes_test.sh SRC_DIR}"
 check="$(dirname "${BASH_SOURCE[0]}")/check_includes.sh"
@@ -31,4 +32,6 @@ expect_refused writeback/save_runner.cpp platform/console/text_console.h
 expect_refused areas/area_list.cpp writeback/save_plan.h
 expect_refused platform/files/dos_files.cpp platform/console/screen_buffer.h
 expect_refused platform/program_exit.h platform/files/dos_files.h
+expect_refused writeback/steps/rename_pass.cpp writeback/checks/save_checks.h
+expect_refused app/save/save_locks.cpp app/startup/start_refusal.h
 exit "$failures"

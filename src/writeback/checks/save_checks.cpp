@@ -14,7 +14,7 @@
 #include "writeback/steps/failed_scan_update.h"
 #include "writeback/checks/file_base_check.h"
 #include "writeback/steps/files_rdx_writing.h"
-#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/ra_file_lookup.h"
 #include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {

@@ -2,7 +2,7 @@
 
 #include "ra/config_record.h"
 #include "writeback/area_references.h"
-#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/ra_file_lookup.h"
 #include "writeback/save_halt.h"
 #include "writeback/steps/kept_file_steps.h"
 #include "writeback/steps/whole_blocks.h"

@@ -5,7 +5,7 @@
 #include "platform/files/dos_file_constants.h"
 #include "ra/users_bbs.h"
 #include "writeback/area_references.h"
-#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/ra_file_lookup.h"
 #include "writeback/steps/kept_file_steps.h"
 #include "writeback/steps/whole_blocks.h"
 

@@ -1,4 +1,4 @@
-#include "writeback/checks/ra_file_lookup.h"
+#include "writeback/ra_file_lookup.h"
 
 #include "platform/ascii_case.h"
 #include "platform/files/dos_file_constants.h"
