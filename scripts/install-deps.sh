@@ -5,6 +5,7 @@
 # and CPack needs file for the package's dependencies, python3 checks the
 # screenshots' SVG.
 #   --clang   also clang, with which scripts/test.sh builds the project too.
+#   --lint    also clang-tidy and cppcheck, which scripts/lint.sh runs.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev
@@ -13,7 +14,8 @@ packages=(build-essential cmake ninja-build pkg-config libncurses-dev
 for argument in "$@"; do
   case "$argument" in
     --clang) packages+=(clang) ;;
-    *) echo "usage: bash scripts/install-deps.sh [--clang]" >&2; exit 2 ;;
+    --lint) packages+=(clang-tidy cppcheck) ;;
+    *) echo "usage: bash scripts/install-deps.sh [--clang] [--lint]" >&2; exit 2 ;;
   esac
 done
 

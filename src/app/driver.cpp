@@ -211,9 +211,9 @@ ExitReport RunAndReportUnflushed(ProgramState& state) {
   try {
     return ExitReport{RunProgram(state), {}};
   } catch (const FatalError& error) {
-    TextConsole& console = state.Console;
     try {
       // The report is written even when a break or a signal is pending.
+      TextConsole& console = state.Console;
       TextConsole::Uninterruptible quiet(console);
       console.WriteText(error.RuntimeErrorLine());
       console.WriteLineEnd();

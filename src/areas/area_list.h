@@ -50,7 +50,7 @@ struct AreaLists {
 };
 
 // The list the keys act on: OldList when ActivePane is 1, else NewList.
-inline AreaList& ActiveList(AreaLists& lists) {
+inline AreaList& ActiveList(AreaLists& lists) {  // cppcheck-suppress constParameter ; the list returned is changed
   return lists.ActivePane == 1 ? lists.OldList : lists.NewList;
 }
 inline const AreaList& ActiveList(const AreaLists& lists) {

@@ -180,7 +180,6 @@ void DeleteEntry(EditorState& state, std::uint16_t newIndex) {
 }
 
 void DeleteSelected(EditorState& state) {
-  AreaList& oldList = state.OldList;
   AreaList& newList = state.NewList;
   if (state.ActivePane == 1 || newList.Count == 0) {
     Bells(state, 1);
@@ -213,6 +212,7 @@ void DeleteSelected(EditorState& state) {
     std::fill(newList.Marks.begin() + 1, newList.Marks.begin() + startCount + 1, MarkNone);
     newList.Count = kept;
     // Deleting an area re-opens it in the left pane.
+    AreaList& oldList = state.OldList;
     for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
       if (removed.test(oldList.Slots[i])) oldList.Marks[i] = MarkNone;
     }

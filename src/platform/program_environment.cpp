@@ -36,7 +36,7 @@ std::vector<std::string> WordsOfTail(const std::vector<std::string>& arguments) 
 
 }  // namespace
 
-ProgramEnvironment::ProgramEnvironment(std::vector<std::string> arguments,
+ProgramEnvironment::ProgramEnvironment(const std::vector<std::string>& arguments,
                                        std::map<std::string, std::string> variables)
     : words_(WordsOfTail(arguments)), variables_(std::move(variables)) {}
 
@@ -53,7 +53,7 @@ ProgramEnvironment ProgramEnvironment::FromProcess(int argc, char** argv, char**
     // The first of two entries with one name is the one a lookup finds.
     variables.emplace(text.substr(0, equals), text.substr(equals + 1));
   }
-  return ProgramEnvironment(std::move(arguments), std::move(variables));
+  return ProgramEnvironment(arguments, std::move(variables));
 }
 
 std::string ProgramEnvironment::EnvironmentValue(std::string_view name) const {

@@ -11,7 +11,7 @@ namespace quorvel {
 
 class ProgramEnvironment {
  public:
-  ProgramEnvironment(std::vector<std::string> arguments,
+  ProgramEnvironment(const std::vector<std::string>& arguments,
                      std::map<std::string, std::string> variables);
   static ProgramEnvironment FromProcess(int argc, char** argv, char** envp);
 

@@ -96,7 +96,8 @@ class DetailWriter {
     if (row > bottomRow_) return;
     console_.MoveTo(column + shift_, row);
     console_.CurrentAttr = ValueAttr;
-    console_.WriteData(bytes.substr(0, static_cast<std::size_t>(LastInsideColumn - column + 1)));
+    const int room = LastInsideColumn - column + 1;
+    console_.WriteData(bytes.substr(0, static_cast<std::size_t>(room)));
   }
 
   // A label of the number block, then its value.

@@ -60,12 +60,13 @@ struct Panes {
 // inside, then the right pane's.
 std::string FrameRow(const Panes& panes, char left, char inside, char middleLeft, char middleRight, char right) {
   std::string row;
-  row.reserve(static_cast<std::size_t>(panes.left.width + panes.right.width));
+  const int width = panes.left.width + panes.right.width;
+  row.reserve(static_cast<std::size_t>(width));
   row += left;
-  row.append(static_cast<std::size_t>(panes.left.width - 2), inside);
+  row.append(static_cast<std::size_t>(panes.left.width) - 2, inside);
   row += middleLeft;
   row += middleRight;
-  row.append(static_cast<std::size_t>(panes.right.width - 2), inside);
+  row.append(static_cast<std::size_t>(panes.right.width) - 2, inside);
   row += right;
   return row;
 }

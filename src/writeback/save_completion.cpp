@@ -83,10 +83,10 @@ std::optional<std::string> ListedNamesProblem(DosFiles& files, const SavePlan& p
       const bool live = reading.Live(name) != nullptr;
       const bool moved = reading.BackupOf(name) != nullptr;
       if (over && !moved) {
-        return directory + name + " was moved to " + backupName + ", which is missing";
+        return directory + name + " was moved to " + backupName + ", which is missing";  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
       }
       if (!live && !moved) {
-        return "neither " + directory + name + " nor its backup " + backupName + " is there";
+        return "neither " + directory + name + " nor its backup " + backupName + " is there";  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
       }
     }
   }
@@ -114,7 +114,7 @@ std::optional<std::string> KeptCopiesProblem(DosFiles& files, const SavePlan& pl
     DosFile backup;
     std::string reason;
     if (files.TryOpenForReading(backup, copy.directory + copy.backupName, 1, &reason) != 0) {
-      return said + ", but " + copy.directory + copy.backupName + " cannot be opened (" + reason + ")";
+      return said + ", but " + copy.directory + copy.backupName + " cannot be opened (" + reason + ")";  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
     }
     const std::uint64_t size = files.RecordCount(backup);
     files.CloseFile(backup);

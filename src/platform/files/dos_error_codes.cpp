@@ -26,7 +26,6 @@ int DosErrorCode(int error, ErrnoContext context) {
     case EEXIST:     // a rename or create onto a name that is taken
     case ETXTBSY:
     case EBUSY:
-      return DosAccessDenied;
     // A name that cannot be followed to its end (a loop of links, a name
     // longer than the host takes) is not a missing file: a program that
     // tests for existence before it erases or copies must not take it for
@@ -45,10 +44,9 @@ int DosErrorCode(int error, ErrnoContext context) {
     case EFBIG:
       return DiskWriteError;
     case EIO:
-      return writing ? DiskWriteError : DiskReadError;
     default:
-      // Anything else is a failure of the disk or the file system: reported
-      // as the read or write error of the moment.
+      // EIO, and anything else, is a failure of the disk or the file system:
+      // reported as the read or write error of the moment.
       return writing ? DiskWriteError : DiskReadError;
   }
 }

@@ -19,7 +19,7 @@ namespace {
 
 // Sequential record reads fetch this much at once: a whole FILES.RA is read
 // in a few hundred calls, not one per record.
-constexpr std::size_t ReadAheadSize = 64 * 1024;
+constexpr std::size_t ReadAheadSize = std::size_t{64} * 1024;
 // A request at least this large is read straight into the caller's buffer,
 // never through the read-ahead: a copy block is moved once, not twice.
 constexpr std::size_t DirectReadSize = 4096;

@@ -270,7 +270,7 @@ std::optional<SaveRefusal> CheckKindDirectoriesWritable(CheckContext& context) {
 // either layout: 0 would turn "move expired files there" into "delete
 // them", and the old number would send them to whichever area bears it
 // after the save. The row names the number first, then the area.
-std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {
+std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {  // cppcheck-suppress constParameter ; the one signature of the checks
   const SavePlan& plan = context.plan;
   const std::optional<MoveAreaThatCannotFollow> fault = FindMoveAreaThatCannotFollowIn(context.areas, plan);
   if (!fault) return std::nullopt;
@@ -283,11 +283,10 @@ std::optional<SaveRefusal> CheckAreaReferences(CheckContext& context) {
 // area. One left out, or naming no area, is refused: the uploads that fail
 // the scan would go to an area of another number, or to none.
 std::optional<SaveRefusal> CheckFailedScanArea(CheckContext& context) {
-  RaFiles& ra = context.ra;
   const SavePlan& plan = context.plan;
   const PlannedFailedScan& failedScan = plan.failedScan;
   if (failedScan.readCode != 0) {
-    return Refuse(failedScan.readCode, HostNameOf(ra.Files, plan.raHome + ConfigRaName), "cannot be read");
+    return Refuse(failedScan.readCode, HostNameOf(context.ra.Files, plan.raHome + ConfigRaName), "cannot be read");
   }
   if (failedScan.followsArea) return std::nullopt;
   return SaveRefusal{DosAccessDenied,

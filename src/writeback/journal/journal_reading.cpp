@@ -48,7 +48,7 @@ class JournalReader {
     return reading_;
   }
 
-  bool Fail(std::string what) {
+  bool Fail(const std::string& what) {
     Damaged("line " + Number(static_cast<std::uint32_t>(next_)) + ": " + what);
     return false;
   }

@@ -81,7 +81,7 @@ void RunCopyBack(SaveRun& run, const SaveStepRow&) {
     if (!position.has_value()) continue;
     const std::string oldText = std::to_string(position->oldAreaNumber) + ".BAK";
     const std::string newText = std::to_string(k) + ".";
-    lines.push_back(oldText + " -> " + newText + "hdr,idx,txt");
+    lines.emplace_back(oldText).append(" -> ").append(newText).append("hdr,idx,txt");
     for (const FdbKind kind : FdbKinds) {
       const std::string prefix = plan.DirectoryOf(kind) + "FDB";
       DosFileCopy& copy = copies.emplace_back();

@@ -26,7 +26,7 @@ void OpenForReading(DosFiles& files, DosFile& file, const std::string& name) {
 // The size and CRC-32 of what the file holds now; nothing when it cannot be
 // opened.
 std::optional<KeptCopy> CopyNowThere(DosFiles& files, const std::string& name,
-                                     std::vector<std::uint8_t>& block) {
+                                     std::vector<std::uint8_t>& block) {  // cppcheck-suppress constParameter ; the blocks are read into it
   DosFile file;
   if (files.TryOpenForReading(file, name, ByteRecordSize) != 0) return std::nullopt;
   KeptCopy now;

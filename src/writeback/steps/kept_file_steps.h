@@ -29,7 +29,7 @@ struct SavePlan;
 
 // The bytes are read and rewritten in blocks of this many: whole user
 // records, and CONFIG.RA's fields all in the first.
-inline constexpr std::size_t KeptFileBlockSize = 1016 * 1024;
+inline constexpr std::size_t KeptFileBlockSize = std::size_t{1016} * 1024;
 
 // What the translation of a file did, for its progress row.
 struct FollowedFile {

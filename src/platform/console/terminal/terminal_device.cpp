@@ -46,6 +46,7 @@ TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities c
                                const KeyClock& clock)
     : TerminalDevice(inputFd, outputFd, std::move(capabilities), &clock) {}
 
+// cppcheck-suppress passedByValue ; its keys and alternate set are moved out of it
 TerminalDevice::TerminalDevice(int inputFd, int outputFd, TerminalCapabilities capabilities,
                                const KeyClock* clock)
     : clock_(clock != nullptr ? *clock : steadyClock_),

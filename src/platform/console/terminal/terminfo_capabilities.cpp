@@ -31,7 +31,7 @@ TerminalCapabilities ReadTerminalCapabilities() {
   // tigetstr gives (char*)-1 for a name that is not a string capability.
   auto text = [](const char* name) -> const char* {
     const char* value = tigetstr(name);
-    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;  // NOLINT(performance-no-int-to-ptr): -1 is tigetstr's own answer
   };
   capabilities.alternate = ParseAlternateCharset(text("acsc"), text("smacs"), text("rmacs"), text("enacs"));
 

@@ -19,15 +19,15 @@ class CopyDescriptor {
   CopyDescriptor& operator=(const CopyDescriptor&) = delete;
 
   int Open(const std::string& path, HostOpenMode mode) {
-    int fd = -1;
-    const int error = host_.Open(path, mode, &fd);
-    if (error == 0) fd_ = fd;
+    int opened = -1;
+    const int error = host_.Open(path, mode, &opened);
+    if (error == 0) fd_ = opened;
     return error;
   }
   int Close() {
-    const int fd = fd_;
+    const int closing = fd_;
     fd_ = -1;
-    return host_.Close(fd);
+    return host_.Close(closing);
   }
   int fd() const { return fd_; }
 

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -172,21 +173,21 @@ TEST(HostCopyRunner, OnEightThreadsTheLowestNumberedThrowComesBackAfterEveryThre
   std::set<int> arrived;
   std::set<int> threw;
   int ended = 0;
-  bool met = true;
+  std::atomic<bool> met{true};  // set from the copy threads
   host.atCopy = [&](int copy) {
     if (copy >= 8) return;
     meeting.Note([&] { arrived.insert(copy); });
     if (copy == 3) {
-      met &= meeting.WaitFor([&] { return arrived.size() == 8; });
+      if (!meeting.WaitFor([&] { return arrived.size() == 8; })) met = false;
       meeting.Note([&] { threw.insert(3); });
       throw Thrown{3};
     }
     if (copy == 1) {
-      met &= meeting.WaitFor([&] { return threw.count(3) != 0; });
+      if (!meeting.WaitFor([&] { return threw.count(3) != 0; })) met = false;
       meeting.Note([&] { threw.insert(1); });
       throw Thrown{1};
     }
-    met &= meeting.WaitFor([&] { return threw.size() == 2; });
+    if (!meeting.WaitFor([&] { return threw.size() == 2; })) met = false;
     // Still running when the throws came: the runner must wait for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     meeting.Note([&] { ++ended; });
@@ -199,7 +200,7 @@ TEST(HostCopyRunner, OnEightThreadsTheLowestNumberedThrowComesBackAfterEveryThre
     EXPECT_EQ(thrown.copy, 1);
     EXPECT_EQ(ended, 6);  // every thread had stopped
   }
-  EXPECT_TRUE(met) << "the eight copies did not run side by side";
+  EXPECT_TRUE(met.load()) << "the eight copies did not run side by side";
   for (int i : {0, 2, 4, 5, 6, 7}) {
     EXPECT_EQ(copies[static_cast<std::size_t>(i)].failedAt, HostCopyStep::None) << i;
   }
