@@ -13,7 +13,7 @@
 # first lane, the longest, at full priority, the others niced into the time
 # it leaves. Each stage writes its output to build-logs/<stage>.log and its
 # time to the terminal as it ends; the log of a stage that failed is printed
-# in full at the end. A new stage is a function stage_<name> below, added to
+# at the end, but the lines of the tests that started and passed. A new stage is a function stage_<name> below, added to
 # one of the lanes.
 #   --bench   also build the benchmarks (Release, in build-bench); they are
 #             not run here.
@@ -32,7 +32,8 @@ done
 
 jobs="$(nproc)"
 # Each of the three niced lanes builds on a third of the processors, so that
-# the compilers of all four lanes together stay within memory.
+# the compilers of all four lanes together stay within memory; tests run on
+# all of them in every lane.
 side_jobs=$(((jobs + 2) / 3))
 logs="$root/build-logs"
 rm -rf "$logs"
@@ -60,7 +61,7 @@ stage_clang_build() {
   cmake --build build-clang -j"$side_jobs"
 }
 stage_clang_run() {
-  ctest --test-dir build-clang --output-on-failure -j"$side_jobs"
+  ctest --test-dir build-clang --output-on-failure -j"$jobs"
 }
 # ThreadSanitizer cannot share a build with AddressSanitizer: its own build,
 # of the two test programs whose code runs threads (the copy pass).
@@ -69,7 +70,7 @@ stage_tsan_build() {
   cmake --build build-tsan -j"$side_jobs" --target platform_tests writeback_tests
 }
 stage_tsan_run() {
-  ctest --test-dir build-tsan --output-on-failure -j"$side_jobs" -L '^(platform|writeback)$'
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^(platform|writeback)$'
 }
 
 # seconds_since START: the whole seconds from START (a `date +%s.%N`) to now.
@@ -117,7 +118,7 @@ if [ -s "$logs/failed" ]; then
   while IFS= read -r name; do
     echo
     echo "==== $name failed: build-logs/$name.log"
-    cat "$logs/$name.log"
+    grep -vE '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$logs/$name.log" || true
   done <"$logs/failed"
   exit 1
 fi

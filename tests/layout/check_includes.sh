@@ -23,31 +23,36 @@ declare -A allowed=(
   [platform]="platform"
 )
 
-# The layer of a path below src/ ("platform/files/dos_files.h" -> platform/files).
+# Both helpers answer in a variable, not on standard output: the check runs
+# them for every include, and a subshell each would make it slow.
+
+# layer_of PATH sets `layer` to the layer of a path below src/
+# ("platform/files/dos_files.h" -> platform/files).
 layer_of() {
-  local path="$1" top rest sub
+  local path="$1" top rest
   top="${path%%/*}"
   rest="${path#*/}"
   if [ "$top" = platform ] && [ "$rest" != "${rest#*/}" ]; then
-    sub="${rest%%/*}"
-    echo "platform/$sub"
+    layer="platform/${rest%%/*}"
   else
-    echo "$top"
+    layer="$top"
   fi
 }
 
-# The two folders side by side that an include from `from` (a folder) of
-# `to` (a path) crosses between, as "a b", or nothing where one holds the
-# other or they lie in two layers' top folders (the order above rules those).
+# sibling_folders FOLDER PATH sets `pair` to the two folders side by side
+# that an include from FOLDER of PATH crosses between, as "a b", or to
+# nothing where one holds the other or they lie in two layers' top folders
+# (the order above rules those).
 sibling_folders() {
   local from="$1/" to="$2" common=""
+  pair=""
   while [ "${from%%/*}" = "${to%%/*}" ] && [ "$from" != "${from#*/}" ] && [ "$to" != "${to#*/}" ]; do
     common="$common${from%%/*}/"
     from="${from#*/}"
     to="${to#*/}"
   done
   if [ -n "$common" ] && [ -n "$from" ] && [ "$to" != "${to#*/}" ]; then
-    echo "$common${from%%/*} $common${to%%/*}"
+    pair="$common${from%%/*} $common${to%%/*}"
   fi
 }
 
@@ -55,19 +60,20 @@ status=0
 declare -A crossing=()  # "a b" -> the includes from folder a into folder b
 while IFS= read -r file; do
   relative="${file#"$src"/}"
-  layer="$(layer_of "$relative")"
-  if [ -z "${allowed[$layer]+set}" ]; then
-    echo "src/$relative: src/$layer/ has no place in the layer order"
+  layer_of "$relative"
+  own="$layer"
+  if [ -z "${allowed[$own]+set}" ]; then
+    echo "src/$relative: src/$own/ has no place in the layer order"
     status=1
     continue
   fi
   while IFS= read -r included; do
-    target="$(layer_of "$included")"
-    if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
-      echo "src/$relative includes $included, from $target/, above or beside $layer/"
+    layer_of "$included"
+    if [[ " ${allowed[$own]} " != *" $layer "* ]]; then
+      echo "src/$relative includes $included, from $layer/, above or beside $own/"
       status=1
     fi
-    pair="$(sibling_folders "$(dirname "$relative")" "$included")"
+    sibling_folders "${relative%/*}" "$included"
     if [ -n "$pair" ]; then
       crossing[$pair]+="src/$relative includes $included"$'\n'
     fi
