@@ -19,7 +19,7 @@ namespace {
 enum class LoopEnd { None, Saved, Aborted };
 
 LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode,
-                         std::optional<SavePlan>& plan) {
+                         std::optional<PlannedSave>& plan) {
   switch (scanCode) {
     case ScanF1: screen.ShowHelp(); break;
     case ScanF2:
@@ -27,7 +27,7 @@ LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t
       break;
     case ScanF8: ClearMarks(state); break;
     case ScanF10: {
-      SavePlan made;
+      PlannedSave made;
       switch (DecideSave(state, &made)) {
         case SaveDecision::BackToEditor: break;
         case SaveDecision::Save: plan = std::move(made); return LoopEnd::Saved;
@@ -73,23 +73,27 @@ LoopEnd DispatchPlain(ProgramState& state, EditorScreen& screen, std::uint8_t co
 void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
   EditorScreen screen(state);
-  LoopEnd end = LoopEnd::None;
-  std::optional<SavePlan> plan;
-  while (end == LoopEnd::None) {
-    screen.Draw();
-    const std::uint8_t code = screen.ReadKeyCode();
-    end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode(), plan)
-                    : DispatchPlain(state, screen, code);
-  }
+  std::optional<PlannedSave> plan;
+  for (;;) {
+    LoopEnd end = LoopEnd::None;
+    while (end == LoopEnd::None) {
+      screen.Draw();
+      const std::uint8_t code = screen.ReadKeyCode();
+      end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode(), plan)
+                      : DispatchPlain(state, screen, code);
+    }
 
-  // Both ways out leave the cursor at the start of a blank bottom row.
-  console.MoveTo(1, console.LastRow() + 1);
-  console.CurrentAttr = 7;
-  console.ClearToLineEnd();
+    // Both ways out leave the cursor at the start of a blank bottom row.
+    console.MoveTo(1, console.LastRow() + 1);
+    console.CurrentAttr = 7;
+    console.ClearToLineEnd();
 
-  if (end == LoopEnd::Saved) {
-    SaveOnScreen(state, *plan);
+    if (end != LoopEnd::Saved) return;
+    const bool saved = !SaveOnScreen(state, *plan);
     ReleaseSaveLocks(state);
+    // A save that stopped before its first change has shown why: the lists
+    // are as they were, and the editor goes on.
+    if (saved) return;
   }
 }
 

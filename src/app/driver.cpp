@@ -137,7 +137,6 @@ void FillOldList(ProgramState& state) {
   // An area number that two records share, or an area without one among
   // numbered areas, would give a save two areas' files in one place.
   if (scan.numberingFault) RefuseToStart(state, *scan.numberingFault);
-  state.NumbersAreas = scan.numbersAreas;
   state.Areas.Clear();
   state.Areas.NumbersAreas = scan.numbersAreas;
   state.Areas.Source = FileFingerprint{scan.size, scan.crc};
@@ -210,19 +209,19 @@ void ShowTheLastScreen(TextConsole& console) {
 ExitReport RunAndReportUnflushed(ProgramState& state) {
   try {
     return ExitReport{RunProgram(state), {}};
-  } catch (const FatalError& error) {
-    try {
-      // The report is written even when a break or a signal is pending.
-      TextConsole& console = state.Console;
-      TextConsole::Uninterruptible quiet(console);
-      console.WriteText(error.RuntimeErrorLine());
-      console.WriteLineEnd();
-    } catch (const std::exception&) {
-      // A console that cannot take the report still gets the exit code.
+  } catch (const ProgramExit& stop) {
+    if (const std::string line = stop.ConsoleLine(); !line.empty()) {
+      try {
+        // The report is written even when a break or a signal is pending.
+        TextConsole& console = state.Console;
+        TextConsole::Uninterruptible quiet(console);
+        console.WriteText(line);
+        console.WriteLineEnd();
+      } catch (const std::exception&) {
+        // A console that cannot take the report still gets the exit code.
+      }
     }
-    return ExitReport{error.code(), error.detail()};
-  } catch (const ProgramExit& exit) {
-    return ExitReport{exit.code(), exit.message()};
+    return ExitReport{stop.code(), stop.message()};
   }
 }
 

@@ -27,14 +27,11 @@ std::uint32_t PlaceOf(const CallSite& where) {
 }  // namespace
 
 FatalError::FatalError(int code, std::string detail, CallSite where)
-    : std::runtime_error(detail),
-      code_(code),
-      place_(PlaceOf(where)),
-      detail_(std::move(detail)) {}
+    : ProgramExit(code, std::move(detail)), place_(PlaceOf(where)) {}
 
 std::string FatalError::RuntimeErrorLine() const {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code_ % 1000,
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code() % 1000,
                 static_cast<unsigned>(place_ >> 16), static_cast<unsigned>(place_ & 0xFFFF));
   return text;
 }

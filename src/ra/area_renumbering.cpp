@@ -1,7 +1,5 @@
 #include "ra/area_renumbering.h"
 
-#include <stdexcept>
-
 namespace quorvel {
 
 std::optional<std::uint16_t> NewNumberOf(const NewPositions& positions, std::uint16_t number) {
@@ -15,24 +13,21 @@ std::uint16_t FollowedOrNone(std::uint16_t reference, const NewPositions& positi
   return NewNumberOf(positions, reference).value_or(0);
 }
 
-AreaRecord WithReferencesFollowing(const AreaRecord& record, const NewPositions& positions) {
+std::optional<AreaRecord> WithReferencesFollowing(const AreaRecord& record, const NewPositions& positions) {
   AreaRecord followed = record;
   WriteWord(followed, area_field::UploadArea, FollowedOrNone(UploadArea(record), positions));
   if (const std::uint16_t move = MoveArea(record); move != 0) {
     const std::optional<std::uint16_t> target = NewNumberOf(positions, move);
-    if (!target) {
-      throw std::logic_error("WithReferencesFollowing: MoveArea " + std::to_string(move) +
-                             " names no area of the new order");
-    }
+    if (!target) return std::nullopt;
     WriteWord(followed, area_field::MoveArea, *target);
   }
   return followed;
 }
 
-AreaRecord RenumberedRecord(const AreaRecord& record, std::uint16_t newPosition,
-                            const NewPositions& positions) {
-  AreaRecord renumbered = WithReferencesFollowing(record, positions);
-  WriteWord(renumbered, area_field::AreaNum, newPosition);
+std::optional<AreaRecord> RenumberedRecord(const AreaRecord& record, std::uint16_t newPosition,
+                                           const NewPositions& positions) {
+  std::optional<AreaRecord> renumbered = WithReferencesFollowing(record, positions);
+  if (renumbered) WriteWord(*renumbered, area_field::AreaNum, newPosition);
   return renumbered;
 }
 

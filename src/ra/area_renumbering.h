@@ -31,18 +31,17 @@ std::uint16_t FollowedOrNone(std::uint16_t reference, const NewPositions& positi
 // FollowedOrNone has it (0 is this area itself, and stays), MoveArea, when
 // not 0, the new number of the area it named. AreaNum and every other byte
 // as they were: a record of a file that does not number its areas is
-// written so. A MoveArea that cannot follow is refused beforehand
-// (FindMoveAreaThatCannotFollow); here it throws std::logic_error.
-AreaRecord WithReferencesFollowing(const AreaRecord& record, const NewPositions& positions);
+// written so. Nothing when the MoveArea cannot follow: such a record has no
+// place in the new order (FindMoveAreaThatCannotFollow names it).
+std::optional<AreaRecord> WithReferencesFollowing(const AreaRecord& record, const NewPositions& positions);
 
 // The record as it is written at `newPosition`: AreaNum = newPosition;
 // UploadArea, when not 0, the new position of the area it named, or 0 (this
 // area itself) when that area is left out or never was; MoveArea, when not
 // 0, the new position of the area it named. Every other byte as it was.
-// A MoveArea that cannot follow is refused beforehand
-// (FindMoveAreaThatCannotFollow); here it throws std::logic_error.
-AreaRecord RenumberedRecord(const AreaRecord& record, std::uint16_t newPosition,
-                            const NewPositions& positions);
+// Nothing when the MoveArea cannot follow, as for WithReferencesFollowing.
+std::optional<AreaRecord> RenumberedRecord(const AreaRecord& record, std::uint16_t newPosition,
+                                           const NewPositions& positions);
 
 // A kept area whose MoveArea names an area that the new order leaves out,
 // or no area at all. 0 would delete the files that should move, and the old

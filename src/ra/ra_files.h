@@ -18,11 +18,6 @@ struct RaFiles {
   // records.
   DosFile FilesFile;
   ConfigRecord Config{};
-  // Set by start-up: FILES.RA numbers its areas (at least one record in use
-  // has an AreaNum other than 0). Then an area's number is its AreaNum, and
-  // a save renumbers the records and writes FILES.RDX; else an area's
-  // number is its record number.
-  bool NumbersAreas = false;
 };
 
 }  // namespace quorvel

@@ -1,25 +1,26 @@
 #pragma once
 // A save that stops on purpose, because going on could destroy data that
 // the sysop must look at first: a file made anew while the save ran, say.
-// It is no DOS error and no crash. The save's runner shows the message on
-// the save screen and ends the program with exit code 1; the journal stays,
-// so that every later start stops in the same way until the sysop has acted.
+// It is no DOS error and no crash: a ProgramExit with exit code 1, which the
+// save's runner first shows on the save screen. The journal stays, so that
+// every later start stops in the same way until the sysop has acted.
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/program_exit.h"
 
 namespace quorvel {
 
-class SaveHalt : public std::runtime_error {
+class SaveHalt : public ProgramExit {
  public:
   // `message`: one sentence or two, starting with "ERROR: ", saying what was
   // found and what to do.
-  explicit SaveHalt(std::string message)
-      : std::runtime_error(message), message_(std::move(message)) {}
-  const std::string& message() const { return message_; }
+  explicit SaveHalt(std::string message) : ProgramExit(1, "quorvel: " + message), text_(std::move(message)) {}
+  // The message as the save screen shows it.
+  const std::string& text() const { return text_; }
 
  private:
-  std::string message_;
+  std::string text_;
 };
 
 }  // namespace quorvel

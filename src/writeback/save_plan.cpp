@@ -2,9 +2,12 @@
 
 #include <ctime>
 
-#include "areas/slot_record.h"
-#include "writeback/steps/failed_scan_update.h"
-#include "writeback/steps/users_bbs_update.h"
+#include "platform/files/dos_file_constants.h"
+#include "ra/users_bbs.h"
+#include "writeback/ra_file_lookup.h"
+#include "writeback/save_file_names.h"
+#include "writeback/steps/kept_file_steps.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -15,14 +18,6 @@ std::string SavePlan::DirectoryOf(FdbKind kind) const {
   return directory;
 }
 
-bool SavePlan::operator==(const SavePlan& other) const {
-  return raHome == other.raHome && fileBase == other.fileBase &&
-         numbersAreas == other.numbersAreas && filesRdxThere == other.filesRdxThere &&
-         positions == other.positions && savedAt == other.savedAt &&
-         users.directory == other.users.directory && failedScan.from == other.failedScan.from &&
-         failedScan.to == other.failedScan.to;
-}
-
 bool SavePlan::CopiesAnyArea() const {
   for (const PlannedPosition& position : positions) {
     if (position.has_value()) return true;
@@ -30,10 +25,18 @@ bool SavePlan::CopiesAnyArea() const {
   return false;
 }
 
-std::vector<std::string> SavePlan::DirectoriesBesidesHome() const {
-  std::vector<std::string> written = {fileBase};
-  if (users.Changes()) written.push_back(users.directory);
-  return written;
+NewPositions NewPositionsOf(const SavePlan& plan) {
+  NewPositions positions;
+  for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
+    const PlannedPosition& position = plan.positions[k - 1];
+    if (position) positions.emplace(AreaNumber{position->oldAreaNumber}, static_cast<std::uint16_t>(k));
+  }
+  return positions;
+}
+
+PlannedSave Planned(SavePlan plan, SaveFacts facts) {
+  NewPositions numbers = NewPositionsOf(plan);
+  return PlannedSave{std::move(plan), std::move(numbers), std::move(facts)};
 }
 
 std::string LocalTimeText() {
@@ -45,13 +48,10 @@ std::string LocalTimeText() {
   return text;
 }
 
-std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record) {
-  return SlotAreaNumber(ra, record).value;
-}
-
-void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan) {
+void LookAtPlannedDirectories(DosFiles& files, const SavePlan& plan, SaveFacts& facts) {
   for (FdbKind kind : FdbKinds) {
-    PlannedDirectory& directory = plan.directories[static_cast<std::size_t>(kind)];
+    PlannedDirectory& directory = facts.directories[static_cast<std::size_t>(kind)];
+    directory = PlannedDirectory{};
     HostStat stat;
     directory.code = files.LookAtDirectory(plan.DirectoryOf(kind), &stat);
     if (directory.found()) {
@@ -61,19 +61,123 @@ void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan) {
   }
 }
 
-SavePlan PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList) {
+namespace {
+
+// The whole file `name`, or nothing when it does not open or cannot be read.
+std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::string& name) {
+  DosFile file;
+  if (files.TryOpenForReading(file, name, ByteRecordSize) != 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> block(1 << 16);
+  try {
+    ReadInBlocks(files, file, block, [&](std::span<std::uint8_t> part, std::uint64_t) {
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    });
+  } catch (const FatalError&) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// CONFIG.RA read again as the save is planned, into ra.Config, so that an
+// edit made since start-up (after a refusal, say) counts. A failure is kept
+// in the facts for the checks to refuse, and ra.Config stays.
+void ReadConfigRaAgain(RaFiles& ra, const SavePlan& plan, FailedScanFacts& facts) {
+  DosFiles& files = ra.Files;
+  DosFile file;
+  ConfigRecord config{};
+  facts.readCode = files.TryOpenForReading(file, plan.raHome + ConfigRaName, ConfigRecordSize);
+  if (facts.readCode != 0) return;
+  try {
+    files.ReadRecord(file, config);
+    files.CloseFile(file);
+  } catch (const FatalError& failed) {
+    // Nothing has changed yet: a failure to read is the check's refusal.
+    facts.readCode = failed.code();
+    return;
+  }
+  ra.Config = config;
+}
+
+// FailedScanArea from ra.Config and the new order; CONFIG.RA in the RA home
+// is looked at where it is to be rewritten.
+void PlanFailedScanArea(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, FailedScanFacts& facts) {
+  if (facts.readCode != 0) return;
+  facts.area = FailedScanArea(ra.Config);
+  if (facts.area == 0) return;
+  const std::optional<std::uint16_t> followed = NewNumberOf(numbers, facts.area);
+  if (!followed) {
+    facts.followsArea = false;
+    return;
+  }
+  if (*followed == facts.area) return;
+  plan.failedScan.from = facts.area;
+  plan.failedScan.to = *followed;
+  // Only a CONFIG.RA that is rewritten must be a file the save may replace.
+  facts.file = LookForRaFile(ra.Files, plan.raHome, ConfigRaName);
+}
+
+// The message base's directory as MsgBasePath names it, within its 60
+// characters and with a backslash appended where it has none; USERS.BBS in
+// it, read up to the first user whose FileArea changes: that is enough to
+// know that the file changes, and how many do is counted as it is
+// rewritten.
+void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, UsersFacts& users) {
+  DosFiles& files = ra.Files;
+  std::string directory = MsgBasePath(ra.Config);
+  if (directory.empty()) return;
+  if (directory.back() != '\\') directory.push_back('\\');
+  users.lookedIn = directory;
+  HostStat stat;
+  users.directoryCode = files.LookAtDirectory(directory, &stat);
+  if (users.directoryCode != 0) {
+    users.driveUnmapped = OnUnmappedDrive(files, directory);
+    return;
+  }
+  users.file = LookForRaFile(files, directory, UsersBbsName);
+  if (users.file.code != 0 || !users.file.twin.empty()) return;
+
+  bool changes = false;
+  DosFile file;
+  users.readCode = files.TryOpenForReading(file, directory + users.file.name, ByteRecordSize);
+  if (users.readCode != 0) return;
+  try {
+    users.size = files.RecordCount(file);
+    std::vector<std::uint8_t> block(KeptFileBlockSize);
+    for (std::size_t read = 0; !changes && (read = FillBlock(files, file, block)) > 0;) {
+      for (std::size_t at = 0; !changes && at + UserRecordSize <= read; at += UserRecordSize) {
+        const std::uint16_t area = UserFileArea(std::span(block).subspan(at, UserRecordSize));
+        changes = FollowedOrNone(area, numbers) != area;
+      }
+      if (read < block.size()) break;
+    }
+    files.CloseFile(file);
+  } catch (const FatalError& failed) {
+    // Nothing has changed yet: a failure to read is the check's refusal.
+    users.readCode = failed.code();
+    return;
+  }
+  if (changes && users.size % UserRecordSize == 0) plan.users.directory = directory;
+}
+
+}  // namespace
+
+PlannedSave PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList) {
   SavePlan plan;
+  SaveFacts facts;
   plan.savedAt = LocalTimeText();
   plan.raHome = ra.RaHome;
-  ReadConfigRaAgain(ra, plan);
+  ReadConfigRaAgain(ra, plan, facts.failedScan);
   plan.fileBase = FdbBaseDir(ra.Config);
-  plan.numbersAreas = ra.NumbersAreas;
+  plan.numbersAreas = areas.NumbersAreas;
   if (plan.numbersAreas) {
     std::string ignored;
-    plan.filesRdxLookup = ra.Files.ResolveExisting(plan.raHome + "FILES.RDX", &ignored);
-    plan.filesRdxThere = plan.filesRdxLookup == 0;
+    const std::string name = plan.raHome + FilesRdxName;
+    facts.filesRdxLookup = ra.Files.ResolveExisting(name, &ignored);
+    plan.filesRdxThere = facts.filesRdxLookup == 0;
+    if (plan.filesRdxThere) facts.filesRdx = WholeFile(ra.Files, name);
   }
-  LookAtPlannedDirectories(ra.Files, plan);
+  LookAtPlannedDirectories(ra.Files, plan, facts);
   plan.positions.reserve(newList.Count > 0 ? newList.Count - 1u : 0u);
   for (std::uint32_t k = 1; k < newList.Count; ++k) {
     const std::uint16_t slot = newList.Slots[k];
@@ -83,9 +187,10 @@ SavePlan PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList) 
       plan.positions.push_back(MovedArea{slot, areas.AreaNumberOf(slot).value});
     }
   }
-  PlanFailedScanArea(ra, plan);
-  PlanUsersBbs(ra, plan);
-  return plan;
+  PlannedSave planned = Planned(std::move(plan), std::move(facts));
+  PlanFailedScanArea(ra, planned.numbers, planned.plan, planned.facts.failedScan);
+  PlanUsersBbs(ra, planned.numbers, planned.plan, planned.facts.users);
+  return planned;
 }
 
 }  // namespace quorvel

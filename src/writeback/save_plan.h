@@ -1,7 +1,13 @@
 #pragma once
-// What one save will do, decided once from the program's state before
-// anything is checked or changed: the checks look at it, the save's steps run
-// from it, and it holds nothing that a plain text could not write down.
+// What one save will do, decided once before anything is checked or changed:
+// - the plan (SavePlan), exactly what the journal writes down, so that a save
+//   taken up after a stop runs from the plan read back from its journal as
+//   the save itself ran from the plan it made;
+// - the map from each old area number to its new one, made from the plan
+//   once, which every check and every writer asks;
+// - the facts of the disk that the plan was made from (SaveFacts): looked up
+//   again by whoever makes a plan, from the editor or from a journal, and
+//   never written down.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +16,7 @@
 #include <vector>
 
 #include "areas/area_list.h"
+#include "ra/area_renumbering.h"
 #include "ra/fdb_files.h"
 #include "ra/ra_files.h"
 
@@ -27,67 +34,28 @@ struct MovedArea {
 // the area that moves there.
 using PlannedPosition = std::optional<MovedArea>;
 
-// How the HDR, IDX or TXT directory stood when the plan was made: `code` is 0
-// when it was there, 3 when it was not, else the DOS code of the failure to
-// look. Device and inode tell one directory from another, whatever names
-// lead to it; they are facts of this disk, looked up again, never written
-// down.
-struct PlannedDirectory {
-  int code = 3;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool found() const { return code == 0; }
-};
-
-// A file of RA's that a save may rewrite besides FILES.RA (USERS.BBS,
-// CONFIG.RA), as one search of its directory found it when the plan was
-// made: a fact of this disk for the checks, never written down.
-struct FoundRaFile {
-  // 0: found under one name; 2: not there; 3: no such directory; else the
-  // DOS code of the failure to look.
-  int code = DosFileNotFound;
-  std::string name;  // within its directory, spelt as on the disk
-  HostStat entry;    // as the directory lists it, a link not followed
-  std::string twin;  // a second name for it that differs only in case, or empty
-};
-
 // USERS.BBS, in the directory that CONFIG.RA's MsgBasePath names: every
 // user's current file area follows its area to the new order.
 struct PlannedUsers {
-  // Written down in the journal: the message base's directory (a DOS name
-  // ending in a backslash) where some user's FileArea changes; empty where
-  // USERS.BBS is left alone.
+  // The message base's directory (a DOS name ending in a backslash) where
+  // some user's FileArea changes; empty where USERS.BBS is left alone.
   std::string directory;
   bool Changes() const { return !directory.empty(); }
-
-  // Looked up when the plan is made, never written down.
-  std::string lookedIn;       // MsgBasePath with its backslash; empty: none is set
-  int directoryCode = 0;      // LookAtDirectory of it: 0, 3 when it is not there, else the failure
-  bool driveUnmapped = false; // its drive letter has no QUORVEL_DRIVE_ mapping
-  FoundRaFile file;           // USERS.BBS in it
-  int readCode = 0;           // the DOS code of a failure to read it, else 0
-  std::uint64_t size = 0;     // its size in bytes
+  bool operator==(const PlannedUsers&) const = default;
 };
 
 // CONFIG.RA's FailedScanArea, the area that receives the uploads that fail
 // the virus scan, follows its area to the new order.
 struct PlannedFailedScan {
-  // Written down in the journal: the area's old and new number where they
-  // differ, and CONFIG.RA is rewritten; 0 and 0 where it is left alone.
+  // The area's old and new number where they differ, and CONFIG.RA is
+  // rewritten; 0 and 0 where it is left alone.
   std::uint16_t from = 0;
   std::uint16_t to = 0;
   bool Changes() const { return from != 0; }
-
-  // Looked up when the plan is made, never written down.
-  int readCode = 0;            // the DOS code of a failure to read CONFIG.RA again, else 0
-  std::uint16_t area = 0;      // FailedScanArea as read then
-  bool followsArea = true;     // 0, or an area of the new order
-  FoundRaFile file;            // CONFIG.RA in the RA home, where it changes
+  bool operator==(const PlannedFailedScan&) const = default;
 };
 
-// What one save does, as its journal writes it down: a save taken up after a
-// stop runs from the plan read back from its journal, exactly as the save
-// itself ran from the plan it made.
+// What one save does, as its journal writes it down, and nothing else.
 struct SavePlan {
   std::string raHome;    // RaHome: empty, or ending in a backslash
   std::string fileBase;  // FdbBaseDir of CONFIG.RA: ends in a backslash
@@ -106,40 +74,92 @@ struct SavePlan {
   std::string savedAt;
   PlannedUsers users;
   PlannedFailedScan failedScan;
-  // Looked up on the disk whenever a plan is made, from the editor or from
-  // a journal; never written down.
+
+  bool operator==(const SavePlan&) const = default;
+
+  // The file base's directory of `kind` as a DOS name, ending in a
+  // backslash ("C:\RA\FILEBASE\HDR\").
+  std::string DirectoryOf(FdbKind kind) const;
+  // Whether some position holds an area, so the copy pass writes into every
+  // one of HDR, IDX and TXT.
+  bool CopiesAnyArea() const;
+};
+
+// Old area number -> new position of every area the plan moves.
+NewPositions NewPositionsOf(const SavePlan& plan);
+
+// How the HDR, IDX or TXT directory stood when the plan was made: `code` is 0
+// when it was there, 3 when it was not, else the DOS code of the failure to
+// look. Device and inode tell one directory from another, whatever names
+// lead to it.
+struct PlannedDirectory {
+  int code = 3;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool found() const { return code == 0; }
+};
+
+// A file of RA's that a save may rewrite besides FILES.RA (USERS.BBS,
+// CONFIG.RA), as one search of its directory found it when the plan was
+// made.
+struct FoundRaFile {
+  // 0: found under one name; 2: not there; 3: no such directory; else the
+  // DOS code of the failure to look.
+  int code = 2;
+  std::string name;  // within its directory, spelt as on the disk
+  HostStat entry;    // as the directory lists it, a link not followed
+  std::string twin;  // a second name for it that differs only in case, or empty
+};
+
+// USERS.BBS as the plan found it.
+struct UsersFacts {
+  std::string lookedIn;       // MsgBasePath with its backslash; empty: none is set
+  int directoryCode = 0;      // LookAtDirectory of it: 0, 3 when it is not there, else the failure
+  bool driveUnmapped = false; // its drive letter has no QUORVEL_DRIVE_ mapping
+  FoundRaFile file;           // USERS.BBS in it
+  int readCode = 0;           // the DOS code of a failure to read it, else 0
+  std::uint64_t size = 0;     // its size in bytes
+};
+
+// CONFIG.RA and its FailedScanArea as the plan found them.
+struct FailedScanFacts {
+  int readCode = 0;            // the DOS code of a failure to read CONFIG.RA again, else 0
+  std::uint16_t area = 0;      // FailedScanArea as read then
+  bool followsArea = true;     // 0, or an area of the new order
+  FoundRaFile file;            // CONFIG.RA in the RA home, where it changes
+};
+
+// What the disk held when the plan was made: for the checks, and for the
+// steps that must know how a directory stood before the save changed it.
+struct SaveFacts {
   std::array<PlannedDirectory, FdbKindCount> directories{};
   // How the look for FILES.RDX ended when the plan was made from the
   // editor: 0 found, 2 not there, else the DOS code of the failure, which
   // the checks refuse.
   int filesRdxLookup = 0;
+  // FILES.RDX as it was then, where the file numbers its areas; nothing
+  // where there was none or it could not be read.
+  std::optional<std::vector<std::uint8_t>> filesRdx;
+  UsersFacts users;
+  FailedScanFacts failedScan;
 
-  // The same save: what a journal writes of both is the same. The
-  // directories are left out, as facts of the disk.
-  bool operator==(const SavePlan& other) const;
-
-  // The file base's directory of `kind` as a DOS name, ending in a
-  // backslash ("C:\RA\FILEBASE\HDR\").
-  std::string DirectoryOf(FdbKind kind) const;
   const PlannedDirectory& Directory(FdbKind kind) const {
     return directories[static_cast<std::size_t>(kind)];
   }
-  // Whether some position holds an area, so the copy pass writes into every
-  // one of HDR, IDX and TXT.
-  bool CopiesAnyArea() const;
-  // The directories the save writes in besides the RA home, as DOS names:
-  // the file base's, and the message base's where USERS.BBS changes. The
-  // save holds them locked, as it holds the home.
-  std::vector<std::string> DirectoriesBesidesHome() const;
 };
 
-// The number a record's area bears in the FILES.RA the save starts from, as
-// read from that file: the one place that decides it for a completion,
-// which has no model of the areas.
-std::uint16_t OldAreaNumber(RaFiles& ra, std::uint16_t record);
+// One save as it is planned: the plan, the map made from it, and the facts.
+struct PlannedSave {
+  SavePlan plan;
+  NewPositions numbers;  // NewPositionsOf(plan), made once
+  SaveFacts facts;
+};
 
-// Fills the plan's directories from what the disk holds now.
-void LookAtPlannedDirectories(DosFiles& files, SavePlan& plan);
+// A plan with its map, and the facts as given.
+PlannedSave Planned(SavePlan plan, SaveFacts facts = {});
+
+// Fills the facts' directories from what the disk holds now.
+void LookAtPlannedDirectories(DosFiles& files, const SavePlan& plan, SaveFacts& facts);
 
 // The local time now, as SavePlan::savedAt writes it.
 std::string LocalTimeText();
@@ -147,8 +167,9 @@ std::string LocalTimeText();
 // The plan of a save of `newList`, whose areas are those of `areas`. Reads
 // CONFIG.RA again (into ra.Config, when it reads), so that an edit made
 // since start-up counts; looks at the three directories of the file base,
-// and at USERS.BBS, which it reads up to the first user whose FileArea
-// changes; changes nothing on the disk.
-SavePlan PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList);
+// at FILES.RDX, and at USERS.BBS, which it reads up to the first user whose
+// FileArea changes; changes nothing on the disk. What it could not find or
+// read is left in the facts for the checks to refuse.
+PlannedSave PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList);
 
 }  // namespace quorvel

@@ -1,8 +1,8 @@
 #pragma once
 // What the steps of one save share while the save's table is walked: RA's
-// files, the plan, where the progress lines go, and the journal. Nothing
-// else passes from one step to the next: each step takes what earlier steps
-// did from the journal, so that it runs the same after a stop.
+// files, the planned save, where the progress lines go, and the journal.
+// Nothing else passes from one step to the next: each step takes what
+// earlier steps did from the journal, so that it runs the same after a stop.
 
 #include <string>
 #include <vector>
@@ -16,18 +16,23 @@
 namespace quorvel {
 
 struct SaveRun {
+  SaveRun(RaFiles& files, const PlannedSave& save, SaveProgress& lines, JournalFile& journalFile)
+      : ra(files), plan(save.plan), numbers(save.numbers), facts(save.facts), progress(lines),
+        journal(journalFile) {}
+
   RaFiles& ra;
   const SavePlan& plan;
+  const NewPositions& numbers;  // the plan's map of old area numbers to new ones
+  const SaveFacts& facts;
   SaveProgress& progress;
   JournalFile& journal;
 
   // What the entry of a row made After its step holds: set by the step,
   // recorded by the runner once the row's changes are on the disk.
   std::vector<std::string> entryValues{};
-  // The row that ran just before in this walk of the table, or none. Only
-  // the progress lines look at it: a row that goes on the line an earlier
-  // one began writes that beginning itself when it runs alone.
-  const SaveStepRow* previousRow = nullptr;
+  // Set by a step once it has changed something on the disk, for its row's
+  // fix-up after a failure (SaveStepRow::fixUp).
+  bool stepChangedTheDisk = false;
 
   const SaveJournal& Journal() const { return journal.journal; }
   // Appends an entry of `row`, holding `values`, to the journal: on the
@@ -35,13 +40,13 @@ struct SaveRun {
   void Record(const SaveStepRow& row, std::vector<std::string> values = {});
 };
 
-// Writes `text` and ends the line.
-void WriteProgressLine(SaveProgress& progress, std::string_view text);
-
-// Begins a progress row of a step after the copy pass, whose last row is
-// left open: the row before it in this walk of the table is ended first (a
-// walk that begins here begins on a fresh line). The row is left open in
-// its turn, for the next row or the closing banner to end.
-void BeginRowAfterCopyPass(SaveRun& run, std::string_view text);
+// What a row's resume condition looks at: the disk through RA's files, the
+// save as the completion plans it (the journal's plan, its directories
+// looked up again), and the journal as it stands.
+struct ResumeCheck {
+  RaFiles& ra;
+  const PlannedSave& save;
+  const SaveJournal& journal;
+};
 
 }  // namespace quorvel

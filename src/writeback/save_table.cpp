@@ -1,13 +1,19 @@
 #include "writeback/save_table.h"
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 
+#include "writeback/checks/file_base_checks.h"
+#include "writeback/checks/ra_home_checks.h"
+#include "writeback/checks/reference_checks.h"
+#include "writeback/checks/rewritten_file_checks.h"
+#include "writeback/save_plan.h"
 #include "writeback/steps/area_map_step.h"
 #include "writeback/steps/copy_pass.h"
 #include "writeback/steps/failed_scan_update.h"
 #include "writeback/steps/files_ra_steps.h"
 #include "writeback/steps/rename_pass.h"
-#include "writeback/save_plan.h"
 #include "writeback/steps/users_bbs_update.h"
 
 namespace quorvel {
@@ -16,39 +22,147 @@ namespace {
 
 using Id = SaveStepId;
 using Timing = EntryTiming;
-using Values = EntryValues;
 
 bool NumbersAreas(const SavePlan& plan) { return plan.numbersAreas; }
+std::string RaHome(const SavePlan& plan) { return plan.raHome; }
+std::string FileBase(const SavePlan& plan) { return plan.fileBase; }
+
+constexpr SaveCheck KeepFilesRaChecks[] = {{CheckRaHome}, {CheckFilesBak}};
+constexpr SaveCheck KeepFilesRdxChecks[] = {{CheckFilesRdx}};
+constexpr SaveCheck WriteFilesRaChecks[] = {{CheckAreaReferences, false}};
+// The file base's checks, for the copy pass, which needs all three of its
+// directories: the rename passes before it work in the same ones.
+constexpr SaveCheck CopyBackChecks[] = {
+    {CheckFileBaseDirectory},    {CheckKindDirectoriesThere}, {CheckKindDirectoriesDistinct},
+    {CheckNoTwinsInTheFileBase}, {CheckLiveEntriesMovable},   {CheckOldBackupsErasable},
+    {CheckKindDirectoriesWritable},
+};
+constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}};
+constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}};
+constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}};
 
 constexpr std::array<SaveStepRow, 13> Rows = {{
-    {Id::KeepFilesRa, "done files.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::RaHome, FdbKind::Header, RunKeepFilesRa, FilesRaStillInPlace},
-    {Id::KeepFilesRdx, "done filesrdx.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::WrittenFiles, FdbKind::Header, RunKeepFilesRdx, nullptr, NumbersAreas},
-    {Id::WriteFilesRa, "done files.ra-written", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::WrittenFiles, FdbKind::Header, RunWriteFilesRa, nullptr},
-    {Id::ListArchivers, "", Timing::None, DoneWhen::LaterEntry, Values::None, Barrier::None,
-     FdbKind::Header, RunListArchivers, nullptr},
-    {Id::RenameHeaders, "renames HDR", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Header, RunRenamePass, nullptr},
-    {Id::RenameIndexes, "renames IDX", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Index, RunRenamePass, nullptr},
-    {Id::RenameTexts, "renames TXT", Timing::Before, DoneWhen::LaterEntry, Values::Names,
-     Barrier::KindDirectory, FdbKind::Text, RunRenamePass, nullptr},
-    {Id::CopyBack, "done copy-begun", Timing::Before, DoneWhen::LaterEntry, Values::None,
-     Barrier::WrittenFiles, FdbKind::Header, RunCopyBack, nullptr},
+    {.step = Id::KeepFilesRa,
+     .run = RunKeepFilesRa,
+     .entry = "done files.bak-kept",
+     .timing = Timing::After,
+     .barrier = Barrier::Directory,
+     .directory = RaHome,
+     .checks = KeepFilesRaChecks,
+     .progress = {.begins = "Renaming: files.ra -> files.bak ... ", .ends = "o.k."},
+     .fixUp = FilesRaPutBack,
+     .resumes = OldFilesRaResumes},
+    {.step = Id::KeepFilesRdx,
+     .run = RunKeepFilesRdx,
+     .entry = "done filesrdx.bak-kept",
+     .timing = Timing::After,
+     .barrier = Barrier::WrittenFiles,
+     .applies = NumbersAreas,
+     .directory = RaHome,
+     .checks = KeepFilesRdxChecks},
+    {.step = Id::WriteFilesRa,
+     .run = RunWriteFilesRa,
+     .entry = "done files.ra-written",
+     .timing = Timing::After,
+     .barrier = Barrier::WrittenFiles,
+     .directory = RaHome,
+     .checks = WriteFilesRaChecks,
+     .progress = {.begins = "Creating: FILES.RA ... ", .ends = "o.k."}},
+    {.step = Id::ListArchivers,
+     .run = RunListArchivers,
+     .doneWhen = DoneWhen::LaterEntry,
+     .progress = {.heading = "Searching in config.ra for archivers ...", .begins = "  Found:"}},
+    {.step = Id::RenameHeaders,
+     .run = RunRenamePass,
+     .entry = "renames HDR",
+     .timing = Timing::ByStep,
+     .doneWhen = DoneWhen::LaterEntry,
+     .values = EntryValues::Names,
+     .barrier = Barrier::KindDirectory,
+     .kind = FdbKind::Header,
+     .lockedDirectory = FileBase,
+     .progress = {.heading = "Renaming all Index-Files to *.BAK", .begins = "  Renaming *.HDR ...", .ends = " done."},
+     .resumes = RenamePassResumes},
+    {.step = Id::RenameIndexes,
+     .run = RunRenamePass,
+     .entry = "renames IDX",
+     .timing = Timing::ByStep,
+     .doneWhen = DoneWhen::LaterEntry,
+     .values = EntryValues::Names,
+     .barrier = Barrier::KindDirectory,
+     .kind = FdbKind::Index,
+     .lockedDirectory = FileBase,
+     .progress = {.begins = "  Renaming *.IDX ...", .ends = " done."},
+     .resumes = RenamePassResumes},
+    {.step = Id::RenameTexts,
+     .run = RunRenamePass,
+     .entry = "renames TXT",
+     .timing = Timing::ByStep,
+     .doneWhen = DoneWhen::LaterEntry,
+     .values = EntryValues::Names,
+     .barrier = Barrier::KindDirectory,
+     .kind = FdbKind::Text,
+     .lockedDirectory = FileBase,
+     .progress = {.begins = "  Renaming *.TXT ...", .ends = " done."},
+     .resumes = RenamePassResumes},
+    // Its entry allows it, and it runs whole again after any stop until a
+    // later entry is made: each copy is made afresh from its backup.
+    {.step = Id::CopyBack,
+     .run = RunCopyBack,
+     .entry = "done copy-begun",
+     .timing = Timing::Before,
+     .doneWhen = DoneWhen::LaterEntry,
+     .barrier = Barrier::WrittenFiles,
+     .lockedDirectory = FileBase,
+     .checks = CopyBackChecks,
+     .progress = {.heading = "Copying all needed Index-Files back.", .endsLine = false}},
     // Each after the copy pass, in two steps: the old file kept whole as its
-    // .BAK, then the new one made from that copy alone.
-    {Id::KeepUsersBbs, "done users.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::KeptCopy,
-     Barrier::Directory, FdbKind::Header, RunKeepUsersBbs, nullptr, UsersBbsChanges, UsersBbsDirectory},
-    {Id::ReplaceUsersBbs, "done users.bbs-replaced", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::Directory, FdbKind::Header, RunReplaceUsersBbs, nullptr, UsersBbsChanges, UsersBbsDirectory},
-    {Id::KeepConfigRa, "done config.bak-kept", Timing::After, DoneWhen::OwnEntry, Values::KeptCopy,
-     Barrier::Directory, FdbKind::Header, RunKeepConfigRa, nullptr, ConfigRaChanges, ConfigRaDirectory},
-    {Id::ReplaceConfigRa, "done config.ra-replaced", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::Directory, FdbKind::Header, RunReplaceConfigRa, nullptr, ConfigRaChanges, ConfigRaDirectory},
-    {Id::WriteAreaMap, "done quorvel.map-written", Timing::After, DoneWhen::OwnEntry, Values::None,
-     Barrier::Directory, FdbKind::Header, RunWriteAreaMap, nullptr, nullptr, AreaMapDirectory},
+    // .BAK, then the new one made from that copy alone, written whole (its
+    // directory flushed by that writing).
+    {.step = Id::KeepUsersBbs,
+     .run = RunKeepUsersBbs,
+     .entry = "done users.bak-kept",
+     .timing = Timing::After,
+     .barrier = Barrier::Directory,
+     .applies = UsersBbsChanges,
+     .directory = UsersBbsDirectory,
+     .lockedDirectory = UsersBbsDirectory,
+     .checks = KeepUsersBbsChecks,
+     .keeps = &UsersBbsFile,
+     .progress = {.begins = "Updating: USERS.BBS ... ", .endsLine = false}},
+    {.step = Id::ReplaceUsersBbs,
+     .run = RunReplaceUsersBbs,
+     .entry = "done users.bbs-replaced",
+     .timing = Timing::After,
+     .applies = UsersBbsChanges,
+     .directory = UsersBbsDirectory,
+     .lockedDirectory = UsersBbsDirectory,
+     .progress = {.begins = "Updating: USERS.BBS ... ", .endsLine = false}},
+    {.step = Id::KeepConfigRa,
+     .run = RunKeepConfigRa,
+     .entry = "done config.bak-kept",
+     .timing = Timing::After,
+     .barrier = Barrier::Directory,
+     .applies = ConfigRaChanges,
+     .directory = ConfigRaDirectory,
+     .checks = KeepConfigRaChecks,
+     .keeps = &ConfigRaFile,
+     .progress = {.begins = "Updating: CONFIG.RA ... ", .endsLine = false}},
+    {.step = Id::ReplaceConfigRa,
+     .run = RunReplaceConfigRa,
+     .entry = "done config.ra-replaced",
+     .timing = Timing::After,
+     .applies = ConfigRaChanges,
+     .directory = ConfigRaDirectory,
+     .progress = {.begins = "Updating: CONFIG.RA ... ", .endsLine = false}},
+    // Written whole, its directory flushed by that writing.
+    {.step = Id::WriteAreaMap,
+     .run = RunWriteAreaMap,
+     .entry = "done quorvel.map-written",
+     .timing = Timing::After,
+     .directory = RaHome,
+     .checks = WriteAreaMapChecks,
+     .progress = {.begins = "Writing: QUORVEL.MAP ... ", .ends = "o.k.", .endsLine = false}},
 }};
 
 // Each row stands at the place of its step, so a step finds its row at once.
@@ -59,6 +173,20 @@ constexpr bool RowsInStepOrder() {
   return true;
 }
 static_assert(RowsInStepOrder());
+
+// What the runner and the journal rely on of every row.
+constexpr bool RowsAreWhole() {
+  for (const SaveStepRow& row : Rows) {
+    // A row the journal never records changes nothing, and one it records
+    // has its words.
+    if (row.entry.empty() != (row.timing == EntryTiming::None)) return false;
+    // Only a step that makes its own entries lists names in them.
+    if ((row.values == EntryValues::Names) != (row.timing == EntryTiming::ByStep)) return false;
+    if (row.barrier == Barrier::KindDirectory && !row.kind) return false;
+  }
+  return true;
+}
+static_assert(RowsAreWhole());
 
 }  // namespace
 
@@ -71,5 +199,31 @@ bool Applies(const SaveStepRow& row, const SavePlan& plan) {
 const SaveStepRow& RowOf(SaveStepId step) { return Rows[PlaceOf(step)]; }
 
 std::size_t PlaceOf(SaveStepId step) { return static_cast<std::size_t>(step); }
+
+const SaveStepRow& RenamePassOf(FdbKind kind) {
+  for (const SaveStepRow& row : Rows) {
+    if (row.values == EntryValues::Names && row.kind == kind) return row;
+  }
+  throw std::logic_error("RenamePassOf: no rename pass for " + std::string(FdbKindName(kind)));
+}
+
+const SaveStepRow& RowKeeping(const KeptFile& file) {
+  for (const SaveStepRow& row : Rows) {
+    if (row.keeps == &file) return row;
+  }
+  throw std::logic_error("RowKeeping: no row keeps " + std::string(file.name));
+}
+
+std::vector<std::string> LockedDirectories(const SavePlan& plan) {
+  std::vector<std::string> directories;
+  for (const SaveStepRow& row : Rows) {
+    if (row.lockedDirectory == nullptr || !Applies(row, plan)) continue;
+    std::string directory = row.lockedDirectory(plan);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(std::move(directory));
+    }
+  }
+  return directories;
+}
 
 }  // namespace quorvel

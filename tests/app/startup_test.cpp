@@ -342,7 +342,7 @@ TEST(StartUp, FilesRaNumbersItsAreasOrNot) {
       continue;
     }
     ASSERT_EQ(StartUp(program.state), 0);
-    EXPECT_EQ(program.state.NumbersAreas, c.numbersAreas);
+    EXPECT_EQ(program.state.Areas.NumbersAreas, c.numbersAreas);
     const AreaList& old = program.state.OldList;
     std::vector<std::uint16_t> shown;
     for (std::uint16_t i = 1; i <= old.Count; ++i) {

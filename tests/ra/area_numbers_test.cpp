@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "ra/area_renumbering.h"
@@ -40,7 +41,9 @@ TEST(AreaRenumbering, TheRecordTakesItsPositionAndItsReferencesFollow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const AreaRecord old = Record(12, "Twelve", c.move, c.upload);
-    const AreaRecord renumbered = RenumberedRecord(old, 1, positions);
+    const std::optional<AreaRecord> followed = RenumberedRecord(old, 1, positions);
+    ASSERT_TRUE(followed.has_value());
+    const AreaRecord& renumbered = *followed;
     EXPECT_EQ(ReadWord(renumbered, area_field::AreaNum), 1);
     EXPECT_EQ(MoveArea(renumbered), c.newMove);
     EXPECT_EQ(UploadArea(renumbered), c.newUpload);
@@ -52,7 +55,8 @@ TEST(AreaRenumbering, TheRecordTakesItsPositionAndItsReferencesFollow) {
       }
     }
   }
-  EXPECT_THROW(RenumberedRecord(Record(12, "Twelve", 99), 1, positions), std::logic_error);
+  // A MoveArea that names no area of the new order has no record to become.
+  EXPECT_FALSE(RenumberedRecord(Record(12, "Twelve", 99), 1, positions).has_value());
 }
 
 TEST(AreaRenumbering, TheFirstMoveAreaThatCannotFollowIsNamed) {

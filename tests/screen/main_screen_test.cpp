@@ -260,7 +260,7 @@ TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
   areas[1].areaNumber = 7;
   areas[2].areaNumber = 12345;
   EditorFixture f(areas);
-  f.state().NumbersAreas = true;
+  f.state().Areas.NumbersAreas = true;
   f.SetNewList({3, 1});
   for (std::uint8_t pane : {1, 2}) {
     SCOPED_TRACE("active pane " + std::to_string(pane));

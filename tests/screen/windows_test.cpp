@@ -378,7 +378,7 @@ TEST(DetailWindow, TheHeadingShowsTheAreaNumber) {
   WantedArea wanted = DetailArea();
   wanted.areaNumber = 321;
   EditorFixture f(AreasWith(wanted));
-  f.state().NumbersAreas = true;
+  f.state().Areas.NumbersAreas = true;
   f.state().OldList.Cursor = 3;  // record 5
   RunUntilKeysRunOut(f, {Tab});
   ExpectDetailBox(f.program, "321 ");

@@ -49,6 +49,7 @@ class FaultInjection : public ::testing::TestWithParam<std::size_t> {};
 struct Sweep {
   int runs = 0;
   int mostThreads = 1;  // the copy threads seen at work in one run
+  int wentBack = 0;     // runs that went back to the editor before the first change
   std::vector<std::string> problems;
 };
 
@@ -70,6 +71,10 @@ Sweep EveryStopOf(SaveFixture& f, const std::vector<std::uint16_t>& entries, con
         // the editor goes on, nothing has changed.
         if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
         if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
+        // A failure before the save's first change goes back to the editor
+        // with the disk as it was.
+        if (f.wentBack && now != before) wrong += "a save that went back to the editor changed the disk; ";
+        if (f.wentBack) ++sweep.wentBack;
         if (!wrong.empty()) {
           const std::vector<CountedOperation> ran = f.faulty.log();
           const std::string& path = static_cast<long>(ran.size()) >= n ? ran[static_cast<std::size_t>(n - 1)].path
@@ -112,6 +117,9 @@ TEST_P(FaultInjection, EveryStopOfASaveLosesNothing) {
   ASSERT_GT(clean.size(), 50u);
   ASSERT_GT(checks, 10);
   const Sweep sweep = EveryStopOf(f, entries, before, final, clean, checks);
+  // The failures while the journal is written, and at the erase of the old
+  // FILES.BAK, go back to the editor.
+  EXPECT_GT(sweep.wentBack, 0);
   RecordProperty("operations", static_cast<int>(clean.size()));
   RecordProperty("runs", sweep.runs);
 }

@@ -9,7 +9,6 @@
 
 #include "platform/program_exit.h"
 #include "app/driver.h"
-#include "writeback/checks/save_checks.h"
 #include "writeback/save_plan.h"
 #include "app/save/save_screen.h"
 
@@ -80,19 +79,26 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
   if (arm) arm(faulty);
   lastDetail.clear();
   refusal.reset();
+  wentBack.reset();
   checkOperations = 0;
   int code = 0;
   try {
     ProgramState& state = program->state;
-    SavePlan plan;
+    PlannedSave plan;
     refusal = PlanAndCheckSave(state, state, &plan);
     checkOperations = faulty.operations();
     if (refusal) {
       lastDetail = refusal->name + " " + refusal->reason;
       code = refusal->code;
     } else {
-      plan.savedAt = savedAt;
-      SaveOnScreen(state, plan);
+      plan.plan.savedAt = savedAt;
+      // The key that a refusal shown after a save that went back waits for.
+      program->device.Type("x");
+      wentBack = SaveOnScreen(state, plan);
+      if (wentBack) {
+        lastDetail = wentBack->name + " " + wentBack->reason;
+        code = wentBack->code != 0 ? wentBack->code : -2;
+      }
     }
   } catch (const FatalError& error) {
     code = error.code();

@@ -20,7 +20,8 @@
 #include "platform/files/host/real_host_files.h"
 #include "support/in_process_program.h"
 #include "support/small_demo.h"
-#include "writeback/checks/save_checks.h"
+#include "platform/failure.h"
+#include "writeback/checks_before_save.h"
 
 namespace quorvel::writeback_test {
 
@@ -67,7 +68,10 @@ class SaveFixture {
   std::vector<LoggedOperation> log;  // of the last save
   std::string lastDetail;            // of the last fatal error or refusal
   // The refusal of the checks before the last save, which then did not begin.
-  std::optional<SaveRefusal> refusal;
+  Problem refusal;
+  // Why the last save stopped before its first change and went back to the
+  // editor, the disk as it was.
+  Problem wentBack;
   // How many operations the plan and the checks of the last save took.
   long checkOperations = 0;
   // When set, only the operations it accepts are counted (and may fail).
@@ -82,8 +86,9 @@ class SaveFixture {
   // then plans and checks the save as F10 does, and runs SaveNewOrder when
   // the checks pass. `arm` is called once the fault layer counts from 0, to
   // plan a failure. Returns 0, the refusal's code (with `refusal` set), the
-  // fatal error's code, or the code of a deliberate end (a termination
-  // signal acted on after the save).
+  // code of the failure that sent the save back to the editor before its
+  // first change (with `wentBack` set), the fatal error's code, or the code
+  // of a deliberate end (a termination signal acted on after the save).
   int Save(const std::vector<std::uint16_t>& entries,
            const std::function<void(FaultyHostFiles&)>& arm = {});
   // A copy of the RA home to go back to; Restore puts it back in place.

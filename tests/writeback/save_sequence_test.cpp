@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/program_exit.h"
-#include "areas/slot_record.h"
+#include "writeback/old_records.h"
 #include "ra/little_endian.h"
 #include "support/control_bytes.h"
 #include "support/saved_records.h"
@@ -235,7 +235,7 @@ TEST(SaveSequence, FilesFileStaysOpenOnFilesBak) {
   EXPECT_EQ(Upper(state.FilesFile.name.substr(state.FilesFile.name.size() - 9)), "FILES.BAK");
   // Record 2 of FILES.BAK is the old area 2, now area 1: the same bytes but
   // for its area number.
-  const AreaRecord second = ReadAreaRecord(state, 2);
+  const AreaRecord second = ReadOldRecord(state, 2);
   EXPECT_EQ(ReadWord(second, 0), 2);
   EXPECT_EQ(std::string(second.begin() + 2, second.end()), ReadBytesOf(f.home / "FILES.RA").substr(2, 166));
 }
@@ -754,12 +754,13 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   EXPECT_EQ(syncs, 3u);
   // The journal's own flushes, one per entry and never one per file: its
   // draft, FILES.BAK kept, FILESRDX.BAK kept, FILES.RA written, three rename
-  // lists, the copy pass begun and QUORVEL.MAP written; and QUORVEL.MAP's
-  // own. The home at the journal's creation, after the rename of FILES.RA,
-  // after QUORVEL.MAP and at the journal's removal; HDR, IDX and TXT once
-  // each.
-  EXPECT_EQ(fileSyncs, 10u);
-  EXPECT_EQ(directorySyncs, 7u);
+  // lists, the copy pass begun and QUORVEL.MAP written; and those of the two
+  // files written whole, FILES.RDX and QUORVEL.MAP. The home at the
+  // journal's creation, after the rename of FILES.RA, after those of
+  // FILES.RDX and QUORVEL.MAP, and at the journal's removal; HDR, IDX and
+  // TXT once each.
+  EXPECT_EQ(fileSyncs, 11u);
+  EXPECT_EQ(directorySyncs, 8u);
   EXPECT_GT(lastFlush, lastChange);
   EXPECT_GT(removal, lastFlush);
 }

@@ -18,6 +18,7 @@
 #include "support/file_protection.h"
 #include "support/saved_records.h"
 #include "support/special_files.h"
+#include "writeback/save_table.h"
 #include "platform/crc32.h"
 #include "writeback/save_harness.h"
 #include "writeback/start_after_stop.h"
@@ -261,10 +262,10 @@ TEST(UsersBbs, ThePlanNamesTheDirectoriesTheSaveWritesBesidesTheHome) {
     for (std::size_t i = 0; i < Order.size(); ++i) list.Slots[i + 1] = Order[i];
     list.Count = static_cast<std::uint16_t>(Order.size() + 1);
     list.Slots[list.Count] = SlotLastDummy;
-    const SavePlan plan = PlanSave(state, state.Areas, list);
+    const PlannedSave planned = PlanSave(state, state.Areas, list);
     std::vector<std::string> expected = {s.f.fileBase.string() + "\\"};
     if (changes) expected.push_back("C:\\MSGBASE\\");
-    EXPECT_EQ(plan.DirectoriesBesidesHome(), expected);
+    EXPECT_EQ(LockedDirectories(planned.plan), expected);
   }
 }
 

@@ -5,10 +5,12 @@
 
 #include "app/prompts.h"
 #include "app/save/save_locks.h"
-#include "platform/program_exit.h"
+#include "app/save/save_refusal_row.h"
 #include "screen/cannot_save_message.h"
-#include "writeback/checks/save_checks.h"
+#include "writeback/checks/files_ra_fingerprint.h"
 #include "writeback/checks/unchanged_order.h"
+#include "writeback/checks_before_save.h"
+#include "writeback/save_failures.h"
 
 namespace quorvel {
 
@@ -22,39 +24,32 @@ std::string HostPathOf(DosFiles& files, const std::string& directory) {
   return hostPath.empty() ? directory : hostPath;
 }
 
-// A FILES.RA that cannot be read now is no reason to skip the question:
-// the checks that follow read it too, and refuse.
-bool ChangesNothing(ProgramState& state, const SavePlan& plan) {
-  try {
-    return SaveChangesNothing(state, plan);
-  } catch (const FatalError&) {
-    return false;
-  }
-}
-
-SaveDecision Refused(ProgramState& state, const SaveRefusal& refusal) {
-  ShowCannotSave(state.Console, refusal.name, refusal.reason);
+SaveDecision Refused(ProgramState& state, const Failure& refusal) {
+  ShowSaveRefusal(state.Console, refusal);
   return SaveDecision::BackToEditor;
 }
 
 }  // namespace
 
-SaveDecision DecideSave(ProgramState& state, SavePlan* plan) {
-  if (const std::optional<SaveRefusal> refusal = MakeSavePlan(state, state, plan)) {
-    return Refused(state, *refusal);
+SaveDecision DecideSave(ProgramState& state, PlannedSave* plan) {
+  // Before anything else: every list and check stands on the FILES.RA that
+  // start-up read.
+  if (const Problem changed = BeforeTheFirstChange([&] { return FilesRaChangedSinceStart(state, state.Areas); })) {
+    return Refused(state, *changed);
   }
-  if (ChangesNothing(state, *plan)) {
+  if (const Problem refusal = MakeSavePlan(state, state, plan)) return Refused(state, *refusal);
+  if (SaveChangesNothing(state.Areas, *plan)) {
     ShowNothingToSave(state);
     return SaveDecision::NothingToSave;
   }
-  if (!AskSave(state, SaveQuestion(state), HostPathOf(state.Files, plan->fileBase))) {
+  if (!AskSave(state, SaveQuestion(state), HostPathOf(state.Files, plan->plan.fileBase))) {
     return SaveDecision::BackToEditor;
   }
-  if (const std::optional<std::string> held = LockSaveDirectories(state, *plan)) {
+  if (const std::optional<std::string> held = LockSaveDirectories(state, plan->plan)) {
     ShowCannotSaveNameLast(state.Console, "another QUORVEL is saving into", *held);
     return SaveDecision::BackToEditor;
   }
-  if (const std::optional<SaveRefusal> refusal = CheckSave(state, state.Areas, *plan)) {
+  if (const Problem refusal = CheckSave(state, state.Areas, *plan)) {
     ReleaseSaveLocks(state);
     return Refused(state, *refusal);
   }

@@ -1,9 +1,10 @@
 #pragma once
-// F10, up to the save itself: the plan is made, an order that is the old one
-// is not saved, the sysop is asked (and shown where the save writes), the
-// directories the save writes in are locked, and the checks run. A save
-// that cannot begin changes nothing, is shown as refused, and the editor
-// goes on.
+// F10, up to the save itself: FILES.RA is found as start-up read it, the
+// plan is made, an order that is the old one is not saved, the sysop is
+// asked (and shown where the save writes), the directories the save writes
+// in are locked, and the checks run. A save that cannot begin changes
+// nothing, is shown as refused, and the editor goes on; so does one that
+// meets an error on the way, a mistake of the program's own too.
 
 #include "app/program_state.h"
 #include "writeback/save_plan.h"
@@ -16,6 +17,6 @@ enum class SaveDecision {
   NothingToSave,  // the order is the old one: the program ends as after Esc, y
 };
 
-SaveDecision DecideSave(ProgramState& state, SavePlan* plan);
+SaveDecision DecideSave(ProgramState& state, PlannedSave* plan);
 
 }  // namespace quorvel

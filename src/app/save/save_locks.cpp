@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "writeback/save_table.h"
+
 namespace quorvel {
 
 namespace {
@@ -28,7 +30,7 @@ std::optional<std::string> LockSaveDirectories(ProgramState& state, const SavePl
   // refused as another program's: each directory is locked once.
   std::vector<Identity> locked;
   if (const auto home = IdentityOf(files, state.RaHome)) locked.push_back(*home);
-  for (const std::string& directory : plan.DirectoriesBesidesHome()) {
+  for (const std::string& directory : LockedDirectories(plan)) {
     const std::optional<Identity> identity = IdentityOf(files, directory);
     if (!identity) continue;
     if (std::find(locked.begin(), locked.end(), *identity) != locked.end()) continue;
@@ -48,7 +50,7 @@ std::optional<std::string> LockSaveDirectories(ProgramState& state, const SavePl
 }
 
 void ReleaseSaveLocks(ProgramState& state) {
-  for (DosDirectoryLock& lock : state.SaveLocks) state.Files.ReleaseDirectoryLock(lock);
+  // Each lock is released as it goes.
   state.SaveLocks.clear();
 }
 

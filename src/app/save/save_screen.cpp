@@ -1,5 +1,6 @@
 #include "app/save/save_screen.h"
 
+#include "app/save/save_refusal_row.h"
 #include "writeback/save_runner.h"
 
 namespace quorvel {
@@ -20,11 +21,16 @@ void SaveScreen::Rewrite(std::string_view text) {
   console_.WriteText(text);
 }
 
-void SaveOnScreen(ProgramState& state, const SavePlan& plan) {
-  SaveScreen screen(state.Console);
-  state.Console.ClearScreen();
-  SaveNewOrder(screen, state, plan);
-  screen.End();
+Problem SaveOnScreen(ProgramState& state, const PlannedSave& plan) {
+  Problem stopped;
+  {
+    SaveScreen screen(state.Console);
+    state.Console.ClearScreen();
+    stopped = SaveNewOrder(screen, state, plan);
+    screen.End();
+  }
+  if (stopped) ShowSaveRefusal(state.Console, *stopped);
+  return stopped;
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 // renumbered is the worst outcome.
 
 #include "app/program_state.h"
+#include "platform/failure.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_progress.h"
 
@@ -33,6 +34,9 @@ class SaveScreen final : public SaveProgress {
 };
 
 // F10's save of a plan that the checks have passed, on a cleared screen.
-void SaveOnScreen(ProgramState& state, const SavePlan& plan);
+// Nothing once it has run to its end; else why it stopped before its first
+// change, the disk as it was: that is shown as a refusal over the save's
+// screen, and the editor goes on.
+Problem SaveOnScreen(ProgramState& state, const PlannedSave& plan);
 
 }  // namespace quorvel

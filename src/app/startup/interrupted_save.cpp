@@ -59,11 +59,11 @@ bool CompleteInterruptedSave(ProgramState& state) {
                                           "of the interrupted save")) {
     RefuseToStart(state, {"ERROR: " + problem->sentence + "."}, "quorvel: " + problem->sentence);
   }
-  SavePlan plan;
-  if (const auto problem = PrepareCompletion(state, journal.journal, plan)) {
-    RefuseJournal(state, "does not match the disk", *problem);
+  PlannedSave plan;
+  if (const Problem problem = PrepareCompletion(state, journal.journal, plan)) {
+    RefuseJournal(state, "does not match the disk", problem->reason);
   }
-  if (const std::optional<std::string> held = LockSaveDirectories(state, plan)) {
+  if (const std::optional<std::string> held = LockSaveDirectories(state, plan.plan)) {
     RefuseToStart(state,
                   {"ERROR: another QUORVEL is saving into " + *held + ".",
                    "The interrupted save is completed by the next start; nothing was changed."},

@@ -20,7 +20,8 @@ DirectoryLockOutcome DosFiles::LockDirectory(DosDirectoryLock& lock, std::string
   // locks, leaves the program without one rather than unable to start.
   if (error != 0) return DirectoryLockOutcome::NotOpened;
   lock.handle = handle;
-  openHandles_.push_back(handle);
+  lock.owner = this;
+  locks_.push_back(&lock);
   return DirectoryLockOutcome::Locked;
 }
 
@@ -28,10 +29,37 @@ void DosFiles::ReleaseDirectoryLock(DosDirectoryLock& lock) {
   if (!lock.held()) return;
   const int handle = lock.handle;
   lock.handle = -1;
-  openHandles_.erase(std::remove(openHandles_.begin(), openHandles_.end(), handle),
-                     openHandles_.end());
+  lock.owner = nullptr;
+  locks_.erase(std::remove(locks_.begin(), locks_.end(), &lock), locks_.end());
   // A descriptor opened for reading only loses nothing when its close fails.
   host_.Close(handle);
+}
+
+DosDirectoryLock::~DosDirectoryLock() {
+  if (held() && owner != nullptr) owner->ReleaseDirectoryLock(*this);
+}
+
+DosDirectoryLock::DosDirectoryLock(DosDirectoryLock&& other) noexcept
+    : handle(other.handle), hostPath(std::move(other.hostPath)), owner(other.owner) {
+  if (held() && owner != nullptr) {
+    std::replace(owner->locks_.begin(), owner->locks_.end(), &other, this);
+  }
+  other.handle = -1;
+  other.owner = nullptr;
+}
+
+DosDirectoryLock& DosDirectoryLock::operator=(DosDirectoryLock&& other) noexcept {
+  if (this == &other) return *this;
+  if (held() && owner != nullptr) owner->ReleaseDirectoryLock(*this);
+  handle = other.handle;
+  hostPath = std::move(other.hostPath);
+  owner = other.owner;
+  if (held() && owner != nullptr) {
+    std::replace(owner->locks_.begin(), owner->locks_.end(), &other, this);
+  }
+  other.handle = -1;
+  other.owner = nullptr;
+  return *this;
 }
 
 }  // namespace quorvel

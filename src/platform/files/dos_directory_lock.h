@@ -7,9 +7,22 @@
 
 namespace quorvel {
 
+class DosFiles;
+
+// Held from DosFiles::LockDirectory until ReleaseDirectoryLock, or until the
+// lock object goes: a lock is released by the scope that took it, whatever
+// way it is left. It moves, never copies.
 struct DosDirectoryLock {
+  DosDirectoryLock() = default;
+  ~DosDirectoryLock();
+  DosDirectoryLock(DosDirectoryLock&& other) noexcept;
+  DosDirectoryLock& operator=(DosDirectoryLock&& other) noexcept;
+  DosDirectoryLock(const DosDirectoryLock&) = delete;
+  DosDirectoryLock& operator=(const DosDirectoryLock&) = delete;
+
   int handle = -1;       // the host descriptor that holds the lock, else -1
   std::string hostPath;  // the directory the name resolved to
+  DosFiles* owner = nullptr;  // the file services that took it, while held
   bool held() const { return handle >= 0; }
 };
 

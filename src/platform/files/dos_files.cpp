@@ -38,7 +38,61 @@ DosFiles::DosFiles(HostFiles& host, const ProgramEnvironment& environment)
 }
 
 DosFiles::~DosFiles() {
-  for (int handle : openHandles_) host_.Close(handle);
+  for (DosFile* file : openFiles_) {
+    host_.Close(file->handle);
+    file->handle = -1;
+    file->owner = nullptr;
+  }
+  for (DosDirectoryLock* lock : locks_) {
+    host_.Close(lock->handle);
+    lock->handle = -1;
+    lock->owner = nullptr;
+  }
+}
+
+void DosFiles::Moved(const DosFile& from, DosFile& to) {
+  std::replace(openFiles_.begin(), openFiles_.end(), const_cast<DosFile*>(&from), &to);
+}
+
+DosFile::~DosFile() {
+  // Closed on the way out of a scope, a failure's or a return's: what the
+  // close says is no news then.
+  if (isOpen() && owner != nullptr) owner->Release(*this);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : name(std::move(other.name)),
+      recordSize(other.recordSize),
+      handle(other.handle),
+      hostPath(std::move(other.hostPath)),
+      writable(other.writable),
+      position(other.position),
+      readAhead(std::move(other.readAhead)),
+      readAheadStart(other.readAheadStart),
+      hostPosition(other.hostPosition),
+      owner(other.owner) {
+  if (isOpen() && owner != nullptr) owner->Moved(other, *this);
+  other.handle = -1;
+  other.owner = nullptr;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (isOpen() && owner != nullptr) owner->Release(*this);
+  name = std::move(other.name);
+  recordSize = other.recordSize;
+  handle = other.handle;
+  hostPath = std::move(other.hostPath);
+  writable = other.writable;
+  position = other.position;
+  readAhead = std::move(other.readAhead);
+  readAheadStart = other.readAheadStart;
+  hostPosition = other.hostPosition;
+  owner = other.owner;
+  if (isOpen() && owner != nullptr) owner->Moved(other, *this);
+  other.handle = -1;
+  other.owner = nullptr;
+  return *this;
 }
 
 std::optional<char> DosFiles::UnmappedDrive(std::string_view name) const {

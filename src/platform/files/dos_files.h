@@ -27,7 +27,21 @@
 
 namespace quorvel {
 
+class DosFiles;
+
+// A file object: a name, a record size and, while open, a host descriptor.
+// It closes itself when it goes: a file left open by a failure or a return
+// is closed then, and what that close says is not reported, as after a
+// failure it is no news. An explicit CloseFile reports its failure. A file
+// object moves, never copies: one descriptor has one owner.
 struct DosFile {
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
   std::string name;              // the DOS name the program gave
   std::uint32_t recordSize = DefaultRecordSize;  // DOS's default
   int handle = -1;               // the host descriptor while open, else -1
@@ -38,6 +52,8 @@ struct DosFile {
   std::vector<std::uint8_t> readAhead;
   std::uint64_t readAheadStart = 0;
   std::uint64_t hostPosition = 0;  // where the host descriptor stands
+  // The file services it is open through, while it is open.
+  DosFiles* owner = nullptr;
   bool isOpen() const { return handle >= 0; }
 };
 
@@ -189,8 +205,8 @@ class DosFiles {
   void FlushWrittenToDisk(Where where = Where::current());
 
   // Takes an exclusive lock on the directory `name` (empty: the current
-  // directory) without waiting. It is held until ReleaseDirectoryLock, or
-  // until this object goes.
+  // directory) without waiting. It is held until ReleaseDirectoryLock,
+  // until the lock object goes, or until this object goes.
   DirectoryLockOutcome LockDirectory(DosDirectoryLock& lock, std::string_view name);
   void ReleaseDirectoryLock(DosDirectoryLock& lock);
 
@@ -227,6 +243,10 @@ class DosFiles {
   void Opened(DosFile& file, int handle, std::string hostPath, bool writable);
   // Closes the host descriptor and marks the file closed; returns the errno.
   int Release(DosFile& file);
+  // The file object that held an open file is now `to`.
+  void Moved(const DosFile& from, DosFile& to);
+  friend struct DosFile;
+  friend struct DosDirectoryLock;
   bool RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where);
   // Each returns 0 or the errno of the host call that failed. BufferedRead
   // with `wholeCount` reads on until `count` bytes or the end of the file;
@@ -239,7 +259,8 @@ class DosFiles {
 
   HostFiles& host_;
   std::vector<std::string> writtenDirectories_;
-  std::vector<int> openHandles_;  // descriptors of files still open
+  std::vector<DosFile*> openFiles_;        // the file objects still open
+  std::vector<DosDirectoryLock*> locks_;   // the locks still held
   std::unique_ptr<DirectoryCache> directoryCache_;
   DriveRoots drives_;
 };

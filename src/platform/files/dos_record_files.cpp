@@ -76,15 +76,16 @@ void DosFiles::Opened(DosFile& file, int handle, std::string hostPath, bool writ
   file.position = 0;
   file.hostPosition = 0;
   ForgetReadAhead(file);
-  openHandles_.push_back(handle);
+  file.owner = this;
+  openFiles_.push_back(&file);
 }
 
 int DosFiles::Release(DosFile& file) {
   const int handle = file.handle;
   file.handle = -1;
+  file.owner = nullptr;
   ForgetReadAhead(file);
-  openHandles_.erase(std::remove(openHandles_.begin(), openHandles_.end(), handle),
-                     openHandles_.end());
+  openFiles_.erase(std::remove(openFiles_.begin(), openFiles_.end(), &file), openFiles_.end());
   return host_.Close(handle);
 }
 

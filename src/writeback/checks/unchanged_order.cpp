@@ -1,51 +1,34 @@
 #include "writeback/checks/unchanged_order.h"
 
-#include <vector>
+#include <optional>
 
-#include "areas/slot_record.h"
-#include "platform/files/dos_file_constants.h"
-#include "writeback/area_references.h"
-#include "writeback/steps/files_rdx_writing.h"
-#include "writeback/steps/whole_blocks.h"
+#include "platform/crc32.h"
+#include "ra/area_record.h"
+#include "writeback/new_records.h"
 
 namespace quorvel {
 
-namespace {
-
-constexpr std::size_t BlockSize = 1 << 16;
-
-// The whole file `name`, or nothing when it does not open.
-std::optional<std::vector<std::uint8_t>> WholeFile(DosFiles& files, const std::string& name) {
-  DosFile file;
-  if (files.TryOpenForReading(file, name, ByteRecordSize) != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> block(BlockSize);
-  ReadInBlocks(files, file, block, [&](std::span<std::uint8_t> part, std::uint64_t) {
-    bytes.insert(bytes.end(), part.begin(), part.end());
-  });
-  files.CloseFile(file);
-  return bytes;
-}
-
-}  // namespace
-
-bool SaveChangesNothing(RaFiles& ra, const SavePlan& plan) {
+bool SaveChangesNothing(const AreaModel& areas, const PlannedSave& save) {
+  const SavePlan& plan = save.plan;
   // A user whose area moves, or a failed-scan area that does, is a change.
   if (plan.users.Changes() || plan.failedScan.Changes()) return false;
-  const std::optional<std::vector<std::uint8_t>> present = WholeFile(ra.Files, ra.FilesFile.name);
-  if (!present || present->size() != plan.positions.size() * AreaRecordSize) return false;
-  const NewPositions positions = NewPositionsOf(plan);
+  if (plan.positions.size() * AreaRecordSize != areas.Source.size) return false;
+  std::uint32_t crc = 0;
   for (std::size_t k = 1; k <= plan.positions.size(); ++k) {
-    const AreaRecord record = NewRecordAt(ra, plan, positions, k);
-    const auto stored = present->begin() + static_cast<std::ptrdiff_t>((k - 1) * AreaRecordSize);
-    if (!std::equal(record.begin(), record.end(), stored)) {
-      return false;
-    }
+    const PlannedPosition& position = plan.positions[k - 1];
+    const AreaRecord& old = position ? areas.RecordOf(position->oldRecord) : areas.RecordOf(SlotEmpty);
+    // An area whose MoveArea cannot follow has no new record: the checks
+    // refuse that order, which is no unchanged one either.
+    const std::optional<AreaRecord> record = NewRecordAt(plan, save.numbers, k, old);
+    if (!record) return false;
+    const auto present = static_cast<std::uint16_t>(k);
+    if (areas.InUse(present) && *record != areas.RecordOf(present)) return false;
+    if (!areas.InUse(present) && AreaInUse(*record)) return false;
+    crc = Crc32(*record, crc);
   }
-  ra.Files.SeekRecord(ra.FilesFile, 0);
+  if (crc != areas.Source.crc) return false;
   if (!plan.numbersAreas) return true;
-  const std::optional<std::vector<std::uint8_t>> index = WholeFile(ra.Files, plan.raHome + "FILES.RDX");
-  return index && *index == NewFilesRdx(plan);
+  return save.facts.filesRdx && *save.facts.filesRdx == NewFilesRdx(plan);
 }
 
 }  // namespace quorvel

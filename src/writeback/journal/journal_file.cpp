@@ -9,6 +9,7 @@
 #include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 #include "platform/files/dos_file_constants.h"
+#include "platform/files/dos_whole_file.h"
 
 namespace quorvel {
 
@@ -46,8 +47,8 @@ std::string ReadWhole(DosFiles& files, DosFile& file) {
 
 void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& plan,
                    JournalFile& journal) {
-  if (std::optional<std::string> problem = PlanProblem(plan)) {
-    throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + *problem);
+  if (Problem problem = PlanProblem(plan)) {
+    throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + problem->reason);
   }
   const std::string name = JournalName(raHome);
   std::string hostPath;
@@ -63,21 +64,34 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
   journal.journal = SaveJournal{};
   journal.appendAt = 0;
   // The plan is on the disk whole before the journal bears its name.
-  files.CreateRecordFile(journal.file, DraftName(raHome), ByteRecordSize);
-  WriteText(files, journal.file, text);
-  files.FlushFile(journal.file);
-  files.CloseFile(journal.file);
-  files.RenameFile(journal.file, name);
-  files.FlushDirectory(raHome);
-  files.OpenRecordFile(journal.file, name, ByteRecordSize);
+  try {
+    WriteFileWhole(files, DraftName(raHome), name, WholeFileRename::OntoAFreeName,
+                   [&](DosFile& draft) { WriteText(files, draft, text); });
+    files.OpenRecordFile(journal.file, name, ByteRecordSize);
+  } catch (const FatalError&) {
+    // A journal that got its name before the failure goes again, as far as
+    // the disk lets it: no step has run.
+    try {
+      std::string ignored;
+      if (files.ResolveExisting(name, &ignored) == 0) {
+        DosFile made;
+        made.name = name;
+        files.EraseFile(made);
+        files.FlushDirectory(raHome);
+      }
+    } catch (const FatalError&) {
+      // It stays, and the next start takes up the save it plans.
+    }
+    throw;
+  }
   journal.journal.plan = plan;
   journal.appendAt = text.size();
 }
 
 void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry) {
   SaveJournal next = journal.journal;
-  if (std::optional<std::string> problem = AddEntry(next, entry)) {
-    throw std::invalid_argument("AppendJournalEntry: " + *problem);
+  if (Problem problem = AddEntry(next, entry)) {
+    throw std::invalid_argument("AppendJournalEntry: " + problem->reason);
   }
   const std::string line = FormatJournalEntry(entry);
   files.SeekRecord(journal.file, static_cast<std::uint32_t>(journal.appendAt));

@@ -32,10 +32,13 @@ struct JournalFile {
 };
 
 // Writes `plan` as the journal of `raHome`, with no entry yet: the draft is
-// written, flushed and renamed to QUORVEL.JNL, and the RA home's directory
-// flushed. A draft left by a crash is emptied and used; a journal already
-// there is fatal (5), for its save is not complete. A plan the reader would
-// refuse is a mistake of the caller (std::invalid_argument).
+// written whole and renamed to QUORVEL.JNL (WriteFileWhole), and the RA
+// home's directory flushed. A draft left by a crash is emptied and used; a
+// journal already there is fatal (5), for its save is not complete. Any
+// other failure is fatal too, and takes away what it made (the draft, or
+// the journal where it got its name), as far as the disk lets it. A plan
+// the reader would refuse is a mistake of the caller
+// (std::invalid_argument).
 void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& plan,
                    JournalFile& journal);
 

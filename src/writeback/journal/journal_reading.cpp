@@ -4,6 +4,7 @@
 
 #include "platform/crc32.h"
 #include "writeback/journal/journal_fields.h"
+#include "writeback/journal/journal_plan_lines.h"
 
 namespace quorvel {
 
@@ -154,90 +155,155 @@ class JournalReader {
   bool ReadPlan() {
     SavePlan& plan = reading_.journal.plan;
     if (!ReadFirstLine()) return false;
+    PlanLines(*this, plan);
+    if (failed_) return false;
+    if (Problem problem = PlanProblem(plan)) {
+      Damaged("the plan: " + problem->reason);
+      return false;
+    }
+    return true;
+  }
+
+ public:
+  // The plan's lines are read by their description (journal_plan_lines.h):
+  // each line is taken, its keyword and its count of values checked, and
+  // its values read into the plan. The first failure stops the reading.
+  template <typename Body>
+  void Line(std::string_view keyword, const std::string& part, Body&& body) {
+    if (failed_) return;
     std::vector<std::string_view> fields;
-    if (!NextLine("home", &fields) || !Keyword(fields, "home", 1, 2)) return false;
-    if (fields.size() == 2 && !Name(fields[1], &plan.raHome)) return false;
-    if (!NextLine("filebase", &fields) || !Keyword(fields, "filebase", 2, 2)) return false;
-    if (!Name(fields[1], &plan.fileBase)) return false;
-    if (!NextLine("numbered", &fields) || !Keyword(fields, "numbered", 2, 2)) return false;
-    if (fields[1] != "yes" && fields[1] != "no") return Fail("\"numbered\" is neither yes nor no");
-    plan.numbersAreas = fields[1] == "yes";
-    if (!NextLine("filesrdx", &fields) || !Keyword(fields, "filesrdx", 2, 2)) return false;
-    if (fields[1] != "there" && fields[1] != "none") return Fail("\"filesrdx\" is neither there nor none");
-    plan.filesRdxThere = fields[1] == "there";
-    std::uint32_t count = 0;
-    if (!NextLine("positions", &fields) || !Keyword(fields, "positions", 2, 2)) return false;
-    if (!Value(fields[1], MaxPositions, "count of positions", &count)) return false;
-    for (std::uint32_t k = 1; k <= count; ++k) {
-      if (!NextLine("position " + Number(k), &fields) || !Keyword(fields, "position", 3, 6)) {
-        return false;
+    const MeasuredFields measured = Measured(body);
+    if (!NextLine(part, &fields) || !Keyword(fields, keyword, measured.least + 1, measured.most + 1)) {
+      failed_ = true;
+      return;
+    }
+    LineFields values(*this, fields, keyword);
+    body(values);
+    if (!values.ok) failed_ = true;
+  }
+  template <typename Judged> void Rule(Judged&&) {}
+
+ private:
+  // The values of one line, read from its fields in turn. While `probing`
+  // an alternative, only its words are compared and its fields counted.
+  class LineFields {
+   public:
+    LineFields(JournalReader& reader, const std::vector<std::string_view>& fields, std::string_view keyword)
+        : reader_(reader), fields_(fields), keyword_(keyword) {}
+    bool ok = true;
+
+    void Name(std::string& value) {
+      if (const auto field = Take()) ok = probing_ || reader_.Name(*field, &value);
+    }
+    void OptionalName(std::string& value) {
+      if (next_ < fields_.size()) Name(value);
+    }
+    void Choice(bool& flag, std::string_view yes, std::string_view no) {
+      const auto field = Take();
+      if (!field || probing_) return;
+      if (*field != yes && *field != no) {
+        Fail("\"" + std::string(keyword_) + "\" is neither " + std::string(yes) + " nor " + std::string(no));
+        return;
       }
+      flag = *field == yes;
+    }
+    template <typename N> void Number(N& value, std::uint32_t most, std::string_view what) {
+      const auto field = Take();
+      if (!field || probing_) return;
       std::uint32_t number = 0;
-      if (!Value(fields[1], MaxPositions, "position", &number)) return false;
-      if (number != k) {
-        return Fail("position " + Number(number) + " where position " + Number(k) + " is due");
+      if (!reader_.Value(*field, most, what, &number)) {
+        ok = false;
+        return;
       }
-      if (fields.size() == 3 && fields[2] == "empty") {
-        plan.positions.emplace_back();
-        continue;
+      value = static_cast<N>(number);
+    }
+    void Index(std::size_t k) {
+      std::uint32_t number = 0;
+      Number(number, MaxPositions, "position");
+      if (!ok || probing_ || number == k) return;
+      Fail("position " + journal_fields::Number(number) + " where position " +
+           journal_fields::Number(static_cast<std::uint32_t>(k)) + " is due");
+    }
+    void Raw(std::string& value, std::size_t count) {
+      std::string text;
+      for (std::size_t i = 0; i < count && ok; ++i) {
+        if (const auto field = Take()) text += (i == 0 ? "" : " ") + std::string(*field);
       }
-      if (fields.size() != 6 || fields[2] != "record" || fields[4] != "area") {
-        return Fail("a position is either \"empty\" or \"record R area A\"");
+      if (ok && !probing_) value = std::move(text);
+    }
+    template <typename V> void Size(V& values, std::uint32_t most, std::string_view what) {
+      std::uint32_t count = 0;
+      Number(count, most, what);
+      if (ok && !probing_) values.resize(count);
+    }
+    void Word(std::string_view word) {
+      const auto field = Take();
+      if (field && *field != word) ok = false;
+    }
+    template <typename First, typename Second>
+    void Either(bool, std::string_view shape, First&& first, Second&& second) {
+      if (!ok) return;
+      if (Matches(first)) {
+        first(*this);
+      } else if (Matches(second)) {
+        second(*this);
+      } else {
+        Fail(std::string(shape));
       }
-      std::uint32_t record = 0;
-      std::uint32_t area = 0;
-      if (!Value(fields[3], MaxRecords, "record", &record)) return false;
-      if (!Value(fields[5], MaxArea, "area", &area)) return false;
-      plan.positions.push_back(
-          MovedArea{static_cast<std::uint16_t>(record), static_cast<std::uint16_t>(area)});
     }
-    if (!ReadSavedAt(plan) || !ReadUsers(plan.users) || !ReadFailedScan(plan.failedScan)) {
-      return false;
+    template <typename O, typename None, typename Some>
+    void Optional(O& value, std::string_view shape, None&& none, Some&& some) {
+      if (!ok) return;
+      if (Matches(none)) {
+        value.reset();
+        none(*this);
+        return;
+      }
+      auto withValue = [&some](auto& fields) {
+        std::remove_cvref_t<decltype(*value)> probe{};
+        some(fields, probe);
+      };
+      if (!Matches(withValue)) {
+        Fail(std::string(shape));
+        return;
+      }
+      value.emplace();
+      some(*this, *value);
     }
-    if (std::optional<std::string> problem = PlanProblem(plan)) {
-      Damaged("the plan: " + *problem);
-      return false;
+    void Check(bool holds, std::string_view message) {
+      if (ok && !probing_ && !holds) Fail(std::string(message));
     }
-    return true;
-  }
 
-  // "saved YYYY-MM-DD HH:MM:SS"
-  bool ReadSavedAt(SavePlan& plan) {
-    std::vector<std::string_view> fields;
-    if (!NextLine("saved", &fields) || !Keyword(fields, "saved", 3, 3)) return false;
-    plan.savedAt = std::string(fields[1]) + " " + std::string(fields[2]);
-    return true;
-  }
+   private:
+    std::optional<std::string_view> Take() {
+      if (!ok) return std::nullopt;
+      if (next_ == fields_.size()) {
+        ok = false;
+        return std::nullopt;
+      }
+      return fields_[next_++];
+    }
+    void Fail(std::string what) {
+      if (!probing_) reader_.Fail(std::move(what));
+      ok = false;
+    }
+    // Whether the rest of the line has the form `alternative` describes:
+    // its words where they stand, and no field more or fewer.
+    template <typename Alternative>
+    bool Matches(Alternative&& alternative) {
+      LineFields probe(reader_, fields_, keyword_);
+      probe.next_ = next_;
+      probe.probing_ = true;
+      alternative(probe);
+      return probe.ok && probe.next_ == fields_.size();
+    }
 
-  // "users unchanged" or "users in DIRECTORY"
-  bool ReadUsers(PlannedUsers& users) {
-    std::vector<std::string_view> fields;
-    if (!NextLine("users", &fields) || !Keyword(fields, "users", 2, 3)) return false;
-    if (fields.size() == 2 && fields[1] == "unchanged") return true;
-    if (fields.size() != 3 || fields[1] != "in") {
-      return Fail("\"users\" is either \"unchanged\" or \"in DIRECTORY\"");
-    }
-    return Name(fields[2], &users.directory);
-  }
-
-  // "failedscan unchanged" or "failedscan A to B"
-  bool ReadFailedScan(PlannedFailedScan& failedScan) {
-    std::vector<std::string_view> fields;
-    if (!NextLine("failedscan", &fields) || !Keyword(fields, "failedscan", 2, 4)) return false;
-    if (fields.size() == 2 && fields[1] == "unchanged") return true;
-    if (fields.size() != 4 || fields[2] != "to") {
-      return Fail("\"failedscan\" is either \"unchanged\" or \"A to B\"");
-    }
-    std::uint32_t from = 0;
-    std::uint32_t to = 0;
-    if (!Value(fields[1], MaxArea, "area", &from) || !Value(fields[3], MaxArea, "area", &to)) {
-      return false;
-    }
-    if (from == 0) return Fail("FailedScanArea 0 changes nothing");
-    failedScan.from = static_cast<std::uint16_t>(from);
-    failedScan.to = static_cast<std::uint16_t>(to);
-    return true;
-  }
+    JournalReader& reader_;
+    const std::vector<std::string_view>& fields_;
+    std::string_view keyword_;
+    std::size_t next_ = 1;
+    bool probing_ = false;
+  };
 
   bool ReadEntry() {
     std::vector<std::string_view> fields;
@@ -253,9 +319,7 @@ class JournalReader {
       if (!Name(fields[i], &value)) return false;
       entry.values.push_back(std::move(value));
     }
-    if (std::optional<std::string> problem = AddEntry(reading_.journal, entry)) {
-      return Fail(*problem);
-    }
+    if (Problem problem = AddEntry(reading_.journal, entry)) return Fail(problem->reason);
     return true;
   }
 
@@ -263,6 +327,7 @@ class JournalReader {
   std::vector<std::string_view> lines_;
   bool cutLine_ = false;
   std::size_t next_ = 0;  // the lines taken so far; the last one taken is line next_
+  bool failed_ = false;   // a plan line was refused: reading_ says why
   JournalReading reading_;
 };
 

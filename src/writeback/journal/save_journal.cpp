@@ -8,6 +8,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files/dos_wildcard.h"
 #include "writeback/journal/journal_fields.h"
+#include "writeback/journal/journal_plan_lines.h"
 
 namespace quorvel {
 
@@ -76,14 +77,17 @@ std::vector<std::string> SaveJournal::NamesListed(SaveStepId step) const {
   return names;
 }
 
-std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry) {
+Problem AddEntry(SaveJournal& journal, const JournalEntry& entry) {
   const SaveStepRow& row = RowOf(entry.step);
   const std::string words(row.entry);
-  if (row.entry.empty()) return "a step that the journal never records";
-  if (!Applies(row, journal.plan)) return words + ", yet the plan leaves that file alone";
-  if (row.values == EntryValues::None && !entry.values.empty()) return words + " with values";
-  if (row.values == EntryValues::KeptCopy && !ParsedKeptCopy(entry.values)) {
-    return words + " without a size and a CRC-32 of eight hexadecimal digits";
+  if (row.entry.empty()) return Because("a step that the journal never records");
+  if (!Applies(row, journal.plan)) return Because(words + ", yet the plan leaves that file alone");
+  if (row.keeps != nullptr) {
+    if (!ParsedKeptCopy(entry.values)) {
+      return Because(words + " without a size and a CRC-32 of eight hexadecimal digits");
+    }
+  } else if (row.values == EntryValues::None && !entry.values.empty()) {
+    return Because(words + " with values");
   }
   const std::size_t place = PlaceOf(entry.step);
   if (!journal.entries.empty()) {
@@ -94,120 +98,110 @@ std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& en
     if (place == last && row.values == EntryValues::Names) {
       std::vector<std::string> names = journal.NamesListed(entry.step);
       names.insert(names.end(), entry.values.begin(), entry.values.end());
-      if (auto problem = NamesProblem(row.kind, names)) return problem;
+      if (auto problem = NamesProblem(*row.kind, names)) return Because(*problem);
       journal.entries.push_back(entry);
       return std::nullopt;
     }
-    if (place == last) return words + " a second time";
-    if (place < last) return words + " after " + std::string(RowOf(lastStep).entry);
+    if (place == last) return Because(words + " a second time");
+    if (place < last) return Because(words + " after " + std::string(RowOf(lastStep).entry));
   }
   // No recorded step between the last one and this one is left out.
   for (std::size_t between = journal.entries.empty() ? 0 : PlaceOf(journal.entries.back().step) + 1;
        between < place; ++between) {
     const SaveStepRow& skipped = SaveTable()[between];
     if (!skipped.entry.empty() && Applies(skipped, journal.plan)) {
-      return words + " before " + std::string(skipped.entry);
+      return Because(words + " before " + std::string(skipped.entry));
     }
   }
   if (row.values == EntryValues::Names) {
-    if (auto problem = NamesProblem(row.kind, entry.values)) return problem;
+    if (auto problem = NamesProblem(*row.kind, entry.values)) return Because(*problem);
   }
   journal.entries.push_back(entry);
   return std::nullopt;
 }
 
-std::optional<std::string> PlanProblem(const SavePlan& plan) {
-  if (!plan.raHome.empty() && plan.raHome.back() != '\\') {
-    return "the home \"" + Escaped(plan.raHome) + "\" does not end in a backslash";
+namespace {
+
+// The plan's lines as the journal holds them, each with its checksum.
+class PlanLineWriter {
+ public:
+  std::string text;
+
+  template <typename Body>
+  void Line(std::string_view keyword, const std::string&, Body&& body) {
+    Fields fields{std::string(keyword)};
+    body(fields);
+    text += journal_fields::Line(fields.line);
   }
-  if (plan.fileBase.empty() || plan.fileBase.back() != '\\') {
-    return "the file base \"" + Escaped(plan.fileBase) + "\" does not end in a backslash";
-  }
-  if (plan.filesRdxThere && !plan.numbersAreas) return "a FILES.RDX kept, yet FILES.RA numbers no area";
-  if (plan.positions.size() > MaxPositions) {
-    return Number(static_cast<std::uint32_t>(plan.positions.size())) +
-           " positions, more than the " + Number(MaxPositions) + " a list holds";
-  }
-  std::set<std::pair<std::uint16_t, std::size_t>> records;  // record, position
-  std::set<std::pair<std::uint16_t, std::size_t>> areas;    // area, position
-  for (std::size_t i = 0; i < plan.positions.size(); ++i) {
-    const PlannedPosition& at = plan.positions[i];
-    if (!at) continue;
-    const std::string position = "position " + Number(static_cast<std::uint32_t>(i + 1));
-    if (at->oldRecord < 1 || at->oldRecord > MaxRecords) {
-      return position + ": record " + Number(at->oldRecord) + " is out of range (1 to " +
-             Number(MaxRecords) + ")";
+  template <typename Judged> void Rule(Judged&&) {}
+
+ private:
+  struct Fields {
+    std::string line;
+
+    void Put(std::string_view value) {
+      line.push_back(' ');
+      line += value;
     }
-    if (at->oldAreaNumber < 1) return position + ": area number 0";
-    if (!plan.numbersAreas && at->oldAreaNumber != at->oldRecord) {
-      return position + ": area " + Number(at->oldAreaNumber) + " is not its record " +
-             Number(at->oldRecord) + ", yet FILES.RA numbers no area";
+    void Name(const std::string& value) { Put(Escaped(value)); }
+    void OptionalName(const std::string& value) {
+      if (!value.empty()) Name(value);
     }
-    const auto sameRecord = records.lower_bound({at->oldRecord, 0});
-    if (sameRecord != records.end() && sameRecord->first == at->oldRecord) {
-      return "positions " + Number(static_cast<std::uint32_t>(sameRecord->second)) + " and " +
-             Number(static_cast<std::uint32_t>(i + 1)) + " both hold record " +
-             Number(at->oldRecord);
+    void Choice(bool flag, std::string_view yes, std::string_view no) { Put(flag ? yes : no); }
+    template <typename N> void Number(const N& value, std::uint32_t, std::string_view) {
+      Put(journal_fields::Number(value));
     }
-    records.insert({at->oldRecord, i + 1});
-    const auto sameArea = areas.lower_bound({at->oldAreaNumber, 0});
-    if (sameArea != areas.end() && sameArea->first == at->oldAreaNumber) {
-      return "positions " + Number(static_cast<std::uint32_t>(sameArea->second)) + " and " +
-             Number(static_cast<std::uint32_t>(i + 1)) + " both hold area " +
-             Number(at->oldAreaNumber);
+    void Index(std::size_t k) { Put(journal_fields::Number(static_cast<std::uint32_t>(k))); }
+    void Raw(const std::string& value, std::size_t) { Put(value); }
+    template <typename V> void Size(const V& values, std::uint32_t, std::string_view) {
+      Put(journal_fields::Number(static_cast<std::uint32_t>(values.size())));
     }
-    areas.insert({at->oldAreaNumber, i + 1});
+    void Word(std::string_view word) { Put(word); }
+    template <typename First, typename Second>
+    void Either(bool second, std::string_view, First&& first, Second&& secondForm) {
+      if (second) {
+        secondForm(*this);
+      } else {
+        first(*this);
+      }
+    }
+    template <typename O, typename None, typename Some>
+    void Optional(const O& value, std::string_view, None&& none, Some&& some) {
+      if (value) {
+        some(*this, *value);
+      } else {
+        none(*this);
+      }
+    }
+    void Check(bool, std::string_view) {}
+  };
+};
+
+// The rules of the plan's lines, the first one broken.
+class PlanJudge {
+ public:
+  std::optional<std::string> problem;
+
+  template <typename Body> void Line(std::string_view, const std::string&, Body&&) {}
+  template <typename Judged> void Rule(Judged&& rule) {
+    if (!problem) problem = rule();
   }
-  if (!IsSavedAt(plan.savedAt)) {
-    // Shown as written, its one blank too.
-    const std::size_t blank = std::min(plan.savedAt.find(' '), plan.savedAt.size());
-    const std::string shown = Escaped(plan.savedAt.substr(0, blank)) +
-                              (blank < plan.savedAt.size() ? " " + Escaped(plan.savedAt.substr(blank + 1)) : "");
-    return "the time \"" + shown + "\" is not YYYY-MM-DD HH:MM:SS";
-  }
-  if (plan.users.Changes() && plan.users.directory.back() != '\\') {
-    return "the message base \"" + Escaped(plan.users.directory) + "\" does not end in a backslash";
-  }
-  const PlannedFailedScan& failedScan = plan.failedScan;
-  if (failedScan.Changes()) {
-    const std::size_t to = failedScan.to;
-    if (to < 1 || to > plan.positions.size() || !plan.positions[to - 1] ||
-        plan.positions[to - 1]->oldAreaNumber != failedScan.from) {
-      return "FailedScanArea " + Number(failedScan.from) + " is not area " + Number(failedScan.to) +
-             " of the new order";
-    }
-    if (failedScan.from == failedScan.to) {
-      return "FailedScanArea " + Number(failedScan.from) + " keeps its number, yet CONFIG.RA changes";
-    }
-  } else if (failedScan.to != 0) {
-    return "FailedScanArea 0 becomes " + Number(failedScan.to);
-  }
+};
+
+}  // namespace
+
+Problem PlanProblem(const SavePlan& plan) {
+  PlanJudge judge;
+  PlanLines(judge, plan);
+  if (judge.problem) return Because(*judge.problem);
   return std::nullopt;
 }
 
 std::string FormatJournalPlan(const SavePlan& plan) {
-  std::string text = Line(FirstLine());
-  text += Line(plan.raHome.empty() ? std::string("home") : "home " + Escaped(plan.raHome));
-  text += Line("filebase " + Escaped(plan.fileBase));
-  text += Line(std::string("numbered ") + (plan.numbersAreas ? "yes" : "no"));
-  text += Line(std::string("filesrdx ") + (plan.filesRdxThere ? "there" : "none"));
-  text += Line("positions " + Number(static_cast<std::uint32_t>(plan.positions.size())));
-  for (std::size_t i = 0; i < plan.positions.size(); ++i) {
-    const PlannedPosition& at = plan.positions[i];
-    std::string line = "position " + Number(static_cast<std::uint32_t>(i + 1));
-    if (at) {
-      line += " record " + Number(at->oldRecord) + " area " + Number(at->oldAreaNumber);
-    } else {
-      line += " empty";
-    }
-    text += Line(line);
-  }
-  text += Line("saved " + plan.savedAt);
-  text += Line("users " + (plan.users.Changes() ? "in " + Escaped(plan.users.directory) : "unchanged"));
-  text += Line(plan.failedScan.Changes() ? "failedscan " + Number(plan.failedScan.from) + " to " +
-                                               Number(plan.failedScan.to)
-                                         : std::string("failedscan unchanged"));
-  return text;
+  PlanLineWriter writer;
+  writer.text = Line(FirstLine());
+  PlanLines(writer, plan);
+  return writer.text;
 }
 
 std::string FormatJournalEntry(const JournalEntry& entry) {

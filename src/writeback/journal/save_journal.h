@@ -51,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "writeback/save_plan.h"
 #include "writeback/save_table.h"
 
@@ -99,14 +100,15 @@ struct SaveJournal {
 // Adds `entry` when it may come next: the step after the last one recorded,
 // with no recorded step between them left out that applies to the plan, or
 // more names of the rename pass recorded last. An entry of a row that does
-// not apply to the plan is wrong. Otherwise changes nothing and returns what
-// is wrong ("done files.ra-written before done files.bak-kept").
-std::optional<std::string> AddEntry(SaveJournal& journal, const JournalEntry& entry);
+// not apply to the plan is wrong. Otherwise changes nothing and says what is
+// wrong ("done files.ra-written before done files.bak-kept").
+Problem AddEntry(SaveJournal& journal, const JournalEntry& entry);
 
 // What is wrong with the plan, or nothing: a value out of range, a record or
 // an area number at two positions, a directory name that cannot be one. The
-// reader refuses such a plan, so none is ever written.
-std::optional<std::string> PlanProblem(const SavePlan& plan);
+// reader refuses such a plan, so none is ever written. The rules are those
+// of the plan's lines (journal_plan_lines.h).
+Problem PlanProblem(const SavePlan& plan);
 
 // The first line and the plan, each line ending in its checksum and '\n'.
 std::string FormatJournalPlan(const SavePlan& plan);

@@ -20,9 +20,6 @@
 
 namespace quorvel {
 
-inline constexpr char AreaMapName[] = "QUORVEL.MAP";
-inline constexpr char AreaMapTempName[] = "QUORVMAP.$$$";
-
 struct MappedArea {
   std::uint16_t oldNumber = 0;
   std::optional<std::uint16_t> newNumber;  // nothing: left out of the new order

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/files/dos_file_constants.h"
+#include "platform/files/dos_whole_file.h"
 #include "ra/area_numbers.h"
-#include "writeback/area_references.h"
+#include "writeback/save_file_names.h"
 #include "writeback/save_run.h"
 #include "writeback/steps/area_map.h"
 
@@ -16,7 +16,6 @@ namespace {
 // number the plan's rule gives it and the number the new order gives it.
 std::vector<MappedArea> OldAreas(SaveRun& run) {
   RaFiles& ra = run.ra;
-  const NewPositions positions = NewPositionsOf(run.plan);
   std::vector<MappedArea> areas;
   const std::uint32_t records = ra.Files.RecordCount(ra.FilesFile);
   ra.Files.SeekRecord(ra.FilesFile, 0);
@@ -26,27 +25,19 @@ std::vector<MappedArea> OldAreas(SaveRun& run) {
     if (!AreaInUse(record)) continue;
     const std::uint16_t old =
         AreaNumberOf(run.plan.numbersAreas, RecordNumber(static_cast<std::uint16_t>(number)), record).value;
-    areas.push_back(MappedArea{old, NewNumberOf(positions, old), AreaName(record)});
+    areas.push_back(MappedArea{old, NewNumberOf(run.numbers, old), AreaName(record)});
   }
   return areas;
 }
 
 }  // namespace
 
-std::string AreaMapDirectory(const SavePlan& plan) { return plan.raHome; }
-
 void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
-  BeginRowAfterCopyPass(run, "Writing: QUORVEL.MAP ... ");
   DosFiles& files = run.ra.Files;
   const std::string text = AreaMapText(run.plan.savedAt, OldAreas(run));
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  DosFile temp;
-  files.CreateRecordFile(temp, run.plan.raHome + AreaMapTempName, ByteRecordSize);
-  files.WriteAll(temp, bytes);
-  files.FlushFile(temp);
-  files.CloseFile(temp);
-  files.RenameReplacingFile(temp, run.plan.raHome + AreaMapName);
-  run.progress.Write("o.k.");
+  WriteFileWhole(files, run.plan.raHome + AreaMapTempName, run.plan.raHome + AreaMapName, WholeFileRename::Replacing,
+                 [&](DosFile& temp) { files.WriteAll(temp, bytes); });
 }
 
 }  // namespace quorvel

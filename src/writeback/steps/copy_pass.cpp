@@ -41,9 +41,9 @@ namespace {
 // holding no file database). One reading of the directory tells which.
 std::set<std::string> CopySources(SaveRun& run, FdbKind kind) {
   std::set<std::string> sources;
-  const std::vector<std::string> listed = ListedNames(run, kind);
+  const std::vector<std::string> listed = ListedNames(run.Journal(), kind);
   if (listed.empty()) return sources;
-  const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, kind);
+  const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, run.facts, kind);
   for (const std::string& name : listed) {
     const FoundEntry* backup = reading.BackupOf(name);
     if (backup == nullptr || !backup->isDirectory) sources.insert(AsciiUpperCased(BackupNameOf(name)));
@@ -54,7 +54,6 @@ std::set<std::string> CopySources(SaveRun& run, FdbKind kind) {
 }  // namespace
 
 void RunCopyBack(SaveRun& run, const SaveStepRow&) {
-  WriteProgressLine(run.progress, "Copying all needed Index-Files back.");
   DosFiles& files = run.ra.Files;
   const SavePlan& plan = run.plan;
   std::array<std::set<std::string>, FdbKindCount> sources;

@@ -16,6 +16,7 @@ struct SaveRun;
 // have stopped it: a source that does not open, a failed step, or fewer
 // bytes copied than the source held (a failed step too) is fatal.
 void StopUnlessCopied(const DosFileCopy& copy);
+
 struct SaveStepRow;
 
 // A save's step: the whole copy pass, with the progress line rewritten for

@@ -1,11 +1,9 @@
 #include "writeback/steps/failed_scan_update.h"
 
 #include "ra/config_record.h"
-#include "writeback/area_references.h"
-#include "writeback/ra_file_lookup.h"
+#include "writeback/save_file_names.h"
 #include "writeback/save_halt.h"
-#include "writeback/steps/kept_file_steps.h"
-#include "writeback/steps/whole_blocks.h"
+#include "writeback/save_plan.h"
 
 namespace quorvel {
 
@@ -38,7 +36,7 @@ std::uint16_t FollowedFailedScanArea(std::span<const std::uint8_t> block, std::u
   return *followed;
 }
 
-void CheckFailedScanArea(std::span<const std::uint8_t> block, std::uint64_t offset,
+void HaltUnlessFailedScanFollows(std::span<const std::uint8_t> block, std::uint64_t offset,
                          const NewPositions& positions) {
   FollowedFailedScanArea(block, offset, positions);
 }
@@ -53,52 +51,18 @@ void FollowFailedScanArea(std::span<std::uint8_t> block, std::uint64_t offset, c
   WriteWord(block, config_field::FailedScanArea, followed.to);
 }
 
-const KeptFile ConfigRa{ConfigRaName,      ConfigBakName,        ConfigRaTempName, SaveStepId::KeepConfigRa,
-                        ConfigRaDirectory, FollowFailedScanArea, RowDetail,        CheckFailedScanArea};
-
 }  // namespace
+
+const KeptFile ConfigRaFile{ConfigRaName,      ConfigBakName,        ConfigRaTempName,
+                            ConfigRaDirectory, FollowFailedScanArea, RowDetail,
+                            HaltUnlessFailedScanFollows};
 
 bool ConfigRaChanges(const SavePlan& plan) { return plan.failedScan.Changes(); }
 
 std::string ConfigRaDirectory(const SavePlan& plan) { return plan.raHome; }
 
-void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan) {
-  DosFiles& files = ra.Files;
-  DosFile file;
-  ConfigRecord config{};
-  plan.failedScan.readCode = files.TryOpenForReading(file, plan.raHome + ConfigRaName, ConfigRecordSize);
-  if (plan.failedScan.readCode != 0) return;
-  try {
-    files.ReadRecord(file, config);
-    files.CloseFile(file);
-  } catch (const FatalError& failed) {
-    // Nothing has changed yet: a failure to read is the check's refusal.
-    plan.failedScan.readCode = failed.code();
-    CloseAfterAFailure(files, file);
-    return;
-  }
-  ra.Config = config;
-}
+void RunKeepConfigRa(SaveRun& run, const SaveStepRow&) { KeepCopyOf(run, ConfigRaFile); }
 
-void PlanFailedScanArea(RaFiles& ra, SavePlan& plan) {
-  PlannedFailedScan& failedScan = plan.failedScan;
-  if (failedScan.readCode != 0) return;
-  failedScan.area = FailedScanArea(ra.Config);
-  if (failedScan.area == 0) return;
-  const std::optional<std::uint16_t> followed = NewNumberOf(NewPositionsOf(plan), failedScan.area);
-  if (!followed) {
-    failedScan.followsArea = false;
-    return;
-  }
-  if (*followed == failedScan.area) return;
-  failedScan.from = failedScan.area;
-  failedScan.to = *followed;
-  // Only a CONFIG.RA that is rewritten must be a file the save may replace.
-  failedScan.file = LookForRaFile(ra.Files, plan.raHome, ConfigRaName);
-}
-
-void RunKeepConfigRa(SaveRun& run, const SaveStepRow&) { KeepCopyOf(run, ConfigRa); }
-
-void RunReplaceConfigRa(SaveRun& run, const SaveStepRow&) { ReplaceFromCopy(run, ConfigRa); }
+void RunReplaceConfigRa(SaveRun& run, const SaveStepRow& row) { ReplaceFromCopy(run, row, ConfigRaFile); }
 
 }  // namespace quorvel

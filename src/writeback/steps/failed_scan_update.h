@@ -8,34 +8,24 @@
 
 #include <string>
 
-#include "ra/ra_files.h"
-#include "writeback/save_plan.h"
+#include "writeback/steps/kept_file_steps.h"
 
 namespace quorvel {
 
+struct SavePlan;
 struct SaveRun;
 struct SaveStepRow;
 
-inline constexpr char ConfigRaName[] = "CONFIG.RA";
-inline constexpr char ConfigBakName[] = "CONFIG.BAK";
-inline constexpr char ConfigRaTempName[] = "CONFIGRA.$$$";
+// CONFIG.RA as its rows keep and replace it. FailedScanArea is taken from
+// the bytes kept: an area that is not in the new order there (CONFIG.RA
+// edited while the save ran) halts the save before CONFIG.BAK is made.
+extern const KeptFile ConfigRaFile;
 
-// CONFIG.RA read again as the save is planned, into ra.Config, so that an
-// edit made since start-up (after a refusal, say) counts. A failure is kept
-// in plan.failedScan for the checks to refuse, and ra.Config stays.
-void ReadConfigRaAgain(RaFiles& ra, SavePlan& plan);
-
-// Fills plan.failedScan from ra.Config and the plan's positions, and looks
-// at CONFIG.RA in the RA home where it is to be rewritten. Only reads.
-void PlanFailedScanArea(RaFiles& ra, SavePlan& plan);
-
-// The rows' test and directory.
+// The rows' test and directory: the RA home, where FailedScanArea changes.
 bool ConfigRaChanges(const SavePlan& plan);
 std::string ConfigRaDirectory(const SavePlan& plan);
 
-// The save's steps. FailedScanArea is taken from the bytes kept: an area
-// that is not in the new order there (CONFIG.RA edited while the save ran)
-// halts the save before CONFIG.BAK is made.
+// The save's steps.
 void RunKeepConfigRa(SaveRun& run, const SaveStepRow& row);
 void RunReplaceConfigRa(SaveRun& run, const SaveStepRow& row);
 

@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "platform/files/dos_file_constants.h"
+#include "platform/files/dos_whole_file.h"
 #include "platform/program_exit.h"
-#include "writeback/area_references.h"
 #include "platform/crc32.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
-#include "writeback/steps/whole_blocks.h"
+#include "writeback/save_table.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -38,7 +39,8 @@ std::optional<KeptCopy> CopyNowThere(DosFiles& files, const std::string& name,
   return now;
 }
 
-std::string RowStart(const KeptFile& file) { return "Updating: " + std::string(file.name); }
+// What a row's start ends in, before the step says what it did.
+constexpr std::string_view RowStartEnd = " ... ";
 
 }  // namespace
 
@@ -48,10 +50,9 @@ void HaltForChangedFile(const KeptFile& file) {
 }
 
 void KeepCopyOf(SaveRun& run, const KeptFile& file) {
-  BeginRowAfterCopyPass(run, RowStart(file) + " ... ");
   DosFiles& files = run.ra.Files;
   const std::string directory = file.directory(run.plan);
-  const NewPositions positions = NewPositionsOf(run.plan);
+  const NewPositions& positions = run.numbers;
   DosFile live;
   OpenForReading(files, live, directory + std::string(file.name));
   DosFile backup;
@@ -76,49 +77,47 @@ void KeepCopyOf(SaveRun& run, const KeptFile& file) {
   run.entryValues = KeptCopyValues(kept);
 }
 
-void ReplaceFromCopy(SaveRun& run, const KeptFile& file) {
-  if (run.previousRow == nullptr || run.previousRow->step != file.keepStep) {
-    BeginRowAfterCopyPass(run, RowStart(file) + " ... ");
-  }
+void ReplaceFromCopy(SaveRun& run, const SaveStepRow& row, const KeptFile& file) {
   DosFiles& files = run.ra.Files;
   const std::string directory = file.directory(run.plan);
   const std::string liveName = directory + std::string(file.name);
-  const std::optional<KeptCopy> kept = run.Journal().KeptCopyOf(file.keepStep);
+  const std::optional<KeptCopy> kept = run.Journal().KeptCopyOf(RowKeeping(file).step);
   if (!kept) throw std::logic_error("ReplaceFromCopy: no kept copy of " + liveName);
-  const NewPositions positions = NewPositionsOf(run.plan);
+  const NewPositions& positions = run.numbers;
 
   DosFile backup;
   OpenForReading(files, backup, directory + std::string(file.backupName));
-  DosFile temp;
-  files.CreateRecordFile(temp, directory + std::string(file.tempName), ByteRecordSize);
   std::vector<std::uint8_t> block(KeptFileBlockSize);
-  KeptCopy read;
   FollowedFile followed;
-  ReadInBlocks(files, backup, block, [&](std::span<std::uint8_t> bytes, std::uint64_t offset) {
-    read.crc = Crc32(bytes, read.crc);
-    read.size += bytes.size();
-    file.follow(bytes, offset, positions, followed);
-    files.WriteAll(temp, bytes);
-  });
-  files.CloseFile(backup);
-  if (read != *kept) {
-    files.CloseFile(temp);
-    throw SaveHalt("ERROR: " + std::string(file.backupName) + " is no longer the copy of " +
-                   std::string(file.name) + " that this save kept. Nothing more has been changed.");
-  }
-  files.FlushFile(temp);
-  files.CloseFile(temp);
-
-  // Only the kept copy, or its translation put in place by this step before
-  // a stop, may be replaced: anything else was written since. The
-  // translation is read back only where the file is not the kept copy.
-  const std::optional<KeptCopy> now = CopyNowThere(files, liveName, block);
-  if (!now) HaltForChangedFile(file);
-  if (*now != *kept && *now != CopyNowThere(files, directory + std::string(file.tempName), block)) {
-    HaltForChangedFile(file);
-  }
-  files.RenameReplacingFile(temp, liveName);
-  run.progress.Rewrite(RowStart(file) + file.rowDetail(followed) + " ... o.k.");
+  const std::string tempName = directory + std::string(file.tempName);
+  WriteFileWhole(
+      files, tempName, liveName, WholeFileRename::Replacing,
+      [&](DosFile& temp) {
+        KeptCopy read;
+        ReadInBlocks(files, backup, block, [&](std::span<std::uint8_t> bytes, std::uint64_t offset) {
+          read.crc = Crc32(bytes, read.crc);
+          read.size += bytes.size();
+          file.follow(bytes, offset, positions, followed);
+          files.WriteAll(temp, bytes);
+        });
+        files.CloseFile(backup);
+        if (read != *kept) {
+          throw SaveHalt("ERROR: " + std::string(file.backupName) + " is no longer the copy of " +
+                         std::string(file.name) + " that this save kept. Nothing more has been changed.");
+        }
+      },
+      [&] {
+        // Only the kept copy, or its translation put in place by this step
+        // before a stop, may be replaced: anything else was written since.
+        // The translation is read back only where the file is not the kept
+        // copy.
+        const std::optional<KeptCopy> now = CopyNowThere(files, liveName, block);
+        if (!now) HaltForChangedFile(file);
+        if (*now != *kept && *now != CopyNowThere(files, tempName, block)) HaltForChangedFile(file);
+      });
+  const std::string_view begins = row.progress.begins;
+  const std::string_view start = begins.substr(0, begins.size() - RowStartEnd.size());
+  run.progress.Rewrite(std::string(start) + file.rowDetail(followed) + std::string(RowStartEnd) + "o.k.");
 }
 
 }  // namespace quorvel

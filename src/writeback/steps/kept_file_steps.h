@@ -20,12 +20,12 @@
 #include <string_view>
 
 #include "ra/area_renumbering.h"
-#include "writeback/save_table.h"
 
 namespace quorvel {
 
 struct SaveRun;
 struct SavePlan;
+struct SaveStepRow;
 
 // The bytes are read and rewritten in blocks of this many: whole user
 // records, and CONFIG.RA's fields all in the first.
@@ -39,11 +39,13 @@ struct FollowedFile {
   std::uint16_t to = 0;       // and its new value
 };
 
+// One such file, as the rows of its two steps name it: the keeping row as
+// its kept copy (SaveStepRow::keeps), whose entry holds the copy's size and
+// CRC-32.
 struct KeptFile {
   std::string_view name;        // "USERS.BBS"
   std::string_view backupName;  // "USERS.BAK"
   std::string_view tempName;    // "USERSBBS.$$$"
-  SaveStepId keepStep;          // the step whose entry records the kept copy
   // The directory the file lies in, ending in a backslash.
   std::string (*directory)(const SavePlan& plan);
   // The new file's bytes from the old ones, in place: `block` holds the
@@ -60,12 +62,12 @@ struct KeptFile {
                              const NewPositions& positions) = nullptr;
 };
 
-// Step 1: the copy. Starts the file's progress row ("Updating: USERS.BBS
-// ... ") on a line of its own.
+// Step 1: the copy, made by `row`.
 void KeepCopyOf(SaveRun& run, const KeptFile& file);
-// Step 2: the replacement, which writes the row again with what the
-// translation did and "o.k." ("Updating: USERS.BBS (7 of 8 users) ... o.k.").
-void ReplaceFromCopy(SaveRun& run, const KeptFile& file);
+// Step 2: the replacement, which writes its row (`row.progress.begins`,
+// "Updating: USERS.BBS ... ") again with what the translation did and
+// "o.k." ("Updating: USERS.BBS (7 of 8 users) ... o.k.").
+void ReplaceFromCopy(SaveRun& run, const SaveStepRow& row, const KeptFile& file);
 
 // The halt for a file found changed since it was kept.
 [[noreturn]] void HaltForChangedFile(const KeptFile& file);

@@ -12,15 +12,6 @@ namespace quorvel {
 
 namespace {
 
-SaveStepId RenameStepOf(FdbKind kind) {
-  switch (kind) {
-    case FdbKind::Header: return SaveStepId::RenameHeaders;
-    case FdbKind::Index: return SaveStepId::RenameIndexes;
-    case FdbKind::Text: break;
-  }
-  return SaveStepId::RenameTexts;
-}
-
 std::set<std::string> UpperCased(const std::vector<std::string>& names) {
   std::set<std::string> upper;
   for (const std::string& name : names) upper.insert(AsciiUpperCased(name));
@@ -47,12 +38,12 @@ void MoveToBackup(DosFiles& files, const std::string& directory, const FoundEntr
 // were two kinds' directories one: never an old backup to erase.
 std::set<std::string> BackupsOfEarlierPassesHere(const SaveRun& run, FdbKind kind) {
   std::set<std::string> backups;
-  const PlannedDirectory& here = run.plan.Directory(kind);
+  const PlannedDirectory& here = run.facts.Directory(kind);
   for (const FdbKind earlier : FdbKinds) {
     if (earlier == kind) break;
-    const PlannedDirectory& there = run.plan.Directory(earlier);
+    const PlannedDirectory& there = run.facts.Directory(earlier);
     if (!there.found() || there.device != here.device || there.inode != here.inode) continue;
-    for (const std::string& name : ListedNames(run, earlier)) {
+    for (const std::string& name : ListedNames(run.Journal(), earlier)) {
       backups.insert(AsciiUpperCased(BackupNameOf(name)));
     }
   }
@@ -78,19 +69,19 @@ void EraseOldBackupsInTheWay(SaveRun& run, FdbKind kind, const PassReading& read
 
 // After a stop: the listed names still live are moved first. A listed name
 // found both live and moved is a file made anew after its move.
-void TakeUpListedNames(SaveRun& run, const SaveStepRow& row) {
+void TakeUpListedNames(SaveRun& run, FdbKind kind, const SaveStepRow& row) {
   const std::vector<std::string> listed = run.Journal().NamesListed(row.step);
-  const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, row.kind);
+  const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, run.facts, kind);
   std::vector<FoundEntry> stillLive;
   for (const std::string& name : listed) {
     const FoundEntry* live = reading.Live(name);
     if (live == nullptr) continue;
     if (const FoundEntry* backup = reading.BackupOf(name)) {
-      HaltForFileMadeAnew(row.kind, live->name, backup->name);
+      HaltForFileMadeAnew(kind, live->name, backup->name);
     }
     stillLive.push_back(*live);
   }
-  const std::string directory = run.plan.DirectoryOf(row.kind);
+  const std::string directory = run.plan.DirectoryOf(kind);
   for (const FoundEntry& entry : stillLive) MoveToBackup(run.ra.Files, directory, entry);
 }
 
@@ -106,7 +97,7 @@ const FoundEntry* PassReading::Live(std::string_view name) const {
   return found != liveByName.end() ? &live[found->second] : nullptr;
 }
 
-PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind) {
+PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, const SaveFacts& facts, FdbKind kind) {
   // One search over FDB*.* finds the live entries and the backups alike.
   const std::string pattern = plan.DirectoryOf(kind) + "FDB*.*";
   const std::string liveExtension = "." + std::string(FdbKindName(kind));
@@ -128,7 +119,7 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kin
   // unmoved, and the copy pass would then empty one of them when it creates
   // its destination.
   const bool quiet = search.SearchError == DosNoMoreFiles ||
-                     (search.SearchError == DosPathNotFound && !plan.Directory(kind).found());
+                     (search.SearchError == DosPathNotFound && !facts.Directory(kind).found());
   if (!quiet) {
     throw FatalError(search.SearchError, "quorvel: search " + pattern +
                                              ": the directory could not be read (DOS error " +
@@ -141,42 +132,63 @@ std::string BackupNameOf(std::string_view liveName) {
   return DosFiles::SplitPath(liveName).name + ".BAK";
 }
 
-std::vector<std::string> ListedNames(const SaveRun& run, FdbKind kind) {
-  return run.Journal().NamesListed(RenameStepOf(kind));
+std::vector<std::string> ListedNames(const SaveJournal& journal, FdbKind kind) {
+  return journal.NamesListed(RenamePassOf(kind).step);
 }
 
 void RunRenamePass(SaveRun& run, const SaveStepRow& row) {
-  // The three passes stand under one heading, written before the first.
-  if (row.kind == FdbKinds.front()) WriteProgressLine(run.progress, "Renaming all Index-Files to *.BAK");
-  run.progress.Write("  Renaming *." + std::string(FdbKindName(row.kind)) + " ...");
-  if (run.Journal().Has(row.step)) TakeUpListedNames(run, row);
+  const FdbKind kind = *row.kind;
+  if (run.Journal().Has(row.step)) TakeUpListedNames(run, kind, row);
 
   // The pass is over when a fresh search finds nothing left to move. On a
   // quiet disk the second search comes back empty at once; it catches a live
   // file that the first one passed over (an entry that seemed to vanish
   // while the directory was read), which the copy pass would otherwise empty.
-  const std::string directory = run.plan.DirectoryOf(row.kind);
+  const std::string directory = run.plan.DirectoryOf(kind);
   for (;;) {
-    const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, row.kind);
+    const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, run.facts, kind);
     const std::set<std::string> listed = UpperCased(run.Journal().NamesListed(row.step));
     std::vector<std::string> names;
     for (const FoundEntry& entry : reading.live) {
       if (listed.contains(AsciiUpperCased(entry.name))) {
         const FoundEntry* backup = reading.BackupOf(entry.name);
-        HaltForFileMadeAnew(row.kind, entry.name,
-                            backup != nullptr ? backup->name : BackupNameOf(entry.name));
+        HaltForFileMadeAnew(kind, entry.name, backup != nullptr ? backup->name : BackupNameOf(entry.name));
       }
       names.push_back(entry.name);
     }
     // The pass's first entry is made even when it lists nothing, so that
     // the journal holds every pass in its order.
     if (names.empty() && run.Journal().Has(row.step)) break;
-    EraseOldBackupsInTheWay(run, row.kind, reading);
+    EraseOldBackupsInTheWay(run, kind, reading);
     run.Record(row, names);
     if (names.empty()) break;
     for (const FoundEntry& entry : reading.live) MoveToBackup(run.ra.Files, directory, entry);
   }
-  WriteProgressLine(run.progress, " done.");
+}
+
+Problem RenamePassResumes(ResumeCheck& check, const SaveStepRow& row) {
+  const FdbKind kind = *row.kind;
+  const SavePlan& plan = check.save.plan;
+  const std::string directory = plan.DirectoryOf(kind);
+  // The copy pass writes into the kind's directory where any area is copied.
+  if (plan.CopiesAnyArea() && !check.save.facts.Directory(kind).found()) {
+    return Because("the directory " + directory + " is missing");
+  }
+  // Every name the pass listed is where the journal's progress puts it:
+  // live or moved while the pass is under way; moved once it is over. The
+  // directory is read once. A name found both live and moved is left to the
+  // pass, which halts on it: it is a file made anew, not a journal at fault.
+  if (!check.journal.Has(row.step)) return std::nullopt;
+  const bool over = check.journal.CountsDone(row);
+  const PassReading reading = ReadPassDirectory(check.ra.Files, plan, check.save.facts, kind);
+  for (const std::string& name : check.journal.NamesListed(row.step)) {
+    const std::string backupName = BackupNameOf(name);
+    const bool live = reading.Live(name) != nullptr;
+    const bool moved = reading.BackupOf(name) != nullptr;
+    if (over && !moved) return Because(directory + name + " was moved to " + backupName + ", which is missing");
+    if (!live && !moved) return Because("neither " + directory + name + " nor its backup " + backupName + " is there");
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvel

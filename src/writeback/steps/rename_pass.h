@@ -14,14 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/files/dos_files.h"
 #include "ra/fdb_files.h"
+#include "writeback/journal/save_journal.h"
 #include "writeback/save_plan.h"
 
 namespace quorvel {
 
 struct SaveRun;
 struct SaveStepRow;
+struct ResumeCheck;
 
 // An entry of a kind's directory, as a search found it.
 struct FoundEntry {
@@ -48,7 +51,7 @@ struct PassReading {
 // The kind's directory as one search finds it now. A missing directory
 // gives nothing when the plan found none either; every other failure of the
 // search is fatal.
-PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, FdbKind kind);
+PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, const SaveFacts& facts, FdbKind kind);
 
 // FDB12.HDR -> FDB12.BAK: the name a live entry is moved to.
 std::string BackupNameOf(std::string_view liveName);
@@ -60,8 +63,13 @@ std::string BackupNameOf(std::string_view liveName);
 // and the backup stay whole.
 void RunRenamePass(SaveRun& run, const SaveStepRow& row);
 
+// What a completion needs of the pass's directory: there, where any area
+// is copied; and every name the journal lists live or moved while the pass
+// is under way, moved once it is over.
+Problem RenamePassResumes(ResumeCheck& check, const SaveStepRow& row);
+
 // The names listed by the rename pass of `kind` that a journal records as
-// moved, for the copy pass and the checks of a completion.
-std::vector<std::string> ListedNames(const SaveRun& run, FdbKind kind);
+// moved, for the copy pass.
+std::vector<std::string> ListedNames(const SaveJournal& journal, FdbKind kind);
 
 }  // namespace quorvel

@@ -7,27 +7,19 @@
 
 #include <string>
 
-#include "ra/ra_files.h"
-#include "writeback/save_plan.h"
+#include "writeback/steps/kept_file_steps.h"
 
 namespace quorvel {
 
+struct SavePlan;
 struct SaveRun;
 struct SaveStepRow;
 
-inline constexpr char UsersBbsName[] = "USERS.BBS";
-inline constexpr char UsersBakName[] = "USERS.BAK";
-inline constexpr char UsersBbsTempName[] = "USERSBBS.$$$";
+// USERS.BBS as its rows keep and replace it.
+extern const KeptFile UsersBbsFile;
 
-// Fills plan.users from the disk: the message base's directory as
-// MsgBasePath names it, within its 60 characters and with a backslash
-// appended where it has none; USERS.BBS in it, read up to the first user
-// whose FileArea changes (how many do is counted as the file is rewritten).
-// Only reads; what it could not find or read is left for the checks to
-// refuse. Expects the plan's positions.
-void PlanUsersBbs(RaFiles& ra, SavePlan& plan);
-
-// The rows' test and directory.
+// The rows' test and directory: the message base, where some user's area
+// changes.
 bool UsersBbsChanges(const SavePlan& plan);
 std::string UsersBbsDirectory(const SavePlan& plan);
 

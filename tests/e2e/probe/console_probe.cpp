@@ -125,11 +125,9 @@ int main(int argc, char** argv) {
     code = Run(console);
     console.Flush();
   } catch (const ProgramExit& exit) {
+    // A FatalError too: its detail is its message.
     code = exit.code();
     message = exit.message();
-  } catch (const FatalError& error) {
-    code = error.code();
-    message = error.detail();
   }
   device->Restore(console.screen());
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());

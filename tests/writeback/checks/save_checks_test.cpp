@@ -239,7 +239,7 @@ TEST(SaveChecks, NoPassErasesABackupThatAnotherPassMade) {
   list.Slots[1] = 1;
   list.Slots[2] = SlotLastDummy;
   list.Count = 2;
-  const SavePlan plan = PlanSave(state, state.Areas, list);
+  const PlannedSave plan = PlanSave(state, state.Areas, list);
   int code = 0;
   try {
     SaveOnScreen(state, plan);  // without the checks

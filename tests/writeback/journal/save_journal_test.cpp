@@ -21,6 +21,9 @@ JournalEntry Entry(SaveStepId step, std::vector<std::string> values = {}) {
   return JournalEntry{step, std::move(values)};
 }
 
+// What a problem says, or nothing.
+std::string Said(const Problem& problem) { return problem ? problem->reason : ""; }
+
 SavePlan SamplePlan() {
   SavePlan plan;
   plan.raHome = "C:\\RA\\";
@@ -432,15 +435,15 @@ TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
 TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
   SaveJournal journal = SampleJournal();
   const SaveJournal before = journal;
-  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::CopyBack)),
+  EXPECT_EQ(Said(AddEntry(journal, Entry(SaveStepId::CopyBack))),
             "done copy-begun before done files.bak-kept");
-  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::ListArchivers)),
+  EXPECT_EQ(Said(AddEntry(journal, Entry(SaveStepId::ListArchivers))),
             "a step that the journal never records");
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRdx)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
   const SaveJournal written = journal;
-  EXPECT_EQ(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.TXT"})),
+  EXPECT_EQ(Said(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.TXT"}))),
             "\"FDB1.TXT\" is no FDB*.HDR file");
   EXPECT_EQ(journal, written);
   EXPECT_NE(before, written);
@@ -464,7 +467,7 @@ TEST(SaveJournalText, APlanTheReaderWouldRefuseIsNamed) {
   for (const Case& c : cases) {
     SavePlan plan = SamplePlan();
     c.change(plan);
-    EXPECT_EQ(PlanProblem(plan).value_or(""), c.problem) << c.what;
+    EXPECT_EQ(Said(PlanProblem(plan)), c.problem) << c.what;
   }
 }
 

@@ -92,7 +92,7 @@ TEST(AreaMap, ThePlanRecordsTheLocalTimeTheSaveBegan) {
   const std::string before = LocalTimeText();
   SaveFixture f;
   f.Start();
-  const SavePlan plan = PlanSave(f.program->state, f.program->state.Areas, f.program->state.NewList);
+  const SavePlan plan = PlanSave(f.program->state, f.program->state.Areas, f.program->state.NewList).plan;
   const std::string after = LocalTimeText();
   const std::string shape = "dddd-dd-dd dd:dd:dd";
   ASSERT_EQ(plan.savedAt.size(), shape.size());

@@ -1,4 +1,4 @@
-#include "writeback/steps/whole_blocks.h"
+#include "writeback/whole_blocks.h"
 
 namespace quorvel {
 
@@ -10,15 +10,6 @@ std::size_t FillBlock(DosFiles& files, DosFile& file, std::span<std::uint8_t> bl
     filled += read;
   }
   return filled;
-}
-
-void CloseAfterAFailure(DosFiles& files, DosFile& file) {
-  if (!file.isOpen()) return;
-  try {
-    files.CloseFile(file);
-  } catch (const FatalError&) {
-    // Only read: nothing it held is lost.
-  }
 }
 
 }  // namespace quorvel

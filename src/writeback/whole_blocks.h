@@ -17,10 +17,6 @@ namespace quorvel {
 // less than all of it only at the file's end.
 std::size_t FillBlock(DosFiles& files, DosFile& file, std::span<std::uint8_t> block);
 
-// Closes a file that a read has failed on, if it is open, for a check that
-// refuses rather than stops: a failure to close it is no news.
-void CloseAfterAFailure(DosFiles& files, DosFile& file);
-
 // Hands each block of the rest of the file to `take`, with the offset of its
 // first byte from where the reading began.
 template <typename Take>

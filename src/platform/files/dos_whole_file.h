@@ -1,0 +1,32 @@
+#pragma once
+// The one way a file is written whole and put in place, so that its name
+// always stands for a whole file, the old one or the new one: it is written
+// under a temporary name in the same directory, its data flushed to the
+// disk, closed, renamed to its name in one step, and the directory flushed.
+// Whatever fails on the way, the temporary file is removed (as far as the
+// disk lets it) and the failure goes on to the caller; a stop that ends the
+// program at once (a kill) leaves the temporary file, which the next write
+// of the same file empties and uses again.
+
+#include <functional>
+#include <string_view>
+
+#include "platform/files/dos_files.h"
+
+namespace quorvel {
+
+enum class WholeFileRename {
+  Replacing,       // a file of the name is replaced in the same step
+  OntoAFreeName,   // there must be none: one there is fatal (5)
+};
+
+// `write` writes the file's bytes into `temp`, which is made afresh (emptied
+// where it is there) with record size 1. `beforeRename`, when given, runs
+// once the temporary file is whole, flushed and closed, and may throw to
+// keep it from its name.
+void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
+                    const std::function<void()>& beforeRename = {},
+                    DosFiles::Where where = DosFiles::Where::current());
+
+}  // namespace quorvel
