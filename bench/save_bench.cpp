@@ -56,7 +56,7 @@
 #include "platform/console/text_console.h"
 #include "app/driver.h"
 #include "app/program_state.h"
-#include "writeback/checks/save_checks.h"
+#include "writeback/checks_before_save.h"
 #include "writeback/save_plan.h"
 #include "app/save/save_screen.h"
 
@@ -194,9 +194,9 @@ double TimedSaveThrough(const BenchSystem& system, quorvel::HostFiles& host) {
   SetReversedOrder(state.NewList, system.areas);
 
   const auto start = Clock::now();
-  const quorvel::SavePlan plan = quorvel::PlanSave(state, state.Areas, state.NewList);
-  if (quorvel::CheckSave(state, plan)) throw std::runtime_error("the save was refused");
-  quorvel::SaveOnScreen(state, plan);
+  const quorvel::PlannedSave plan = quorvel::PlanSave(state, state.Areas, state.NewList);
+  if (quorvel::CheckSave(state, state.Areas, plan)) throw std::runtime_error("the save was refused");
+  if (quorvel::SaveOnScreen(state, plan)) throw std::runtime_error("the save stopped before its first change");
   const auto end = Clock::now();
   files.CloseFile(state.FilesFile);
   return std::chrono::duration<double>(end - start).count();

@@ -73,30 +73,44 @@ TEST(Recovery, TheCompletionIsShownBeforeTheFileBaseIsRead) {
 // A save that stops before its first change, the rename of FILES.RA, takes
 // its journal away, so that the next start shows the editor; once FILES.RA
 // may have moved (a rename whose outcome is not known), the journal stays.
+// Where the disk is as it was, the save goes back to the editor; where an
+// old FILES.BAK was erased before the rename failed, it stops.
 TEST(Recovery, AStopBeforeTheFirstChangeLeavesNoJournal) {
   const struct {
     const char* what;
+    bool oldFilesBak;
     HostOperation op;
     std::string pathEnd;
     long failAt;  // among the operations of that kind on that path
     bool journalLeft;
+    bool wentBack;
   } cases[] = {
-      {"the erase of the old FILES.BAK", HostOperation::Unlink, "/FILES.BAK", 1, false},
-      {"the rename of FILES.RA", HostOperation::Rename, "/FILES.RA", 1, false},
+      {"the erase of the old FILES.BAK", true, HostOperation::Unlink, "/FILES.BAK", 1, false, true},
+      {"the rename of FILES.RA, an old FILES.BAK erased", true, HostOperation::Rename, "/FILES.RA", 1, false, false},
+      {"the rename of FILES.RA, no FILES.BAK before", false, HostOperation::Rename, "/FILES.RA", 1, false, true},
+      {"the journal's draft written", false, HostOperation::Write, "/QUORVEL.NEW", 1, false, true},
       // The first flush of the home is the journal's own; the second comes
       // after FILES.RA has moved.
-      {"the flush after the rename", HostOperation::SyncDirectory, "/RA", 2, true},
+      {"the flush after the rename", true, HostOperation::SyncDirectory, "/RA", 2, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     demo::DemoOptions options = testing::SmallDemo();
-    options.existingFilesBak = true;
+    options.existingFilesBak = c.oldFilesBak;
     SaveFixture f(options);
+    const Tree before = ReadTree(f.home);
     f.countOnly = [&](HostOperation op, const std::string& path) { return op == c.op && path.ends_with(c.pathEnd); };
     const int code = f.Save({2, 1}, [&](FaultyHostFiles& faulty) { faulty.FailAt(c.failAt, EIO); });
     f.countOnly = {};
     EXPECT_NE(code, 0);
     EXPECT_FALSE(f.refusal.has_value());
+    EXPECT_EQ(f.wentBack.has_value(), c.wentBack) << f.lastDetail;
+    if (c.wentBack) {
+      EXPECT_EQ(ReadTree(f.home), before);
+      // The editor's FilesFile is FILES.RA again, for the next F10.
+      EXPECT_TRUE(f.program->state.FilesFile.isOpen());
+      EXPECT_TRUE(f.program->state.FilesFile.hostPath.ends_with("/FILES.RA"));
+    }
     EXPECT_EQ(JournalThere(f), c.journalLeft);
     const StartOutcome start = StartOn(f);
     EXPECT_EQ(start.code, 0) << start.errorLine;

@@ -189,6 +189,52 @@ TEST(SaveCompletion, AFullDiskStopsTheSaveAndAStartAfterSpaceWasFreedCompletesIt
   EXPECT_FALSE(completed.contains("QUORVEL.JNL"));
 }
 
+// FILES.RA written by another program after F10's checks and before its
+// rename: the new FILES.RA is made from FILES.BAK as it is then, and a record
+// whose MoveArea names no area of the new order halts the save before
+// FILES.RA is made. Every start refuses the journal until FILES.BAK is
+// mended, and then completes the save.
+TEST(SaveCompletion, AFilesRaWrittenAfterTheChecksHaltsTheSaveBeforeFilesRaIsMade) {
+  SaveFixture f;
+  std::string mended;
+  const int code = f.Save({2, 1}, [&](FaultyHostFiles& faulty) {
+    faulty.SetFilter([&](HostOperation op, const std::string& path) {
+      if (op == HostOperation::Rename && path.ends_with("/RA/FILES.RA") && mended.empty()) {
+        mended = ReadBytesOf(f.home / "FILES.RA");
+        std::string changed = mended;
+        changed[168 + 107] = 99;  // record 2's MoveArea
+        changed[168 + 108] = 0;
+        WriteBytesTo(f.home / "FILES.RA", changed);
+      }
+      return false;
+    });
+  });
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(mended.empty());
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += f.program->TrimmedRow(row) + " ";
+  EXPECT_NE(screen.find("ERROR: FILES.BAK changed after F10: the MoveArea 99 of"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists(f.home / "FILES.RA"));
+  ASSERT_TRUE(JournalThere(f));
+  f.program.reset();
+
+  const StartOutcome refused = StartOn(f);
+  EXPECT_EQ(refused.code, 1);
+  std::string text = refused.screen;
+  for (char& byte : text) byte = byte == '\n' ? ' ' : byte;
+  EXPECT_NE(text.find("position 1 is record 2 of FILES.BAK, whose MoveArea 99 names no area of the new order"),
+            std::string::npos)
+      << refused.screen;
+  ASSERT_TRUE(JournalThere(f));
+
+  WriteBytesTo(f.home / "FILES.BAK", mended);
+  const StartOutcome completed = StartOn(f);
+  EXPECT_EQ(completed.code, 0) << completed.errorLine;
+  EXPECT_TRUE(completed.completed);
+  EXPECT_FALSE(JournalThere(f));
+  EXPECT_EQ(ReadBytesOf(f.home / "FILES.RA").size(), 2u * 168);
+}
+
 // A journal that cannot be trusted: what is done to a real one, left by a
 // crash in the HDR rename pass, and what the refusal says was found.
 struct RefusalCase {
@@ -288,6 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SaveFixture&, const fs::path& journal) {
                       WriteBytesTo(journal, Replaced(ReadBytesOf(journal), "position 1 record 2 area 2",
                                                      "position 1 record 4 area 4"));
+                    }},
+        RefusalCase{"AMoveAreaThatNamesNoAreaOfTheNewOrder", "does not match the disk",
+                    [](SaveFixture& f, const fs::path&) {
+                      // Record 2, at position 1, now names area 99 in FILES.BAK.
+                      std::string bak = ReadBytesOf(f.home / "FILES.BAK");
+                      bak[168 + 107] = 99;
+                      bak[168 + 108] = 0;
+                      WriteBytesTo(f.home / "FILES.BAK", bak);
                     }},
         RefusalCase{"AnotherRaHome", "does not match the disk", [](SaveFixture&, const fs::path&) {},
                     true}),

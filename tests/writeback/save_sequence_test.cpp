@@ -17,6 +17,7 @@
 #include "support/control_bytes.h"
 #include "support/saved_records.h"
 #include "writeback/save_harness.h"
+#include "writeback/start_after_stop.h"
 
 namespace quorvel::writeback_test {
 namespace {
@@ -763,6 +764,69 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   EXPECT_EQ(directorySyncs, 8u);
   EXPECT_GT(lastFlush, lastChange);
   EXPECT_GT(removal, lastFlush);
+}
+
+// A mistake of the program's own before the first change (here a plan that
+// the journal's reader would refuse) is no end of the program: the save goes
+// back to the editor, showing it as an internal error, and nothing changes.
+TEST(SaveSequence, AnInternalErrorBeforeTheFirstChangeGoesBackToTheEditor) {
+  SaveFixture f;
+  const Tree before = ReadTree(f.home);
+  f.savedAt = "not a time";
+  const int code = f.Save({2, 1});
+  EXPECT_NE(code, 0);
+  ASSERT_TRUE(f.wentBack.has_value());
+  EXPECT_EQ(f.wentBack->name, "internal error:");
+  EXPECT_NE(f.wentBack->reason.find("a plan the reader refuses"), std::string::npos) << f.wentBack->reason;
+  const std::string row = f.program->TrimmedRow(23);
+  EXPECT_NE(row.find("Cannot save: internal error: CreateJournal: "), std::string::npos) << row;
+  EXPECT_LE(row.size(), 80u);
+  EXPECT_EQ(f.program->TrimmedRow(25), " Nothing has been changed.  Press any key...");
+  EXPECT_EQ(ReadTree(f.home), before);
+}
+
+// The files a save writes whole, each under its temporary name: the
+// journal, FILES.RDX, USERS.BBS, CONFIG.RA and QUORVEL.MAP.
+const char* const WholeFiles[] = {"QUORVEL.NEW", "FILESRDX.$$$", "USERSBBS.$$$", "CONFIGRA.$$$", "QUORVMAP.$$$"};
+
+// Each is flushed to the disk under its temporary name before the rename
+// that puts it in place, and its directory is flushed after that rename.
+TEST(SaveSequence, EachFileWrittenWholeIsFlushedBeforeItsRenameAndItsDirectoryAfter) {
+  SaveFixture f = UsersAndConfigCrashFixture();
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  for (const char* temp : WholeFiles) {
+    SCOPED_TRACE(temp);
+    const std::string end = std::string("/") + temp;
+    std::size_t flushed = 0, renamed = 0, directory = 0;
+    for (std::size_t i = 0; i < f.log.size(); ++i) {
+      const LoggedOperation& op = f.log[i];
+      const bool rename = op.op == HostOperation::Rename || op.op == HostOperation::RenameReplacing;
+      if (op.op == HostOperation::SyncFile && op.path.ends_with(end)) flushed = i + 1;
+      if (rename && op.path.ends_with(end)) renamed = i + 1;
+      if (op.op == HostOperation::SyncDirectory && renamed != 0 && directory == 0) directory = i + 1;
+    }
+    EXPECT_NE(flushed, 0u);
+    EXPECT_GT(renamed, flushed);
+    EXPECT_GT(directory, renamed);
+    for (const auto& [path, bytes] : ReadTree(f.home)) EXPECT_FALSE(path.ends_with(end)) << path;
+  }
+}
+
+// A writer that fails takes its temporary file away: a failed write of the
+// journal's draft goes back to the editor with the disk as it was, one of
+// the others stops the save.
+TEST(SaveSequence, AFileThatFailsToBeWrittenWholeLeavesNoTemporaryFile) {
+  for (const char* temp : WholeFiles) {
+    SCOPED_TRACE(temp);
+    SaveFixture f = UsersAndConfigCrashFixture();
+    const std::string end = std::string("/") + temp;
+    f.countOnly = [&](HostOperation op, const std::string& path) { return op == HostOperation::Write && path.ends_with(end); };
+    const int code = f.Save(CrashOrder, [](FaultyHostFiles& faulty) { faulty.FailAt(1, ENOSPC); });
+    f.countOnly = {};
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(f.wentBack.has_value(), std::string(temp) == "QUORVEL.NEW") << f.lastDetail;
+    for (const auto& [path, bytes] : ReadTree(f.home)) EXPECT_FALSE(path.ends_with(end)) << path;
+  }
 }
 
 // A hang-up during the save: the save runs to its end, progress lines for

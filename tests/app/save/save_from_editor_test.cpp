@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "demo_ra_system.h"
+#include "doubles/faulty_host_files.h"
 #include "lists/editor_keys.h"
 #include "support/file_protection.h"
 #include "support/in_process_program.h"
@@ -420,6 +422,106 @@ TEST(RefusedSave, AnUnwritableDirectoryTheSaveDoesNotWriteIsNoObstacle) {
     EXPECT_EQ(s.FilesRa(), std::string(168, '\0'));
     EXPECT_TRUE(fs::is_empty(s.fileBase() / kind));
   }
+}
+
+// The lists and every check stand on the FILES.RA that start-up read: one
+// that another program has written since is found at F10 before anything
+// else, and nothing is asked or changed. The same bytes in a file put in
+// its place are no change.
+TEST(RefusedSave, AFilesRaChangedSinceTheStartIsFoundFirst) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& filesRa)> change;
+    bool refused;
+  } cases[] = {
+      {"a byte of a record changed",
+       [](const fs::path& filesRa) {
+         std::fstream file(filesRa, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(168 + 10);
+         file.put('#');
+       },
+       true},
+      {"a record added",
+       [](const fs::path& filesRa) { std::ofstream(filesRa, std::ios::binary | std::ios::app) << std::string(168, 'x'); },
+       true},
+      {"the same bytes in a new file",
+       [](const fs::path& filesRa) {
+         const std::string bytes = SnapshotTree(filesRa.parent_path()).at("FILES.RA");
+         fs::remove(filesRa);
+         std::ofstream(filesRa, std::ios::binary) << bytes;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    InProcessProgram& p = s.Start();
+    TypeKeys(p.device, AllAreas);
+    p.device.Pause([&] { c.change(s.home() / "FILES.RA"); });
+    const auto before = std::make_shared<std::map<std::string, std::string>>();
+    p.device.Pause([&] { *before = SnapshotTree(s.dir.path()); });
+    TypeKeys(p.device, {F10});
+    std::string said;
+    p.device.Pause([&] { said = p.TrimmedRow(PromptRow); });
+    TypeKeys(p.device, {Esc});
+    p.device.Pause([] {});
+    TypeKeys(p.device, {Esc, Plain('y')});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    const std::string refusal = "Cannot save: FILES.RA was changed since Quorvel started";
+    EXPECT_EQ(said.find(refusal) != std::string::npos, c.refused) << said;
+    EXPECT_EQ(said.find("? (y/N)") != std::string::npos, !c.refused) << said;
+    EXPECT_EQ(SnapshotTree(s.dir.path()), *before);
+  }
+}
+
+// A save that fails before its first change (here the journal's writing, on
+// a disk that takes no more) shows why over the save's screen, takes away
+// what it wrote and goes back to the editor with its lists as they were; a
+// second F10 then saves.
+TEST(RefusedSave, AFailureBeforeTheFirstChangeGoesBackToTheEditor) {
+  Session s;
+  const auto before = SnapshotTree(s.dir.path());
+  const std::string oldFilesRa = s.FilesRa();
+  RealHostFiles real;
+  FaultyHostFiles faulty(real);
+  InProcessOptions options;
+  options.variables["RA"] = s.home().string();
+  options.host = &faulty;
+  InProcessProgram p(options);
+  faulty.SetFilter([](HostOperation op, const std::string& path) {
+    return op == HostOperation::Write && path.ends_with("/QUORVEL.NEW");
+  });
+  faulty.FailAt(1, ENOSPC);
+  TypeKeys(p.device, AllAreas);
+  auto editor = std::make_shared<EditorView>();
+  p.device.Pause([&p, editor] { *editor = ViewOf(p.state); });
+  TypeKeys(p.device, {F10, Plain('y')});
+  bool shown = false;
+  p.device.Pause([&] {
+    shown = true;
+    const std::string row = p.TrimmedRow(PromptRow);
+    EXPECT_NE(row.find("Cannot save: write "), std::string::npos) << row;
+    EXPECT_NE(row.find("No space left on device"), std::string::npos) << row;
+    EXPECT_EQ(p.TrimmedRow(HintRow), " Nothing has been changed.  Press any key...");
+    EXPECT_EQ(p.TrimmedRow(1), "");  // the save's screen, no step begun
+    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+  });
+  TypeKeys(p.device, {Down});  // any key, taken whole
+  bool back = false;
+  p.device.Pause([&p, editor, &back] {
+    back = true;
+    EXPECT_EQ(p.TrimmedRow(1), "  Quorvel for RA 2.5 Filebase");
+    EXPECT_TRUE(ViewOf(p.state) == *editor);
+  });
+  TypeKeys(p.device, {F10, Plain('y')});
+  EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  faulty.SetFilter({});
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(back);
+  EXPECT_EQ(p.device.keysLeft(), 0u);
+  EXPECT_EQ(SnapshotTree(s.home()).at("FILES.BAK"), oldFilesRa);
+  EXPECT_FALSE(fs::exists(s.home() / "QUORVEL.JNL"));
+  EXPECT_FALSE(fs::exists(s.home() / "QUORVEL.NEW"));
 }
 
 }  // namespace

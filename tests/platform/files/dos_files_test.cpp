@@ -898,5 +898,88 @@ TEST_F(DosFilesTest, FilesLeftOpenAreReleasedWithTheServices) {
   EXPECT_EQ(closes, 2);
 }
 
+// A file object owns its descriptor: it closes itself when it goes out of
+// scope, once, wherever it has been moved, and also when the services go
+// first.
+TEST_F(DosFilesTest, AFileClosesItselfWhenItGoesOnceWhereverItMoved) {
+  WriteFile(At("FILES.RA"), Pattern(168, 3));
+  long opens = 0;
+  long closes = 0;
+  host.SetFilter([&](HostOperation op, const std::string&) {
+    opens += op == HostOperation::Open;
+    closes += op == HostOperation::Close;
+    return false;
+  });
+  {
+    DosFile file;
+    ASSERT_EQ(files.TryOpenForReading(file, At("FILES.RA"), 168), 0);
+  }
+  EXPECT_EQ(closes, 1);
+  {
+    std::vector<DosFile> moved;
+    DosFile first;
+    ASSERT_EQ(files.TryOpenRecordFile(first, At("FILES.RA"), 168), 0);
+    moved.push_back(std::move(first));
+    EXPECT_FALSE(first.isOpen());  // NOLINT(bugprone-use-after-move): a moved file object holds nothing
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(files.TryOpenForReading(moved.emplace_back(), At("FILES.RA"), 168), 0);
+    }
+    // Records still read through the moved objects, which the vector moved again.
+    std::vector<std::uint8_t> record(168);
+    files.ReadRecord(moved.front(), record);
+    EXPECT_EQ(record, Pattern(168, 3));
+  }
+  EXPECT_EQ(closes, 10);
+  DosFile outlived;
+  {
+    DosFiles scoped(host, environment);
+    ASSERT_EQ(scoped.TryOpenForReading(outlived, At("FILES.RA"), 168), 0);
+  }
+  EXPECT_FALSE(outlived.isOpen());
+  EXPECT_EQ(closes, 11);
+  EXPECT_EQ(opens, closes);
+  host.SetFilter({});  // it counts into this test's locals
+}
+
+// An explicit close reports what the host says; a file closed by the end of
+// its scope, after a failure or a return, reports nothing.
+TEST_F(DosFilesTest, AnExplicitCloseReportsItsFailureAndTheEndOfAScopeDoesNot) {
+  WriteFile(At("USERS.BBS"), Pattern(16, 4));
+  host.SetFilter([](HostOperation op, const std::string&) { return op == HostOperation::Close; });
+  DosFile file;
+  files.CreateRecordFile(file, At("USERS.$$$"), 1);
+  host.FailAt(1, EIO);
+  const FatalError stop = StopOf([&] { files.CloseFile(file); });
+  EXPECT_EQ(stop.code(), DiskWriteError);
+  EXPECT_NE(stop.detail().find("close"), std::string::npos) << stop.detail();
+  EXPECT_FALSE(file.isOpen());
+  host.Reset();
+  host.FailAt(1, EIO);
+  EXPECT_NO_THROW({
+    DosFile left;
+    ASSERT_EQ(files.TryOpenForReading(left, At("USERS.BBS"), 1), 0);
+  });
+  EXPECT_TRUE(host.failed());
+  host.SetFilter({});
+}
+
+// A lock is released by the scope that holds it, whichever way it is left,
+// and stays held while it is moved.
+TEST_F(DosFilesTest, ALockIsReleasedWithItsScopeAndHeldWhileItMoves) {
+  DosFiles other(real, environment);
+  {
+    std::vector<DosDirectoryLock> locks;
+    ASSERT_EQ(files.LockDirectory(locks.emplace_back(), root), DirectoryLockOutcome::Locked);
+    for (int i = 0; i < 8; ++i) {
+      fs::create_directory(At("D" + std::to_string(i)));
+      ASSERT_EQ(files.LockDirectory(locks.emplace_back(), At("D" + std::to_string(i))), DirectoryLockOutcome::Locked);
+    }
+    DosDirectoryLock probe;
+    EXPECT_EQ(other.LockDirectory(probe, root), DirectoryLockOutcome::HeldElsewhere);
+  }
+  DosDirectoryLock probe;
+  EXPECT_EQ(other.LockDirectory(probe, root), DirectoryLockOutcome::Locked);
+}
+
 }  // namespace
 }  // namespace quorvel
