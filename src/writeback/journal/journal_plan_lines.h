@@ -85,10 +85,10 @@ MeasuredFields Measured(Description&& description) {
   return fields;
 }
 
-// The plan's lines, in their order, after the journal's first line. `Plan`
-// is SavePlan for the reader and const SavePlan for the writer and judge.
+// "home", "filebase", "numbered" and "filesrdx": where the save works and
+// how FILES.RA numbers its areas.
 template <typename Io, typename Plan>
-void PlanLines(Io& io, Plan& plan) {
+void WhereLines(Io& io, Plan& plan) {
   io.Line("home", "home", [&](auto& f) { f.OptionalName(plan.raHome); });
   io.Rule([&]() -> std::optional<std::string> {
     if (plan.raHome.empty() || plan.raHome.back() == '\\') return std::nullopt;
@@ -105,6 +105,11 @@ void PlanLines(Io& io, Plan& plan) {
     if (!plan.filesRdxThere || plan.numbersAreas) return std::nullopt;
     return "a FILES.RDX kept, yet FILES.RA numbers no area";
   });
+}
+
+// "positions N", then "position k" for each: the new order.
+template <typename Io, typename Plan>
+void PositionLines(Io& io, Plan& plan) {
   io.Line("positions", "positions", [&](auto& f) { f.Size(plan.positions, MaxPositions, "count of positions"); });
   io.Rule([&]() -> std::optional<std::string> {
     if (plan.positions.size() <= MaxPositions) return std::nullopt;
@@ -154,6 +159,12 @@ void PlanLines(Io& io, Plan& plan) {
       return std::nullopt;
     });
   }
+}
+
+// "saved", "users" and "failedscan": the time of the save and the other RA
+// files it rewrites.
+template <typename Io, typename Plan>
+void OtherFileLines(Io& io, Plan& plan) {
   io.Line("saved", "saved", [&](auto& f) { f.Raw(plan.savedAt, 2); });
   io.Rule([&]() -> std::optional<std::string> {
     if (IsSavedAt(plan.savedAt)) return std::nullopt;
@@ -202,6 +213,15 @@ void PlanLines(Io& io, Plan& plan) {
     }
     return std::nullopt;
   });
+}
+
+// The plan's lines, in their order, after the journal's first line. `Plan`
+// is SavePlan for the reader and const SavePlan for the writer and judge.
+template <typename Io, typename Plan>
+void PlanLines(Io& io, Plan& plan) {
+  WhereLines(io, plan);
+  PositionLines(io, plan);
+  OtherFileLines(io, plan);
 }
 
 }  // namespace quorvel::journal_fields
