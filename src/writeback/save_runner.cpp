@@ -100,7 +100,7 @@ bool ChangedNothing(Walk& walk, const SaveStepRow& row) {
 // Walks the rows the journal does not count done. A failure that changed
 // nothing is given back when `changedNothingGoesBack`, else thrown on.
 Problem WalkTable(Walk& walk, bool changedNothingGoesBack) {
-  SaveRun& run = walk.run();
+  const SaveRun& run = walk.run();
   for (const SaveStepRow& row : SaveTable()) {
     if (!Applies(row, run.plan) || run.Journal().CountsDone(row)) continue;
     try {

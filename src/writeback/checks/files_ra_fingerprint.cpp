@@ -13,7 +13,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::size_t BlockSize = 256 * 1024;
+constexpr std::size_t BlockSize = std::size_t{256} * 1024;
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-Problem CheckAreaReferences(CheckContext& context) {
+Problem CheckAreaReferences(CheckContext& context) {  // cppcheck-suppress constParameter ; the one signature of the checks
   const std::optional<MoveAreaThatCannotFollow> fault =
       FindMoveAreaThatCannotFollowIn(context.areas, context.plan(), context.save.numbers);
   if (!fault) return std::nullopt;

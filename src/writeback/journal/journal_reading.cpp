@@ -283,8 +283,8 @@ class JournalReader {
       }
       return fields_[next_++];
     }
-    void Fail(std::string what) {
-      if (!probing_) reader_.Fail(std::move(what));
+    void Fail(const std::string& what) {
+      if (!probing_) reader_.Fail(what);
       ok = false;
     }
     // Whether the rest of the line has the form `alternative` describes:

@@ -185,8 +185,12 @@ Problem RenamePassResumes(ResumeCheck& check, const SaveStepRow& row) {
     const std::string backupName = BackupNameOf(name);
     const bool live = reading.Live(name) != nullptr;
     const bool moved = reading.BackupOf(name) != nullptr;
-    if (over && !moved) return Because(directory + name + " was moved to " + backupName + ", which is missing");
-    if (!live && !moved) return Because("neither " + directory + name + " nor its backup " + backupName + " is there");
+    if (over && !moved) {
+      return Because(directory + name + " was moved to " + backupName + ", which is missing");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
+    }
+    if (!live && !moved) {
+      return Because("neither " + directory + name + " nor its backup " + backupName + " is there");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
+    }
   }
   return std::nullopt;
 }
