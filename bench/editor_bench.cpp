@@ -139,10 +139,10 @@ void BM_AddSelected9999(benchmark::State& bench) {
   for (auto _ : bench) {
     ResetForAdd(state);
     const auto start = Clock::now();
-    AddSelected(state);
+    const EditOutcome outcome = AddSelected(state, session.console.LastRow());
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     bench.SetIterationTime(times.back());
-    if (state.NewList.Count != MaxSlots || device.bells() != 0) {
+    if (state.NewList.Count != MaxSlots || outcome.bells != 0) {
       bench.SkipWithError("AddSelected did not add all 9999 areas");
       return;
     }
@@ -160,15 +160,15 @@ void BM_DeleteSelected9999(benchmark::State& bench) {
   std::vector<double> times;
   for (auto _ : bench) {
     ResetForAdd(state);
-    AddSelected(state);
+    AddSelected(state, session.console.LastRow());
     // Every area selected, the Cursor on the dummy.
     std::fill(state.NewList.Marks.begin() + 1, state.NewList.Marks.begin() + MaxSlots, MarkSelected);
     state.ActivePane = 2;
     const auto start = Clock::now();
-    DeleteSelected(state);
+    const EditOutcome outcome = DeleteSelected(state);
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     bench.SetIterationTime(times.back());
-    if (state.NewList.Count != 1 || state.OldList.Marks[MaxSlots - 1] != MarkNone || device.bells() != 0) {
+    if (state.NewList.Count != 1 || state.OldList.Marks[MaxSlots - 1] != MarkNone || outcome.bells != 0) {
       bench.SkipWithError("DeleteSelected did not remove all 9999 areas");
       return;
     }

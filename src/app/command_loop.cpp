@@ -1,71 +1,31 @@
 #include "app/command_loop.h"
 
-#include <optional>
+#include <string>
 
 #include "app/editor_screen.h"
-#include "app/save/save_decision.h"
+#include "app/key_table.h"
 #include "app/save/save_locks.h"
 #include "app/save/save_screen.h"
-#include "lists/list_editing.h"
-#include "platform/console/pc_keys.h"
-#include "app/prompts.h"
-#include "writeback/save_plan.h"
-#include "writeback/semaphores.h"
 
 namespace quorvel {
 
 namespace {
 
-enum class LoopEnd { None, Saved, Aborted };
-
-LoopEnd DispatchExtended(ProgramState& state, EditorScreen& screen, std::uint8_t scanCode,
-                         std::optional<PlannedSave>& plan) {
-  switch (scanCode) {
-    case ScanF1: screen.ShowHelp(); break;
-    case ScanF2:
-      if (state.ActivePane == 1) MakeSemaphores(state, state);
-      break;
-    case ScanF8: ClearMarks(state); break;
-    case ScanF10: {
-      PlannedSave made;
-      switch (DecideSave(state, &made)) {
-        case SaveDecision::BackToEditor: break;
-        case SaveDecision::Save: plan = std::move(made); return LoopEnd::Saved;
-        case SaveDecision::NothingToSave: return LoopEnd::Aborted;
-      }
-      break;
-    }
-    case ScanHome: MoveCursorHome(state); break;
-    case ScanUp: MoveCursorUp(state); break;
-    case ScanPgUp: MoveCursorPageUp(state); break;
-    case ScanLeft: state.ActivePane = 1; break;
-    case ScanRight: state.ActivePane = 2; break;
-    case ScanEnd: MoveCursorEnd(state); break;
-    case ScanDown: MoveCursorDown(state); break;
-    case ScanPgDn: MoveCursorPageDown(state); break;
-    case ScanIns: InsertEmpty(state); break;
-    case ScanDel: DeleteSelected(state); break;
-    default: break;
-  }
-  return LoopEnd::None;
+// Bells are byte 7 written to the console; two or three of them as one text.
+void RingBells(TextConsole& console, int count) {
+  if (count > 0) console.WriteText(std::string(static_cast<std::size_t>(count), '\a'));
 }
 
-LoopEnd DispatchPlain(ProgramState& state, EditorScreen& screen, std::uint8_t code) {
-  switch (code) {
-    case KeyBackspace: AskInsertCount(state); break;
-    case KeyTab: screen.ShowDetail(); break;
-    case KeyEnter: AddSelected(state); break;
-    case KeyEsc:
-      if (AskAbort(state)) return LoopEnd::Aborted;
-      break;
-    case KeySpace:
-      ToggleMarkAtCursor(state);
-      MoveCursorDown(state);
-      break;
-    case KeyPlus: MarkAll(state); break;
-    default: break;
-  }
-  return LoopEnd::None;
+// The key's row says what it does in the active pane: a bell first, or only
+// a bell, or nothing; then its action runs and the loop rings the bells the
+// action asks for.
+void RunKey(KeySession& session, const KeyRow& row) {
+  TextConsole& console = session.state.Console;
+  const PaneRule rule = session.state.ActivePane == 1 ? row.left : row.right;
+  if (rule == PaneRule::Nothing) return;
+  if (rule == PaneRule::BellThenActs || rule == PaneRule::BellOnly) RingBells(console, 1);
+  if (rule == PaneRule::BellOnly) return;
+  RingBells(console, row.action(session));
 }
 
 }  // namespace
@@ -73,14 +33,13 @@ LoopEnd DispatchPlain(ProgramState& state, EditorScreen& screen, std::uint8_t co
 void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
   EditorScreen screen(state);
-  std::optional<PlannedSave> plan;
   for (;;) {
-    LoopEnd end = LoopEnd::None;
-    while (end == LoopEnd::None) {
+    KeySession session{.state = state, .screen = screen, .end = LoopEnd::None, .plan = std::nullopt};
+    while (session.end == LoopEnd::None) {
       screen.Draw();
-      const std::uint8_t code = screen.ReadKeyCode();
-      end = code == 0 ? DispatchExtended(state, screen, console.ReadKeyCode(), plan)
-                      : DispatchPlain(state, screen, code);
+      KeyCode key{.code = screen.ReadKeyCode()};
+      if (key.code == 0) key.scan = console.ReadKeyCode();
+      if (const KeyRow* row = FindKeyRow(key)) RunKey(session, *row);
     }
 
     // Both ways out leave the cursor at the start of a blank bottom row.
@@ -88,8 +47,8 @@ void CommandLoop(ProgramState& state) {
     console.CurrentAttr = 7;
     console.ClearToLineEnd();
 
-    if (end != LoopEnd::Saved) return;
-    const bool saved = !SaveOnScreen(state, *plan);
+    if (session.end != LoopEnd::Saved) return;
+    const bool saved = !SaveOnScreen(state, *session.plan);
     ReleaseSaveLocks(state);
     // A save that stopped before its first change has shown why: the lists
     // are as they were, and the editor goes on.

@@ -1,5 +1,6 @@
 #include "app/editor_screen.h"
 
+#include "app/key_table.h"
 #include "lists/list_editing.h"
 #include "screen/detail_window.h"
 #include "screen/help_window.h"
@@ -14,12 +15,12 @@ void EditorScreen::Draw() {
     KeepCursorInView(state_.NewList, lastRow);
   }
   drawnLastRow_ = lastRow;
-  DrawMainScreen(state_.Console, state_);
+  DrawMainScreen(state_.Console, state_, KeyHints());
 }
 
 void EditorScreen::Redraw() {
   Draw();
-  if (open_ == Window::Help) DrawHelpWindow(state_.Console);
+  if (open_ == Window::Help) DrawHelpWindow(state_.Console, HelpLines());
   if (open_ == Window::Detail) DrawDetailWindow(state_.Console, state_);
 }
 
@@ -36,7 +37,7 @@ void EditorScreen::ShowWindow(Window window) {
   } closed{open_};
   open_ = window;
   if (window == Window::Help) {
-    ShowHelpWindow(state_.Console);
+    ShowHelpWindow(state_.Console, HelpLines());
   } else {
     ShowDetailWindow(state_.Console, state_);
   }

@@ -3,11 +3,11 @@
 // passed by reference: a test runs a whole program in-process by building one
 // over an in-memory console and a fault-injecting file layer. The editor's
 // lists and RA's files are its two parts; the layers below see only the part
-// they work on.
+// they work on, and only the program itself holds the console.
 
 #include <vector>
 
-#include "lists/editor_state.h"
+#include "areas/area_list.h"
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/dos_files.h"
 #include "platform/program_environment.h"
@@ -16,10 +16,11 @@
 
 namespace quorvel {
 
-struct ProgramState : EditorState, RaFiles {
+struct ProgramState : AreaLists, RaFiles {
   ProgramState(TextConsole& console, DosFiles& files, const ProgramEnvironment& environment)
-      : EditorState(console), RaFiles(files), Environment(environment) {}
+      : RaFiles(files), Console(console), Environment(environment) {}
 
+  TextConsole& Console;
   const ProgramEnvironment& Environment;
   // Held on the RA home from start-up to the end of the run.
   DosDirectoryLock HomeLock;

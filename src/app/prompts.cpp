@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/key_table.h"
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
 #include "platform/hex_digit.h"
 #include "platform/console/pc_keys.h"
 #include "screen/help_window.h"
-#include "screen/main_screen.h"
+#include "screen/key_hints.h"
 #include "screen/prompt_row.h"
 
 namespace quorvel {
@@ -41,7 +42,7 @@ std::optional<std::int64_t> ParseCount(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool AskAbort(EditorState& state) {
+bool AskAbort(ProgramState& state) {
   TextConsole& console = state.Console;
   DrawPromptRow(console);
   console.WriteText("Abort ? (Y/n)  ");
@@ -73,7 +74,7 @@ std::string SaveQuestion(const AreaLists& lists) {
   return "Save the new order of " + std::to_string(kept) + " areas ? (y/N)";
 }
 
-bool AskSave(EditorState& state, std::string_view question, std::string_view fileBase) {
+bool AskSave(ProgramState& state, std::string_view question, std::string_view fileBase) {
   TextConsole& console = state.Console;
   DrawFileBaseRow(console, fileBase);
   DrawPromptRow(console);
@@ -94,18 +95,18 @@ bool AskSave(EditorState& state, std::string_view question, std::string_view fil
     if (code == 'n' || code == 'N' || code == KeyEsc || code == KeyEnter) break;
   }
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  DrawKeyHints(console);
+  DrawKeyHints(console, KeyHints());
   return save;
 }
 
-void ShowNothingToSave(EditorState& state) {
+void ShowNothingToSave(ProgramState& state) {
   TextConsole& console = state.Console;
   DrawPromptRow(console);
   console.WriteText("The new order is the old one: nothing to save.");
   WaitForKey(console);
 }
 
-void AskInsertCount(EditorState& state) {
+void AskInsertCount(ProgramState& state) {
   TextConsole& console = state.Console;
   const int room = MaxSlots - state.NewList.Count;
   DrawPromptRow(console);
@@ -126,10 +127,7 @@ void AskInsertCount(EditorState& state) {
   }
   // The empty areas go into NewList whichever pane is active, without the
   // bell of Ins in the left pane.
-  const std::uint8_t remembered = state.ActivePane;
-  state.ActivePane = 2;
-  InsertEmptyRun(state, static_cast<std::uint16_t>(*count));
-  state.ActivePane = remembered;
+  InsertEmptyRun(state, static_cast<std::uint16_t>(*count), console.LastRow());
 }
 
 }  // namespace quorvel

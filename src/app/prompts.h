@@ -8,18 +8,18 @@
 #include <string>
 #include <string_view>
 
-#include "lists/editor_state.h"
+#include "app/program_state.h"
 
 namespace quorvel {
 
 // "Abort ? (Y/n)": waits for N, Y, n or y and echoes it upper-cased. True
 // when the answer is Y.
-bool AskAbort(EditorState& state);
+bool AskAbort(ProgramState& state);
 
 // Offers the free room of NewList, reads a line and inserts that many empty
 // areas at the NewList Cursor; any other answer is refused with a message
 // that waits for one key byte.
-void AskInsertCount(EditorState& state);
+void AskInsertCount(ProgramState& state);
 
 // The question F10 asks before every save, by what the new list holds:
 // "The new list holds no area: all <n> areas will be dropped. Save ? (y/N)"
@@ -32,11 +32,11 @@ std::string SaveQuestion(const AreaLists& lists);
 // save writes (" File base: <fileBase>"); the key hints come back after the
 // answer. True for y or Y; false for n, N, Esc and Enter. Every other key
 // is ignored, an extended key whole.
-bool AskSave(EditorState& state, std::string_view question, std::string_view fileBase);
+bool AskSave(ProgramState& state, std::string_view question, std::string_view fileBase);
 
 // "The new order is the old one: nothing to save." on the prompt row, until
 // a key is pressed.
-void ShowNothingToSave(EditorState& state);
+void ShowNothingToSave(ProgramState& state);
 
 // The typed count as a whole number: leading blanks, an optional sign, then
 // decimal digits or $ and hexadecimal digits, and nothing after them. No

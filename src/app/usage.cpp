@@ -1,15 +1,18 @@
 #include "app/usage.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
+#include "app/key_table.h"
 #include "program_version.h"
 
 namespace quorvel {
 
 namespace {
 
-// Kept within 80 columns. The keys are those of the help window, in one table.
-constexpr std::string_view UsageBody = R"(re-orders the file areas of an RA 2.5 file base.
+// Kept within 80 columns: the keys' lines too, which break their own lines.
+constexpr std::string_view UsageStart = R"(re-orders the file areas of an RA 2.5 file base.
 
 Usage: quorvel [BIOS]
        quorvel -h | --help | --version
@@ -43,27 +46,10 @@ Switch:
   Every other argument is ignored.
 
 Keys:
-  Left, Right             switch between the old (left) and new (right) list
-  Up, Down, PgUp, PgDn,   move the cursor (PgUp and PgDn by 20 entries)
-  Home, End
-  Space                   select or unselect the area at the cursor, move down
-  +                       select every entry of the active list that can be
-                          marked
-  Enter                   add the selected areas of the left list at the
-                          cursor of the right list
-  Ins                     insert an empty area at the cursor of the right list
-  Backspace               insert a number of empty areas (asks how many)
-  Del                     delete the selected entries of the right list
-  F8                      clear the selection of the active list
-  Tab                     details of the area at the cursor
-  F1                      help
-  F2                      make semaphore files (!.n) in the directories of
-                          the selected areas of the left list
-  F10                     save the new order and quit (asks first, and shows
-                          the file base it writes in)
-  Esc                     quit without saving (asks Y/n)
-  Ctrl-C                  stop at once (Ctrl-Break)
+)";
 
+// The keys come from the key table; the exit codes follow them.
+constexpr std::string_view UsageEnd = R"(
 Exit codes:
   0                       normal end, also after completing an interrupted
                           save
@@ -84,9 +70,45 @@ Exit codes:
 See quorvel(1).
 )";
 
+// A key's names from column 3, what it does from column 27; the lines of
+// either side stand beside each other.
+constexpr std::size_t TextColumn = 26;
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.empty()) return lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+std::string KeysUsage() {
+  std::string text;
+  for (const KeyRow& row : KeyRows()) {
+    const std::vector<std::string_view> keys = Lines(row.usage.keys);
+    const std::vector<std::string_view> does = Lines(row.usage.text);
+    for (std::size_t i = 0; i < std::max(keys.size(), does.size()); ++i) {
+      std::string line = "  ";
+      if (i < keys.size()) line += keys[i];
+      if (i < does.size()) {
+        line.resize(std::max(TextColumn, line.size() + 1), ' ');
+        line += does[i];
+      }
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string UsageText() { return "quorvel " + std::string(ProgramVersion) + " - " + std::string(UsageBody); }
+std::string UsageText() {
+  return "quorvel " + std::string(ProgramVersion) + " - " + std::string(UsageStart) + KeysUsage() +
+         std::string(UsageEnd);
+}
 
 std::string VersionText() { return "quorvel " + std::string(ProgramVersion) + "\n"; }
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <string>
 #include <vector>
-
 
 namespace quorvel {
 
@@ -13,10 +11,6 @@ namespace {
 
 // Every slot value, record numbers and the two special values alike.
 using SlotSet = std::bitset<0x10000>;
-
-void Bells(EditorState& state, int count) {
-  state.Console.WriteText(std::string(static_cast<std::size_t>(count), '\a'));
-}
 
 // The last visible entry is Top + LastRow - 6: a Cursor below it becomes the
 // bottom visible row.
@@ -40,11 +34,10 @@ void OpenGapAtCursor(AreaList& list, std::uint16_t count) {
   std::copy_backward(first, last, last + count);
 }
 
-void MoveNewListCursorDown(EditorState& state) {
-  const std::uint8_t remembered = state.ActivePane;
-  state.ActivePane = 2;
-  MoveCursorDown(state);
-  state.ActivePane = remembered;
+// MoveCursorDown on `list`, whichever pane is active.
+void MoveCursorDownIn(AreaList& list, int lastRow) {
+  if (list.Cursor < list.Count) ++list.Cursor;
+  ScrollDownToCursor(list, lastRow);
 }
 
 // Opens a gap of `count` slots at the NewList Cursor for the caller to fill,
@@ -53,52 +46,82 @@ void MoveNewListCursorDown(EditorState& state) {
 // on the same entry, `count` indices further down. The NewList Cursor never
 // stands beyond the dummy (DeleteSelected brings it back), so the run always
 // lands inside the list. Returns the gap's start.
-std::vector<std::uint16_t>::iterator InsertRunAtCursor(EditorState& state, std::uint16_t count) {
-  AreaList& list = state.NewList;
+std::vector<std::uint16_t>::iterator InsertRunAtCursor(AreaList& list, std::uint16_t count,
+                                                       int lastRow) {
   const auto gap = list.Slots.begin() + list.Cursor;
   if (count == 0) return gap;
   OpenGapAtCursor(list, count);
   list.Count = static_cast<std::uint16_t>(list.Count + count);
   list.Cursor = static_cast<std::uint16_t>(list.Cursor + count);
-  ScrollDownToCursor(list, state.Console.LastRow());
+  ScrollDownToCursor(list, lastRow);
   return gap;
+}
+
+// Del with entries selected. One compacting pass gives what deleting the
+// selected entries one by one from the end gives: the kept entries close up
+// in their order, a selected dummy stays with one bell, and every mark up to
+// the old Count ends as MarkNone (each removal leaves behind the dummy's
+// mark, which the dummy's own turn, the first, has already cleared).
+EditOutcome DeleteMarked(AreaLists& lists) {
+  AreaList& oldList = lists.OldList;
+  AreaList& newList = lists.NewList;
+  const std::uint16_t startCount = newList.Count;
+  SlotSet removed;
+  std::uint16_t kept = 0;
+  EditOutcome outcome;
+  for (std::uint16_t i = 1; i <= startCount; ++i) {
+    const std::uint16_t slot = newList.Slots[i];
+    if (newList.Marks[i] == MarkSelected && slot != SlotLastDummy) {
+      removed.set(slot);
+      continue;
+    }
+    if (newList.Marks[i] == MarkSelected) {
+      ++outcome.refused;
+      ++outcome.bells;
+    }
+    newList.Slots[++kept] = slot;
+  }
+  outcome.deleted = static_cast<std::uint16_t>(startCount - kept);
+  std::fill(newList.Marks.begin() + 1, newList.Marks.begin() + startCount + 1, MarkNone);
+  newList.Count = kept;
+  // Deleting an area re-opens it in the left pane.
+  for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+    if (removed.test(oldList.Slots[i])) oldList.Marks[i] = MarkNone;
+  }
+  return outcome;
 }
 
 }  // namespace
 
-void MoveCursorDown(EditorState& state) {
-  AreaList& list = ActiveList(state);
-  if (list.Cursor < list.Count) ++list.Cursor;
-  ScrollDownToCursor(list, state.Console.LastRow());
-}
+void MoveCursorDown(AreaLists& lists, int lastRow) { MoveCursorDownIn(ActiveList(lists), lastRow); }
 
-void MoveCursorUp(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void MoveCursorUp(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   if (list.Cursor > 1) --list.Cursor;
   ScrollUpToCursor(list);
 }
 
-void MoveCursorPageUp(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void MoveCursorPageUp(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   list.Cursor = list.Cursor > PageStep ? static_cast<std::uint16_t>(list.Cursor - PageStep) : 1;
   ScrollUpToCursor(list);
 }
 
-void MoveCursorPageDown(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void MoveCursorPageDown(AreaLists& lists, int lastRow) {
+  AreaList& list = ActiveList(lists);
   list.Cursor = static_cast<std::uint16_t>(std::min<int>(list.Cursor + PageStep, list.Count));
-  ScrollDownToCursor(list, state.Console.LastRow());
+  ScrollDownToCursor(list, lastRow);
 }
 
-void MoveCursorHome(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void MoveCursorHome(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   list.Cursor = 1;
   list.Top = 1;
 }
 
-void MoveCursorEnd(EditorState& state) {
-  ActiveList(state).Cursor = ActiveList(state).Count;
-  MoveCursorDown(state);
+void MoveCursorEnd(AreaLists& lists, int lastRow) {
+  ActiveList(lists).Cursor = ActiveList(lists).Count;
+  MoveCursorDown(lists, lastRow);
 }
 
 void KeepCursorInView(AreaList& list, int lastRow) {
@@ -106,9 +129,9 @@ void KeepCursorInView(AreaList& list, int lastRow) {
   ScrollUpToCursor(list);
 }
 
-AddResult AddEntry(EditorState& state, std::uint16_t oldIndex) {
-  AreaList& oldList = state.OldList;
-  AreaList& newList = state.NewList;
+AddResult AddEntry(AreaLists& lists, std::uint16_t oldIndex, int lastRow) {
+  AreaList& oldList = lists.OldList;
+  AreaList& newList = lists.NewList;
   if (newList.Count + 1 > MaxSlots) return AddResult::Full;
   if (oldList.Marks[oldIndex] == MarkTaken) return AddResult::Refused;
   const std::uint16_t area = oldList.Slots[oldIndex];
@@ -120,14 +143,14 @@ AddResult AddEntry(EditorState& state, std::uint16_t oldIndex) {
   newList.Slots[newList.Cursor] = area;
   ++newList.Count;
   oldList.Marks[oldIndex] = MarkTaken;
-  MoveNewListCursorDown(state);
+  MoveCursorDownIn(newList, lastRow);
   return AddResult::Added;
 }
 
-void AddSelected(EditorState& state) {
-  if (state.ActivePane == 2) Bells(state, 1);
-  AreaList& oldList = state.OldList;
-  AreaList& newList = state.NewList;
+EditOutcome AddSelected(AreaLists& lists, int lastRow) {
+  AreaList& oldList = lists.OldList;
+  AreaList& newList = lists.NewList;
+  EditOutcome outcome;
 
   // The selected areas are collected first and go in with one shift of the
   // rest of NewList. A set of the slots already there stands in for the
@@ -144,29 +167,39 @@ void AddSelected(EditorState& state) {
     anySelected = true;
     if (added == room) {
       // Full: this and the later selected entries keep their mark.
-      Bells(state, 2);
+      outcome.full = true;
+      outcome.bells += 2;
       break;
     }
     const std::uint16_t area = oldList.Slots[i];
     if (inNewList.test(area)) {
-      Bells(state, 1);
+      ++outcome.refused;
+      ++outcome.bells;
       continue;
     }
     inNewList.set(area);
     run[added++] = area;
     oldList.Marks[i] = MarkTaken;
   }
-  std::copy(run.begin(), run.begin() + added, InsertRunAtCursor(state, added));
+  std::copy(run.begin(), run.begin() + added, InsertRunAtCursor(newList, added, lastRow));
+  outcome.added = added;
 
-  if (!anySelected) AddEntry(state, oldList.Cursor);
+  if (!anySelected) {
+    // The Cursor entry's refusal is silent.
+    switch (AddEntry(lists, oldList.Cursor, lastRow)) {
+      case AddResult::Added: outcome.added = 1; break;
+      case AddResult::Full: outcome.full = true; break;
+      case AddResult::Refused: outcome.refused = 1; break;
+    }
+  }
+  return outcome;
 }
 
-void DeleteEntry(EditorState& state, std::uint16_t newIndex) {
-  AreaList& oldList = state.OldList;
-  AreaList& newList = state.NewList;
+EditOutcome DeleteEntry(AreaLists& lists, std::uint16_t newIndex) {
+  AreaList& oldList = lists.OldList;
+  AreaList& newList = lists.NewList;
   if (newIndex > newList.Count || newList.Slots[newIndex] == SlotLastDummy) {
-    Bells(state, 1);
-    return;
+    return EditOutcome{.refused = 1, .bells = 1};
   }
   const std::uint16_t area = newList.Slots[newIndex];
   for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
@@ -177,70 +210,39 @@ void DeleteEntry(EditorState& state, std::uint16_t newIndex) {
   std::copy(newList.Marks.begin() + newIndex + 1, newList.Marks.begin() + newList.Count + 1,
             newList.Marks.begin() + newIndex);
   --newList.Count;
+  return EditOutcome{.deleted = 1};
 }
 
-void DeleteSelected(EditorState& state) {
-  AreaList& newList = state.NewList;
-  if (state.ActivePane == 1 || newList.Count == 0) {
-    Bells(state, 1);
-    return;
-  }
+EditOutcome DeleteSelected(AreaLists& lists) {
+  AreaList& newList = lists.NewList;
+  // Not even the dummy: nothing that could be deleted.
+  if (newList.Count == 0) return EditOutcome{.bells = 1};
 
-  const std::uint16_t startCount = newList.Count;
   bool anySelected = false;
-  for (std::uint16_t i = 1; i <= startCount && !anySelected; ++i) {
+  for (std::uint16_t i = 1; i <= newList.Count && !anySelected; ++i) {
     anySelected = newList.Marks[i] == MarkSelected;
   }
-
-  if (anySelected) {
-    // One compacting pass gives what deleting the selected entries one by
-    // one from the end gives: the kept entries close up in their order, a
-    // selected dummy stays with one bell, and every mark up to the old Count
-    // ends as MarkNone (each removal leaves behind the dummy's mark, which
-    // the dummy's own turn, the first, has already cleared).
-    SlotSet removed;
-    std::uint16_t kept = 0;
-    for (std::uint16_t i = 1; i <= startCount; ++i) {
-      const std::uint16_t slot = newList.Slots[i];
-      if (newList.Marks[i] == MarkSelected && slot != SlotLastDummy) {
-        removed.set(slot);
-        continue;
-      }
-      if (newList.Marks[i] == MarkSelected) Bells(state, 1);
-      newList.Slots[++kept] = slot;
-    }
-    std::fill(newList.Marks.begin() + 1, newList.Marks.begin() + startCount + 1, MarkNone);
-    newList.Count = kept;
-    // Deleting an area re-opens it in the left pane.
-    AreaList& oldList = state.OldList;
-    for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
-      if (removed.test(oldList.Slots[i])) oldList.Marks[i] = MarkNone;
-    }
-  } else {
-    DeleteEntry(state, newList.Cursor);
-  }
+  const EditOutcome outcome = anySelected ? DeleteMarked(lists) : DeleteEntry(lists, newList.Cursor);
 
   // A Cursor left beyond the dummy would make the next add or insert land
   // after it, outside what a save writes: bring it back onto the dummy.
   if (newList.Cursor > newList.Count) newList.Cursor = newList.Count;
   if (newList.Cursor < newList.Top) newList.Top = newList.Cursor;
+  return outcome;
 }
 
-void InsertEmpty(EditorState& state) {
-  if (state.ActivePane == 1) Bells(state, 1);
-  AreaList& newList = state.NewList;
-  if (newList.Count >= MaxSlots) {
-    Bells(state, 3);
-    return;
-  }
+EditOutcome InsertEmpty(AreaLists& lists, int lastRow) {
+  AreaList& newList = lists.NewList;
+  if (newList.Count >= MaxSlots) return EditOutcome{.full = true, .bells = 3};
   OpenGapAtCursor(newList, 1);
   ++newList.Count;
   newList.Slots[newList.Cursor] = SlotEmpty;
-  MoveNewListCursorDown(state);
+  MoveCursorDownIn(newList, lastRow);
+  return EditOutcome{.added = 1};
 }
 
-void InsertEmptyRun(EditorState& state, std::uint16_t count) {
-  std::fill_n(InsertRunAtCursor(state, count), count, SlotEmpty);
+void InsertEmptyRun(AreaLists& lists, std::uint16_t count, int lastRow) {
+  std::fill_n(InsertRunAtCursor(lists.NewList, count, lastRow), count, SlotEmpty);
 }
 
 void ToggleMark(std::uint8_t& mark) {
@@ -251,18 +253,18 @@ void ToggleMark(std::uint8_t& mark) {
   }
 }
 
-void ToggleMarkAtCursor(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void ToggleMarkAtCursor(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   if (list.Cursor <= list.Count) ToggleMark(list.Marks[list.Cursor]);
 }
 
-void ClearMarks(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void ClearMarks(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   std::fill(list.Marks.begin() + 1, list.Marks.begin() + list.Count + 1, MarkNone);
 }
 
-void MarkAll(EditorState& state) {
-  AreaList& list = ActiveList(state);
+void MarkAll(AreaLists& lists) {
+  AreaList& list = ActiveList(lists);
   for (std::uint16_t i = 1; i <= list.Count; ++i) {
     if (list.Marks[i] == MarkNone && list.Slots[i] != SlotLastDummy) list.Marks[i] = MarkSelected;
   }

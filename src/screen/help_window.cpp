@@ -1,6 +1,5 @@
 #include "screen/help_window.h"
 
-#include <array>
 #include <string>
 
 #include "screen/window_box.h"
@@ -11,28 +10,13 @@ namespace {
 
 constexpr std::uint8_t HelpAttr = 49;  // blue on cyan
 constexpr int BoxWidth = 38;
-constexpr int TopRow = 6;
-constexpr int SeparatorRow = 14;
-constexpr int BottomRow = 18;
 constexpr int TextOffset = 2;  // from the left border
 
-struct HelpLine {
-  int row;
-  const char* text;
-};
-
-constexpr std::array<HelpLine, 10> HelpLines{{
-    {7, "Arrow Keys: Move"},
-    {8, "Space     : Mark/Unmark at Cursor"},
-    {9, "F8        : Unmark all"},
-    {10, "Tab       : Full data"},
-    {11, "Enter     : Add file area(s)"},
-    {12, "Ins       : Insert an empty area"},
-    {13, "Del       : Delete entries"},
-    {15, "F2        : Make Semaphores"},
-    {16, "Esc       : Exit without save"},
-    {17, "F10       : Save and exit"},
-}};
+std::string LineText(const HelpLine& line) {
+  std::string text(line.keys);
+  text.resize(HelpKeyWidth, ' ');
+  return text + ": " + std::string(line.text);
+}
 
 }  // namespace
 
@@ -41,12 +25,12 @@ void WaitForKey(TextConsole& console) {
   if (console.KeyWaiting()) console.ReadKeyCode();
 }
 
-void ShowHelpWindow(TextConsole& console) {
-  DrawHelpWindow(console);
+void ShowHelpWindow(TextConsole& console, std::span<const HelpLine> lines) {
+  DrawHelpWindow(console, lines);
   WaitForKey(console);
 }
 
-void DrawHelpWindow(TextConsole& console) {
+void DrawHelpWindow(TextConsole& console, std::span<const HelpLine> lines) {
   // The box has fixed rows; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
   // cursor happens to stand.
@@ -61,16 +45,20 @@ void DrawHelpWindow(TextConsole& console) {
     console.WriteText(text);
   };
   const char line = static_cast<char>(196);
-  drawRow(TopRow, BoxRow(leftColumn, rightColumn, 218, line, 191));
-  for (const HelpLine& help : HelpLines) {
-    if (help.row == 15) drawRow(SeparatorRow, BoxRow(leftColumn, rightColumn, 195, line, 180));
-    drawRow(help.row, BoxRow(leftColumn, rightColumn, 179, ' ', 179));
-    if (help.row <= bottomRow) {
-      console.MoveTo(leftColumn + TextOffset, help.row);
-      console.WriteText(help.text);
+  drawRow(HelpTopRow, BoxRow(leftColumn, rightColumn, 218, line, 191));
+  for (int row = HelpTopRow + 1; row < HelpBottomRow; ++row) {
+    if (row == HelpSeparatorRow) {
+      drawRow(row, BoxRow(leftColumn, rightColumn, 195, line, 180));
+      continue;
+    }
+    drawRow(row, BoxRow(leftColumn, rightColumn, 179, ' ', 179));
+    for (const HelpLine& help : lines) {
+      if (help.row != row || row > bottomRow) continue;
+      console.MoveTo(leftColumn + TextOffset, row);
+      console.WriteText(LineText(help));
     }
   }
-  drawRow(BottomRow, BoxRow(leftColumn, rightColumn, 192, line, 217));
+  drawRow(HelpBottomRow, BoxRow(leftColumn, rightColumn, 192, line, 217));
 }
 
 }  // namespace quorvel

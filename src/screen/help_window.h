@@ -1,14 +1,33 @@
 #pragma once
 // The help box of F1, drawn over the main screen until a key is pressed.
 
+#include <span>
+#include <string_view>
+
 #include "platform/console/text_console.h"
 
 namespace quorvel {
 
-// Draws the box, then waits for its key.
-void ShowHelpWindow(TextConsole& console);
+// The box's rows on every screen: its borders at 6 and 18, the line
+// between the two groups of keys at 14; the keys stand on the rows between.
+inline constexpr int HelpTopRow = 6;
+inline constexpr int HelpSeparatorRow = 14;
+inline constexpr int HelpBottomRow = 18;
+// Key names take so many columns, so that all colons stand in one column.
+inline constexpr int HelpKeyWidth = 10;
+
+// One line of the box: a key's name (or a group's: "Arrow Keys"), a colon
+// and what it does, on its row of the box.
+struct HelpLine {
+  int row = 0;  // 0: no line of its own
+  std::string_view keys;
+  std::string_view text;
+};
+
+// Draws the box with `lines`, then waits for its key.
+void ShowHelpWindow(TextConsole& console, std::span<const HelpLine> lines);
 // The box alone, for a screen laid out anew while it is open.
-void DrawHelpWindow(TextConsole& console);
+void DrawHelpWindow(TextConsole& console, std::span<const HelpLine> lines);
 
 // Waits for one key and drops it. An extended key (0, then its scan code) is
 // consumed whole, and so is one more key code typed ahead.

@@ -23,8 +23,6 @@ constexpr char PointLeft = static_cast<char>(17);
 constexpr std::uint8_t TitleAttr = 30;
 constexpr std::uint8_t FrameAttr = 27;
 constexpr std::uint8_t BlinkingAttr = 155;
-constexpr std::uint8_t KeyAttr = 15;
-constexpr std::uint8_t HintAttr = 7;
 constexpr std::uint8_t LabelAttr = 31;
 constexpr std::uint8_t ValueAttr = 30;
 
@@ -37,7 +35,6 @@ constexpr int TitleLength = static_cast<int>(OldTitle.size());
 static_assert(NewTitle.size() == OldTitle.size());
 constexpr int MarkerLength = 4;  // " >>>" before the active pane's title, "<<< " after it
 constexpr std::string_view FullTitle = "  Quorvel for RA 2.5 Filebase";
-constexpr std::string_view SaveHint = "F10: Save & Quit";
 
 // One of the two panes: `width` columns from its left border at `first` to
 // its right one.
@@ -101,29 +98,6 @@ void DrawCaption(TextConsole& console, const Pane& pane, std::string_view title,
   console.MoveTo(titleColumn + TitleLength, 2);
   console.WriteText(std::string() + PointLeft + PointLeft + PointLeft + ' ');
 }
-
-}  // namespace
-
-void DrawKeyHints(TextConsole& console) {
-  const int lastRow = console.LastRow();
-  const int columns = console.Columns();
-  console.MoveTo(1, lastRow + 1);
-  console.CurrentAttr = HintAttr;
-  console.ClearToLineEnd();
-  console.MoveTo(2, lastRow + 1);
-  console.CurrentAttr = KeyAttr;
-  console.WriteText("F1: ");
-  console.CurrentAttr = HintAttr;
-  console.WriteText("Long Help");
-  // The last hint ends one column before the screen's last, at 79 of 80.
-  console.MoveTo(columns - static_cast<int>(SaveHint.size()), lastRow + 1);
-  console.CurrentAttr = KeyAttr;
-  console.WriteText("F10: ");
-  console.CurrentAttr = HintAttr;
-  console.WriteText("Save & Quit");
-}
-
-namespace {
 
 // The attributes of one list row: slot number, area number, name.
 struct RowAttrs {
@@ -232,7 +206,7 @@ std::string ShortenedPath(std::string_view path, int room) {
   return std::string(path.substr(0, 7)) + "..." + std::string(path.substr(path.size() - tail));
 }
 
-void DrawMainScreen(TextConsole& console, const AreaLists& editor) {
+void DrawMainScreen(TextConsole& console, const AreaLists& editor, std::span<const KeyHint> hints) {
   const int lastRow = console.LastRow();
   const int columns = console.Columns();
   const Panes panes(columns);
@@ -247,7 +221,7 @@ void DrawMainScreen(TextConsole& console, const AreaLists& editor) {
   DrawFrame(console, panes, lastRow);
   DrawCaption(console, panes.left, OldTitle, editor.ActivePane == 1);
   DrawCaption(console, panes.right, NewTitle, editor.ActivePane == 2);
-  DrawKeyHints(console);
+  DrawKeyHints(console, hints);
   DrawPane(console, editor, lastRow, columns, true);
   DrawPane(console, editor, lastRow, columns, false);
 }

@@ -4,18 +4,18 @@
 // detail line of the active pane's cursor entry, and the key hints. Drawn
 // from scratch before every key, from the lists and the records they hold.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "areas/area_list.h"
 #include "platform/console/text_console.h"
+#include "screen/key_hints.h"
 
 namespace quorvel {
 
-void DrawMainScreen(TextConsole& console, const AreaLists& lists);
-
-// The key-hint row at the bottom, drawn anew (after a prompt that used it).
-void DrawKeyHints(TextConsole& console);
+// `hints`: the key-hint row at the bottom.
+void DrawMainScreen(TextConsole& console, const AreaLists& lists, std::span<const KeyHint> hints);
 
 // A path longer than `room` characters keeps its first 7 and its last
 // room - 10 characters with "..." between them; a shorter one stays whole.

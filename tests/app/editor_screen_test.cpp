@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_table.h"
 #include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
@@ -127,7 +128,7 @@ std::vector<Cell> DrawnAt(const ProgramState& state, int rows, int columns, bool
     list->Cursor = from.Cursor;
   }
   s.ActivePane = state.ActivePane;
-  DrawMainScreen(s.Console, s);
+  DrawMainScreen(s.Console, s, KeyHints());
   if (detail) DrawDetailWindow(s.Console, s);
   return ScreenCells(fresh.program);
 }

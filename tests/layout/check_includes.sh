@@ -3,18 +3,20 @@
 # it:
 #   app > lists, screen, writeback (side by side) > areas > ra > platform
 # Inside platform/, console/ (the terminal) and files/ (the file services)
-# stand side by side above platform's own files; only app, lists and screen
-# may reach the console, so that the save, the area list and RA's formats
-# never draw on the screen. A layer's subfolders (app/save/,
-# platform/console/terminal/, writeback/steps/ ...) belong to that layer;
-# two subfolders side by side (writeback/checks/ and writeback/steps/) may
-# include one from the other, but not each other both ways.
+# stand side by side above platform's own files; only app and screen may
+# reach the console, so that the lists, the save, the area list and RA's
+# formats never draw on the screen or ring its bell, and neither the lists
+# nor the screen reach the files: they work on the area model that start-up
+# filled. A layer's subfolders (app/save/, platform/console/terminal/,
+# writeback/steps/ ...) belong to that layer; two subfolders side by side
+# (writeback/checks/ and writeback/steps/) may include one from the other,
+# but not each other both ways.
 set -euo pipefail
 src="${1:?usage: check_includes.sh SRC_DIR}"
 declare -A allowed=(
   [app]="app lists screen writeback areas ra platform/console platform/files platform"
-  [lists]="lists areas ra platform/console platform"
-  [screen]="screen areas ra platform/console platform/files platform"
+  [lists]="lists areas ra platform"
+  [screen]="screen areas ra platform/console platform"
   [writeback]="writeback areas ra platform/files platform"
   [areas]="areas ra platform/files platform"
   [ra]="ra platform/files platform"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The layer check itself: it passes on the tree as it is, and fails, naming
-# the file, on an include that points upward, sideways, or from the save
-# into the console, and on two subfolders side by side that include each
-# other both ways (the tree has one way of such a pair, or the test plants
-# it).
+# the file, on an include that points upward, sideways, from the save or the
+# lists into the console, or from the lists or the screen into the files,
+# and on two subfolders side by side that include each other both ways (the
+# tree has one way of such a pair, or the test plants it).
 set -euo pipefail
 src="${1:?usage: check_includes_test.sh SRC_DIR}"
 check="$(dirname "${BASH_SOURCE[0]}")/check_includes.sh"
@@ -33,6 +33,9 @@ expect_refused() {
 expect_refused ra/area_record.h app/driver.h                    # upward
 expect_refused screen/main_screen.cpp lists/list_editing.h      # sideways
 expect_refused writeback/save_runner.cpp platform/console/text_console.h
+expect_refused lists/list_editing.cpp platform/console/text_console.h
+expect_refused lists/list_editing.h platform/files/dos_files.h
+expect_refused screen/main_screen.cpp platform/files/dos_files.h
 expect_refused areas/area_list.cpp writeback/save_plan.h
 expect_refused platform/files/dos_files.cpp platform/console/screen_buffer.h
 expect_refused platform/program_exit.h platform/files/dos_files.h

@@ -504,20 +504,20 @@ TEST(ManyAtOnce, AddSelectedAndDeleteSelectedMatchTheOneByOneDefinitions) {
     state.OldList.Cursor = static_cast<std::uint16_t>(1 + random() % state.OldList.Count);
     state.NewList.Cursor = static_cast<std::uint16_t>(1 + random() % state.NewList.Count);
     state.NewList.Top = static_cast<std::uint16_t>(1 + random() % state.NewList.Cursor);
-    if (chance(20)) InsertEmptyRun(state, static_cast<std::uint16_t>(random() % 5));
+    if (chance(20)) InsertEmptyRun(state, static_cast<std::uint16_t>(random() % 5), ModelLastRow);
 
     Model m = ModelOf(state);
-    const int bellsBefore = f.device().bells();
+    EditOutcome outcome;
     if (chance(50)) {
       state.ActivePane = 1;
       ModelAddSelected(m);
-      AddSelected(state);
+      outcome = AddSelected(state, ModelLastRow);
     } else {
       state.ActivePane = 2;
       ModelDeleteSelected(m);
-      DeleteSelected(state);
+      outcome = DeleteSelected(state);
     }
-    ExpectSame(m, state, f.device().bells() - bellsBefore, round);
+    ExpectSame(m, state, outcome.bells, round);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -529,8 +529,8 @@ TEST(ManyAtOnce, InsertEmptyRunMatchesRepeatedInsertEmpty) {
     f->SetNewList({1, 2, 5, 6}, "S.S.S", 2, 1);
     f->state().ActivePane = 2;
   }
-  for (int i = 0; i < 25; ++i) InsertEmpty(single.state());
-  InsertEmptyRun(run.state(), 25);
+  for (int i = 0; i < 25; ++i) InsertEmpty(single.state(), ModelLastRow);
+  InsertEmptyRun(run.state(), 25, ModelLastRow);
   EXPECT_EQ(EditorFixture::Entries(run.state().NewList), EditorFixture::Entries(single.state().NewList));
   EXPECT_EQ(run.state().NewList.Marks, single.state().NewList.Marks);
   EXPECT_EQ(run.state().NewList.Cursor, single.state().NewList.Cursor);

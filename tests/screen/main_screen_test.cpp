@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_table.h"
 #include "lists/editor_fixture.h"
 #include "screen/main_screen.h"
 #include "screen/screen_checks.h"
@@ -61,7 +62,7 @@ void ExpectFixedRows(const InProcessProgram& p, int lastRow) {
 // and the detail window show the same areas.
 TEST(MainScreen, TheScreenReadsNoFile) {
   EditorFixture f;
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   auto rows = [&] {
     std::vector<std::string> all;
     for (int row = 1; row <= 25; ++row) all.push_back(f.program.Row(row));
@@ -70,14 +71,14 @@ TEST(MainScreen, TheScreenReadsNoFile) {
   const std::vector<std::string> before = rows();
   f.state().Files.CloseFile(f.state().FilesFile);
   std::filesystem::remove(f.filesRa());
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(f.program.Text(12, 3, 6), "Area 1");
 }
 
 TEST(MainScreen, StartStateOnTwentyFiveRowsCellByCell) {
   EditorFixture f;
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   const InProcessProgram& p = f.program;
   ExpectFixedRows(p, 24);
 
@@ -116,7 +117,7 @@ TEST(MainScreen, RightPaneActiveMovesMarkersAndDetailLine) {
   EditorFixture f;
   f.SetNewList({5, E}, "", 2);
   f.state().ActivePane = 2;
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   const InProcessProgram& p = f.program;
   ExpectRuns(p, 2, 1,
              {Repeated(218, 1, 27), Repeated(H, 9, 27), {" Old Area Listing ", 27}, Repeated(H, 11, 27),
@@ -137,7 +138,7 @@ TEST(MainScreen, RightPaneActiveMovesMarkersAndDetailLine) {
   ExpectRuns(p, 23, end, {{std::string(80 - end, ' '), 27}, {Cp(V), 27}});
 
   f.state().NewList.Cursor = 3;
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   ExpectRuns(p, 23, 2, {{"Group ", 31}, {"0", 30}, {"  ", 30}, {"Sec. List ", 31}, {"0", 30}});
   EXPECT_EQ(p.Text(2, 23, 40), Padded("Group 0  Sec. List 0 D/L 0 U/L 0  Path ", 40));
 }
@@ -162,7 +163,7 @@ TEST(MainScreen, EveryMarkAndRowKindHasItsAttributes) {
     f.SetNewList({7, 8}, marks, c.cursor ? 1 : 2);
     EditorFixture::SetMarks(state.OldList, marks);
     state.OldList.Cursor = c.cursor ? 1 : 2;
-    DrawMainScreen(state.Console, state);
+    DrawMainScreen(state.Console, state, KeyHints());
     ExpectRuns(f.program, 3, 2, {{"   1 ", c.number}, {"   1 ", c.record}, {Padded("Area 1", 28), c.name}});
     ExpectRuns(f.program, 3, 42, {{"   1 ", c.rightNumber}, {Padded("Area 7", 33), c.rightName}});
   }
@@ -177,7 +178,7 @@ TEST(MainScreen, NamesAreCutOrFilledToThePaneWidth) {
   }
   EditorFixture f(areas);
   f.SetNewList({1, 2, 3, 4, 5});
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   const InProcessProgram& p = f.program;
   const int lengths[] = {28, 29, 33, 34, 40};
   for (int i = 0; i < 5; ++i) {
@@ -198,7 +199,7 @@ TEST(MainScreen, NamesAndPathsAreShownByteForByteAndStayInTheirFields) {
     areas[0].path = c.bytes;
     EditorFixture f(areas);
     f.SetNewList({1});
-    DrawMainScreen(f.state().Console, f.state());
+    DrawMainScreen(f.state().Console, f.state(), KeyHints());
     const InProcessProgram& p = f.program;
     // Left pane: the cursor row; right pane: its cursor row on record 1.
     ExpectRuns(p, 3, 1, {{Cp(V), 27}, {"   1 ", 15}, {"   1 ", 7}, {Padded(c.bytes, 28), 11}, {Cp(V), 27}});
@@ -231,7 +232,7 @@ TEST(MainScreen, PathIsShortenedOnlyBeyondItsRoom) {
     wanted.group = wanted.listSecurity = wanted.downloadSecurity = wanted.uploadSecurity = c.number;
     wanted.path = Letters(c.length);
     EditorFixture f({wanted});
-    DrawMainScreen(f.state().Console, f.state());
+    DrawMainScreen(f.state().Console, f.state(), KeyHints());
     const int length = std::min(c.length, 40);
     const std::string path = wanted.path.substr(0, static_cast<std::size_t>(length));
     const std::string shown = length <= c.room
@@ -265,7 +266,7 @@ TEST(MainScreen, TheLeftPaneShowsAreaNumbers) {
   for (std::uint8_t pane : {1, 2}) {
     SCOPED_TRACE("active pane " + std::to_string(pane));
     f.state().ActivePane = pane;
-    DrawMainScreen(f.state().Console, f.state());
+    DrawMainScreen(f.state().Console, f.state(), KeyHints());
     ExpectRuns(f.program, 3, 2, {{"   1 ", 15}, {"  40 ", 7}, {Padded("Area 1", 28), 11}});
     ExpectRuns(f.program, 4, 2, {{"   2 ", 31}, {"   7 ", 23}, {Padded("Area 2", 28), 27}});
     ExpectRuns(f.program, 5, 2, {{"   3 ", 31}, {"12345 ", 23}, {Padded("Area 3", 28), 27}});
@@ -286,7 +287,7 @@ TEST(MainScreen, FiveDigitNumbersShiftTheirRowToTheRight) {
   state.OldList.Cursor = MaxSlots;
   state.OldList.Top = MaxSlots - 18;
   f.SetNewList(std::vector<std::uint16_t>(MaxSlots - 1, E), "", MaxSlots, MaxSlots - 18);
-  DrawMainScreen(state.Console, state);
+  DrawMainScreen(state.Console, state, KeyHints());
   const InProcessProgram& p = f.program;
 
   // Left: index, record number and name each one column further, the name
@@ -305,7 +306,7 @@ TEST(MainScreen, ListShorterThanThePaneLeavesBlankFramedRows) {
   std::vector<WantedArea> areas;
   for (unsigned n = 1; n <= 5; ++n) areas.push_back(DefaultArea(n));
   EditorFixture f(areas);
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   ExpectRuns(f.program, 7, 2, {{"   5 ", 31}, {"   5 ", 23}, {Padded("Area 5", 28), 27}});
   for (int row = 8; row <= 21; ++row) {
     ExpectBlankPaneRow(f.program, row, 1);
@@ -316,7 +317,7 @@ TEST(MainScreen, ListShorterThanThePaneLeavesBlankFramedRows) {
 TEST(MainScreen, CursorOutsideTheViewLeavesTheDetailLineBlank) {
   EditorFixture f;
   f.state().OldList.Cursor = 40;  // beyond the 19 rows from Top 1
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   ExpectRuns(f.program, 23, 1, {{Cp(V) + std::string(78, ' ') + Cp(V), 27}});
   ExpectRuns(f.program, 3, 2, {{"   1 ", 31}});
 }
@@ -329,7 +330,7 @@ TEST(MainScreen, LayoutFollowsTheHeightAtEveryRedraw) {
     const int lastRow = rows - 1;
     // The Cursor on the last visible row: the detail line follows it.
     state.OldList.Cursor = static_cast<std::uint16_t>(lastRow - 5);
-    DrawMainScreen(state.Console, state);
+    DrawMainScreen(state.Console, state, KeyHints());
     const InProcessProgram& p = f.program;
     ExpectFixedRows(p, lastRow);
     for (int row = 3; row <= lastRow - 3; ++row) {
@@ -345,9 +346,9 @@ TEST(MainScreen, LayoutFollowsTheHeightAtEveryRedraw) {
 
   // A terminal resized between two redraws gets the new layout at once.
   EditorFixture f;
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   f.device().setRows(43);
-  DrawMainScreen(f.state().Console, f.state());
+  DrawMainScreen(f.state().Console, f.state(), KeyHints());
   ExpectFixedRows(f.program, 42);
   EXPECT_EQ(f.program.Text(2, 39, 5), "  37 ");
 }
@@ -409,7 +410,7 @@ TEST(MainScreen, WideTerminalsSplitTheWidthBetweenThePanes) {
     for (std::uint8_t pane : {1, 2}) {
       SCOPED_TRACE("active pane " + std::to_string(pane));
       f.state().ActivePane = pane;
-      DrawMainScreen(f.state().Console, f.state());
+      DrawMainScreen(f.state().Console, f.state(), KeyHints());
       ASSERT_EQ(p.console.screen().columns(), w.columns);
 
       ExpectRuns(p, 1, 1, {{Padded("  Quorvel for RA 2.5 Filebase", static_cast<std::size_t>(w.columns)), 30}});

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/key_table.h"
 #include "lists/editor_fixture.h"
 #include "screen/cannot_save_message.h"
 #include "screen/main_screen.h"
@@ -23,7 +24,7 @@ constexpr int Widths[] = {80, 81, 101, 120, 132};
 struct WideScreen {
   explicit WideScreen(int columns) {
     f.device().setColumns(columns);
-    DrawMainScreen(f.state().Console, f.state());
+    DrawMainScreen(f.state().Console, f.state(), KeyHints());
   }
   EditorFixture f;
   TextConsole& console() { return f.state().Console; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_table.h"
 #include "app/command_loop.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
@@ -98,7 +99,7 @@ TEST(WaitForKey, TakesAnExtendedKeyWholeAndOneTypedAheadKeyCode) {
   // With nothing typed ahead, one ordinary key is all it takes.
   EditorFixture f;
   f.device().Type("a");
-  ShowHelpWindow(f.state().Console);
+  ShowHelpWindow(f.state().Console, HelpLines());
   EXPECT_EQ(f.device().keysLeft(), 0u);
 }
 
@@ -404,7 +405,7 @@ TEST(DetailWindow, NoEntryUnderTheCursorGivesOneBellAndReadsNoKey) {
   ProgramState& state = f.state();
   state.ActivePane = 2;
   state.NewList.Cursor = 3;  // beyond Count 1
-  DrawMainScreen(state.Console, state);
+  DrawMainScreen(state.Console, state, KeyHints());
   const std::vector<Cell> before = Cells(f.program);
   f.device().Type("x");
   ShowDetailWindow(state.Console, state);
