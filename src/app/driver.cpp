@@ -127,7 +127,7 @@ void FillOldList(ProgramState& state) {
                              " records; QUORVEL can re-order at most " +
                              std::to_string(MaxRecords) + ".");
   }
-  const FilesRaScan scan = ScanFilesRa(state.Files, state.FilesFile, records);
+  FilesRaScan scan = ScanFilesRa(state.Files, state.FilesFile, records);
   const std::size_t inUse = scan.inUse.size();
   if (inUse > MaxPositions) {
     RefuseToStart(state, "ERROR: FILES.RA holds " + std::to_string(inUse) +
@@ -140,10 +140,8 @@ void FillOldList(ProgramState& state) {
   state.Areas.Clear();
   state.Areas.NumbersAreas = scan.numbersAreas;
   state.Areas.Source = FileFingerprint{scan.size, scan.crc};
-  for (std::size_t i = 0; i < inUse; ++i) {
-    state.OldList.Slots[i + 1] = scan.inUse[i].value;
-    state.Areas.Add(scan.inUse[i], scan.records[i]);
-  }
+  for (std::size_t i = 0; i < inUse; ++i) state.OldList.Slots[i + 1] = scan.inUse[i].value;
+  state.Areas.Fill(scan.inUse, std::move(scan.records));
   state.OldList.Count = static_cast<std::uint16_t>(inUse);
   state.Files.SeekRecord(state.FilesFile, 0);
 }

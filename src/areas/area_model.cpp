@@ -15,6 +15,14 @@ void AreaModel::Add(RecordNumber record, const AreaRecord& bytes) {
   placeOfRecord_[record.value] = static_cast<std::uint32_t>(records_.size());
 }
 
+void AreaModel::Fill(std::span<const RecordNumber> inUse, std::vector<AreaRecord>&& records) {
+  records_ = std::move(records);
+  placeOfRecord_.assign(inUse.empty() ? 0 : inUse.back().value + 1u, 0);
+  for (std::size_t i = 0; i < inUse.size(); ++i) {
+    placeOfRecord_[inUse[i].value] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
 void AreaModel::Clear() {
   records_.clear();
   placeOfRecord_.clear();

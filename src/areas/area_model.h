@@ -6,6 +6,7 @@
 // copies records from the file.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ra/area_numbers.h"
@@ -24,6 +25,9 @@ class AreaModel {
  public:
   // Adds the next record in use, in file order.
   void Add(RecordNumber record, const AreaRecord& bytes);
+  // Every record in use at once, in file order, the bytes of record
+  // inUse[i] in records[i]: the records are taken over, not copied.
+  void Fill(std::span<const RecordNumber> inUse, std::vector<AreaRecord>&& records);
   void Clear();
 
   // The record a slot stands for: the stored one for a record number in

@@ -52,19 +52,78 @@ std::uint32_t SlicedCrc(std::uint32_t crc, const std::uint8_t* at, std::size_t l
   return crc;
 }
 
+// Polynomials modulo the CRC's, bit-reflected as the register holds them:
+// bit 31 is x^0, bit 0 is x^31.
+constexpr std::uint32_t Polynomial = 0xEDB88320u;
+constexpr std::uint32_t XToThe0 = 1u << 31;
+
+constexpr std::uint32_t MultiplyModPolynomial(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = XToThe0; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) product ^= b;
+    b = (b & 1) != 0 ? (b >> 1) ^ Polynomial : b >> 1;  // b times x
+  }
+  return product;
+}
+
+// XToThePowerOf2[k] is x^(2^k), for every exponent below 2^16: far beyond
+// the distances the folds below take.
+constexpr auto XToThePowerOf2 = [] {
+  std::array<std::uint32_t, 16> powers{};
+  powers[0] = XToThe0 >> 1;  // x^1
+  for (std::size_t k = 1; k < powers.size(); ++k) {
+    powers[k] = MultiplyModPolynomial(powers[k - 1], powers[k - 1]);
+  }
+  return powers;
+}();
+
+// x^power modulo the polynomial, as the product of the powers x^(2^k) for
+// the bits k of the exponent.
+constexpr std::uint32_t XToThePower(std::uint32_t power) {
+  std::uint32_t result = XToThe0;
+  for (std::size_t k = 0; power != 0; power >>= 1, ++k) {
+    if ((power & 1) != 0) result = MultiplyModPolynomial(XToThePowerOf2[k], result);
+  }
+  return result;
+}
+
 #if defined(__x86_64__)
+
+// The constant that folds 128 bits forward by `distance` bits: for the low
+// half x^(distance+32), for the high half x^(distance-32), each modulo the
+// polynomial, bit-reflected and shifted left by one, as the carry-less
+// multiplication wants them.
+constexpr std::uint64_t FoldFactor(std::uint32_t power) {
+  return static_cast<std::uint64_t>(XToThePower(power)) << 1;
+}
+struct FoldConstants {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+constexpr FoldConstants FoldForward(std::uint32_t distance) {
+  return {FoldFactor(distance + 32), FoldFactor(distance - 32)};
+}
+constexpr FoldConstants By512Bits = FoldForward(4 * 128);
+constexpr FoldConstants By128Bits = FoldForward(128);
+constexpr FoldConstants By2048Bits = FoldForward(4 * 512);
+// As Gopal et al. (Intel, 2009) give them for this polynomial.
+static_assert(By512Bits.low == 0x0154442bd4 && By512Bits.high == 0x01c6e41596);
+static_assert(By128Bits.low == 0x01751997d0 && By128Bits.high == 0x00ccaa009e);
+static_assert(FoldFactor(64) == 0x0163cd6124);
 
 // Carry-less multiplication folds 64 bytes at a time into four 128-bit
 // remainders, then those into one, which a Barrett reduction brings down to
 // the 32-bit register: the method of Gopal et al. (Intel, 2009) for
-// reflected polynomials. The constants are powers of x modulo the
-// polynomial 0x104C11DB7, bit-reflected: x^(4*128+32), x^(4*128-32),
-// x^(128+32), x^(128-32), x^64, and the polynomial with its Barrett
-// quotient. `left` is at least 64 and a multiple of 16.
+// reflected polynomials. Beside the folding constants above: x^64, and the
+// polynomial with its Barrett quotient.
 #define QUORVEL_FOLDING __attribute__((target("pclmul,sse4.1")))
 
 QUORVEL_FOLDING inline __m128i Load(const std::uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+QUORVEL_FOLDING inline __m128i Constants(FoldConstants k) {
+  return _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
 }
 
 // The high halves of x and k multiplied, and the low halves, added to the
@@ -73,12 +132,27 @@ QUORVEL_FOLDING inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
 }
 
-QUORVEL_FOLDING std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* at, std::size_t left) {
-  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
-  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
-  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+// The last 128-bit remainder `x1` folded over the `left` bytes from `at`
+// (a multiple of 16), then brought down to the 32-bit register.
+QUORVEL_FOLDING std::uint32_t FinishFolding(__m128i x1, const std::uint8_t* at, std::size_t left) {
+  const __m128i k3k4 = Constants(By128Bits);
+  const __m128i k5 = _mm_set_epi64x(0, static_cast<long long>(FoldFactor(64)));
   const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
   const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  for (; left >= 16; left -= 16, at += 16) x1 = Fold(x1, k3k4, Load(at));
+
+  // 128 bits to 64, then the Barrett reduction to 32.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
+  __m128i x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+  x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), poly, 0x00);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2r), 1));
+}
+
+// `left` is at least 64 and a multiple of 16.
+QUORVEL_FOLDING std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* at, std::size_t left) {
+  const __m128i k1k2 = Constants(By512Bits);
+  const __m128i k3k4 = Constants(By128Bits);
 
   __m128i x1 = _mm_xor_si128(Load(at), _mm_cvtsi32_si128(static_cast<int>(crc)));
   __m128i x2 = Load(at + 16);
@@ -95,20 +169,72 @@ QUORVEL_FOLDING std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* a
   x1 = Fold(x1, k3k4, x2);
   x1 = Fold(x1, k3k4, x3);
   x1 = Fold(x1, k3k4, x4);
-  for (; left >= 16; left -= 16, at += 16) x1 = Fold(x1, k3k4, Load(at));
-
-  // 128 bits to 64, then the Barrett reduction to 32.
-  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
-  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
-  __m128i x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
-  x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), poly, 0x00);
-  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2r), 1));
+  return FinishFolding(x1, at, left);
 }
 
 #undef QUORVEL_FOLDING
 
+// The same with 512-bit registers, each four 128-bit remainders side by
+// side: 256 bytes a step. `left` is at least 256 and a multiple of 16.
+#define QUORVEL_WIDE_FOLDING __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+QUORVEL_WIDE_FOLDING inline __m512i WideLoad(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+
+QUORVEL_WIDE_FOLDING inline __m512i WideFold(__m512i x, __m512i k, __m512i next) {
+  // 0x96: the exclusive or of all three.
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x11), _mm512_clmulepi64_epi128(x, k, 0x00),
+                                   next, 0x96);
+}
+
+QUORVEL_WIDE_FOLDING inline __m512i WideConstants(FoldConstants k) {
+  const auto high = static_cast<long long>(k.high);
+  const auto low = static_cast<long long>(k.low);
+  return _mm512_set_epi64(high, low, high, low, high, low, high, low);
+}
+
+// The 128-bit remainder in place `lane` (0 to 3) of x. (The forms with an
+// explicit zero source: GCC 12 warns of the undefined one of the others.)
+template <int lane>
+QUORVEL_WIDE_FOLDING inline __m128i Lane(__m512i x) {
+  return _mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), 0xF, x, lane);
+}
+
+QUORVEL_WIDE_FOLDING std::uint32_t WideFoldedCrc(std::uint32_t crc, const std::uint8_t* at, std::size_t left) {
+  const __m512i by2048 = WideConstants(By2048Bits);
+  const __m512i by512 = WideConstants(By512Bits);
+  const __m128i by128 = Constants(By128Bits);
+
+  __m512i x0 = _mm512_xor_si512(WideLoad(at), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  __m512i x1 = WideLoad(at + 64);
+  __m512i x2 = WideLoad(at + 128);
+  __m512i x3 = WideLoad(at + 192);
+  at += 256;
+  left -= 256;
+  for (; left >= 256; left -= 256, at += 256) {
+    x0 = WideFold(x0, by2048, WideLoad(at));
+    x1 = WideFold(x1, by2048, WideLoad(at + 64));
+    x2 = WideFold(x2, by2048, WideLoad(at + 128));
+    x3 = WideFold(x3, by2048, WideLoad(at + 192));
+  }
+  // Four registers into one, then its four remainders into one.
+  x1 = WideFold(x0, by512, x1);
+  x2 = WideFold(x1, by512, x2);
+  x3 = WideFold(x2, by512, x3);
+  __m128i remainder = Fold(Lane<0>(x3), by128, Lane<1>(x3));
+  remainder = Fold(remainder, by128, Lane<2>(x3));
+  remainder = Fold(remainder, by128, Lane<3>(x3));
+  return FinishFolding(remainder, at, left);
+}
+
+#undef QUORVEL_WIDE_FOLDING
+
 bool CanFold() {
   static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+
+bool CanFoldWide() {
+  static const bool can = CanFold() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
   return can;
 }
 
@@ -116,19 +242,47 @@ bool CanFold() {
 
 }  // namespace
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+bool Crc32MethodAvailable(Crc32Method method) {
+  switch (method) {
+    case Crc32Method::Sliced: return true;
+#if defined(__x86_64__)
+    case Crc32Method::Folded: return CanFold();
+    case Crc32Method::WideFolded: return CanFoldWide();
+#else
+    case Crc32Method::Folded:
+    case Crc32Method::WideFolded: return false;
+#endif
+  }
+  return false;
+}
+
+std::uint32_t Crc32By(Crc32Method method, std::span<const std::uint8_t> bytes, std::uint32_t crc) {
   crc = ~crc;
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
 #if defined(__x86_64__)
-  if (left >= 64 && CanFold()) {
-    const std::size_t folded = left & ~std::size_t{15};
+  // The folds take whole 16-byte blocks; eight bytes at a time do the rest.
+  const std::size_t folded = left & ~std::size_t{15};
+  if (method == Crc32Method::WideFolded && left >= 256) {
+    crc = WideFoldedCrc(crc, at, folded);
+  } else if (method != Crc32Method::Sliced && left >= 64) {
     crc = FoldedCrc(crc, at, folded);
-    at += folded;
-    left -= folded;
+  } else {
+    return ~SlicedCrc(crc, at, left);
   }
+  at += folded;
+  left -= folded;
+#else
+  (void)method;
 #endif
   return ~SlicedCrc(crc, at, left);
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  static const Crc32Method fastest = Crc32MethodAvailable(Crc32Method::WideFolded) ? Crc32Method::WideFolded
+                                     : Crc32MethodAvailable(Crc32Method::Folded)   ? Crc32Method::Folded
+                                                                                   : Crc32Method::Sliced;
+  return Crc32By(fastest, bytes, crc);
 }
 
 std::uint32_t Crc32(std::string_view text, std::uint32_t crc) {

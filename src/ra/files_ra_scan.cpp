@@ -15,7 +15,13 @@ constexpr std::size_t RecordsPerBlock = (1u << 18) / AreaRecordSize;
 
 }  // namespace
 
-FilesRaScanner::FilesRaScanner() : seen_(0x10000 / 64, 0) {}
+FilesRaScanner::FilesRaScanner(std::uint32_t records) : seen_(0x10000 / 64, 0) {
+  // Room for every record, so that the records in use are never copied on
+  // to a larger place as they come. Only what is filled takes memory.
+  scan_.inUse.reserve(records);
+  scan_.records.reserve(records);
+  areaNumbers_.reserve(records);
+}
 
 void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
   const std::size_t count = records.size() / AreaRecordSize;
@@ -24,8 +30,10 @@ void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
     if (record[area_field::Name] == 0) continue;
     const auto number = static_cast<std::uint16_t>(nextRecord_);
     scan_.inUse.push_back(RecordNumber(number));
-    AreaRecord& kept = scan_.records.emplace_back();
+    // Copied as it is, without filling the place with zeros first.
+    AreaRecord kept;
     std::copy(record, record + AreaRecordSize, kept.begin());
+    scan_.records.push_back(kept);
     const auto areaNum = static_cast<std::uint16_t>(record[area_field::AreaNum] |
                                                     (record[area_field::AreaNum + 1] << 8));
     areaNumbers_.push_back(areaNum);
@@ -68,7 +76,9 @@ FilesRaScan FilesRaScanner::Finish() {
 }
 
 FilesRaScan ScanFilesRa(DosFiles& files, DosFile& filesFile, std::uint32_t records) {
-  FilesRaScanner scanner;
+  FilesRaScanner scanner(records);
+  // Each block is checksummed and scanned while the processor's cache still
+  // holds it.
   std::vector<std::uint8_t> block(RecordsPerBlock * AreaRecordSize);
   files.SeekRecord(filesFile, 0);
   std::uint64_t toScan = static_cast<std::uint64_t>(records) * AreaRecordSize;

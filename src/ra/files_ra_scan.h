@@ -30,7 +30,8 @@ struct FilesRaScan {
 // Takes the records of FILES.RA block after block, in file order.
 class FilesRaScanner {
  public:
-  FilesRaScanner();
+  // `records`: how many records the file is expected to hold.
+  explicit FilesRaScanner(std::uint32_t records = 0);
   // `records` holds whole 168-byte records, the next ones of the file.
   void Add(std::span<const std::uint8_t> records);
   FilesRaScan Finish();

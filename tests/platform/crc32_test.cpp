@@ -1,10 +1,12 @@
 // CRC-32 over long inputs, taken eight bytes at a time or folded with
 // carry-less multiplication where the processor has it: the same value as
-// the definition, one bit at a time, for every length and every split.
+// the definition, one bit at a time, for every length and every split, by
+// every method this processor has.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/crc32.h"
@@ -32,24 +34,45 @@ std::vector<std::uint8_t> Bytes(std::size_t count) {
   return bytes;
 }
 
+const char* NameOf(Crc32Method method) {
+  switch (method) {
+    case Crc32Method::Sliced: return "sliced";
+    case Crc32Method::Folded: return "folded";
+    case Crc32Method::WideFolded: return "wide folded";
+  }
+  return "?";
+}
+
 TEST(Crc32, EveryLengthAndSplitGivesTheDefinitionsValue) {
   const std::vector<std::uint8_t> bytes = Bytes(4096 + 77);
   const std::span<const std::uint8_t> all(bytes);
-  for (std::size_t length = 0; length <= 300; ++length) {
-    EXPECT_EQ(Crc32(all.first(length)), BitByBit(bytes, 0, length)) << length;
-  }
-  for (const std::size_t length : {1024u, 4096u + 77u}) {
-    const std::uint32_t whole = BitByBit(bytes, 0, length);
-    EXPECT_EQ(Crc32(all.first(length)), whole) << length;
-    for (const std::size_t split : {1u, 15u, 16u, 63u, 64u, 65u, 1000u}) {
-      EXPECT_EQ(Crc32(all.subspan(split, length - split), Crc32(all.first(split))), whole)
-          << length << " split at " << split;
+  int methods = 0;
+  for (const Crc32Method method : {Crc32Method::Sliced, Crc32Method::Folded, Crc32Method::WideFolded}) {
+    if (!Crc32MethodAvailable(method)) continue;
+    ++methods;
+    SCOPED_TRACE(NameOf(method));
+    // Up to beyond two steps of the widest fold, 256 bytes each.
+    for (std::size_t length = 0; length <= 600; ++length) {
+      EXPECT_EQ(Crc32By(method, all.first(length)), BitByBit(bytes, 0, length)) << length;
     }
+    for (const std::size_t length : {1024u, 4096u + 77u}) {
+      const std::uint32_t whole = BitByBit(bytes, 0, length);
+      EXPECT_EQ(Crc32By(method, all.first(length)), whole) << length;
+      for (const std::size_t split : {1u, 15u, 16u, 63u, 64u, 65u, 255u, 256u, 257u, 1000u}) {
+        EXPECT_EQ(Crc32By(method, all.subspan(split, length - split), Crc32By(method, all.first(split))), whole)
+            << length << " split at " << split;
+      }
+    }
+    // All ones and all zeros, where a fold that dropped a carry would show.
+    const std::vector<std::uint8_t> ones(1000, 0xFF), zeros(1000, 0);
+    EXPECT_EQ(Crc32By(method, ones), BitByBit(ones, 0, ones.size()));
+    EXPECT_EQ(Crc32By(method, zeros), BitByBit(zeros, 0, zeros.size()));
   }
-  // All ones and all zeros, where a fold that dropped a carry would show.
-  const std::vector<std::uint8_t> ones(1000, 0xFF), zeros(1000, 0);
-  EXPECT_EQ(Crc32(std::span<const std::uint8_t>(ones)), BitByBit(ones, 0, ones.size()));
-  EXPECT_EQ(Crc32(std::span<const std::uint8_t>(zeros)), BitByBit(zeros, 0, zeros.size()));
+  EXPECT_GE(methods, 1);
+  // Crc32 itself is one of them: the fastest.
+  EXPECT_EQ(Crc32(all), BitByBit(bytes, 0, bytes.size()));
+  // The value every CRC-32 gives for "123456789".
+  EXPECT_EQ(Crc32(std::string_view("123456789")), 0xCBF43926u);
 }
 
 }  // namespace
