@@ -18,6 +18,8 @@ namespace {
 
 // OldList of the default home: index i holds record i for i <= 2, else i + 2.
 constexpr std::uint16_t OldCount = 118;
+// LastRow of the fixture's 25-row screen.
+constexpr int ModelLastRow = 24;
 
 struct EditCase {
   const char* name;
@@ -363,6 +365,58 @@ TEST(FullNewList, FillingUpMidwayStopsWithTwoBellsAndLeavesTheRestSelected) {
   EXPECT_EQ(f.state().NewList.Cursor, 2);
 }
 
+// The operations ring nothing themselves: they say what they did and how
+// many bells that takes, and the command loop rings them.
+TEST(EditOutcome, EachOperationSaysWhatItDidAndTheBellsItTakes) {
+  enum class Operation { Add, Delete, Insert };
+  const struct {
+    const char* name;
+    Operation operation;
+    std::string oldMarks;
+    std::vector<std::uint16_t> newEntries;
+    std::string newMarks;
+    std::uint16_t newCursor;
+    int room;  // -1: as the entries leave it
+    EditOutcome want;
+  } cases[] = {
+      {"SelectedAreasAdded", Operation::Add, "S.S", {}, "", 1, -1, {.added = 2}},
+      {"ASelectedAreaAlreadyThereRingsOnce", Operation::Add, "SS", {1}, "", 2, -1,
+       {.added = 1, .refused = 1, .bells = 1}},
+      {"TheCursorEntryAlreadyThereIsRefusedWithoutABell", Operation::Add, "", {1}, "", 2, -1, {.refused = 1}},
+      {"AFullListTakesTwoBells", Operation::Add, "TSS", {}, "", 1, 0, {.full = true, .bells = 2}},
+      {"AFullListTakesNoneForTheCursorEntry", Operation::Add, "T", {}, "", 1, 0, {.full = true}},
+      {"SelectedEntriesDeleted", Operation::Delete, "TT", {1, 2}, "SS", 1, -1, {.deleted = 2}},
+      {"ASelectedDummyStaysWithABell", Operation::Delete, "TT", {1, 2}, "S.S", 1, -1,
+       {.deleted = 1, .refused = 1, .bells = 1}},
+      {"TheDummyAtTheCursorStaysWithABell", Operation::Delete, "T", {1}, "", 2, -1, {.refused = 1, .bells = 1}},
+      {"AnEmptyAreaInserted", Operation::Insert, "", {}, "", 1, -1, {.added = 1}},
+      {"NoRoomTakesThreeBells", Operation::Insert, "T", {}, "", 1, 0, {.full = true, .bells = 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    ProgramState& state = f.state();
+    if (c.room >= 0) {
+      FillNewList(f, c.room);
+    } else {
+      f.SetNewList(c.newEntries, c.newMarks, c.newCursor);
+    }
+    EditorFixture::SetMarks(state.OldList, c.oldMarks);
+    EditOutcome outcome;
+    switch (c.operation) {
+      case Operation::Add: outcome = AddSelected(state, ModelLastRow); break;
+      case Operation::Delete: outcome = DeleteSelected(state); break;
+      case Operation::Insert: outcome = InsertEmpty(state, ModelLastRow); break;
+    }
+    EXPECT_EQ(outcome.added, c.want.added);
+    EXPECT_EQ(outcome.deleted, c.want.deleted);
+    EXPECT_EQ(outcome.refused, c.want.refused);
+    EXPECT_EQ(outcome.full, c.want.full);
+    EXPECT_EQ(outcome.bells, c.want.bells);
+    EXPECT_EQ(f.device().bells(), 0);
+  }
+}
+
 TEST(CommandLoop, EscThenYClearsTheBottomRowAndLeavesTheCursorThere) {
   EditorFixture f;
   TypeKeys(f.device(), {Esc, Plain('y')});
@@ -387,8 +441,6 @@ struct Model {
   std::uint16_t oldCount = 0, newCount = 0, newCursor = 1, newTop = 1, oldCursor = 1;
   int bells = 0;
 };
-
-constexpr int ModelLastRow = 24;
 
 void ModelMoveNewCursorDown(Model& m) {
   if (m.newCursor < m.newCount) ++m.newCursor;

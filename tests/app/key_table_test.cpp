@@ -1,0 +1,60 @@
+// The table of the editor's keys: every key given by one row, found by each
+// of its codes, and the keys' lines of --help laid out from the rows.
+
+#include "app/key_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/usage.h"
+#include "platform/console/pc_keys.h"
+
+namespace quorvel {
+namespace {
+
+TEST(KeyTable, EveryCodeFindsItsOwnRowAndNoOtherKeyFindsOne) {
+  for (const KeyRow& row : KeyRows()) {
+    for (const KeyCode code : row.codes) {
+      if (code == NoKey) continue;
+      EXPECT_EQ(FindKeyRow(code), &row) << int{code.code} << "/" << int{code.scan};
+    }
+  }
+  // No key at all, a letter, F3 and Shift-Tab's scan code mean nothing; a
+  // scan code as a plain byte is another key.
+  for (const KeyCode code : {NoKey, PlainKey('x'), ExtendedKey(61), ExtendedKey(15), PlainKey(ScanF1)}) {
+    EXPECT_EQ(FindKeyRow(code), nullptr) << int{code.code} << "/" << int{code.scan};
+  }
+}
+
+TEST(KeyTable, TheKeysOfHelpStandInTwoColumnsAsTheRowsBreakThem) {
+  const std::string keys = R"(
+Keys:
+  Left, Right             switch between the old (left) and new (right) list
+  Up, Down, PgUp, PgDn,   move the cursor (PgUp and PgDn by 20 entries)
+  Home, End
+  Space                   select or unselect the area at the cursor, move down
+  +                       select every entry of the active list that can be
+                          marked
+  Enter                   add the selected areas of the left list at the
+                          cursor of the right list
+  Ins                     insert an empty area at the cursor of the right list
+  Backspace               insert a number of empty areas (asks how many)
+  Del                     delete the selected entries of the right list
+  F8                      clear the selection of the active list
+  Tab                     details of the area at the cursor
+  F1                      help
+  F2                      make semaphore files (!.n) in the directories of
+                          the selected areas of the left list
+  F10                     save the new order and quit (asks first, and shows
+                          the file base it writes in)
+  Esc                     quit without saving (asks Y/n)
+  Ctrl-C                  stop at once (Ctrl-Break)
+
+Exit codes:
+)";
+  EXPECT_NE(UsageText().find(keys), std::string::npos) << UsageText();
+}
+
+}  // namespace
+}  // namespace quorvel
