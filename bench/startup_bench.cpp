@@ -1,6 +1,7 @@
 // Start-up over a FILES.RA of 65533 records against one plain read of the
-// same file: building the Old Area Listing should cost about as much as
-// reading the file once, not one system call per record. A third benchmark
+// same file: building the Old Area Listing, keeping every record in use and
+// taking the file's CRC-32 should cost about as much as reading the file
+// once, not one system call per record. A third benchmark
 // pairs a start-up with what `cat CONFIG.RA FILES.RA >/dev/null` does (both
 // files read in cat's 128 KiB blocks and written to /dev/null), in turns, and
 // takes the median of the ratios.
@@ -145,7 +146,7 @@ void BM_StartUpAgainstCat(benchmark::State& state) {
   state.counters["ratio"] = bench::Median(ratios);
   bench::AddRow("start-up, 65533 records, 9999 in use", bench::Fixed(bench::Median(startUps) * 1e3, 2, "ms"),
                 "cat CONFIG.RA FILES.RA " + bench::Fixed(bench::Median(cats) * 1e3, 2, "ms"),
-                bench::Median(ratios), "<= 1.5");
+                bench::Median(ratios), "<= 1.25");
 }
 // Many short pairs: a single one says little at a millisecond.
 BENCHMARK(BM_StartUpAgainstCat)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,7 @@ namespace quorvel {
 
 namespace {
 
-// Kept within 80 columns: the keys' lines too, which break their own lines.
+// Kept within 80 columns, the key table's lines too, which it breaks itself.
 constexpr std::string_view UsageStart = R"(re-orders the file areas of an RA 2.5 file base.
 
 Usage: quorvel [BIOS]

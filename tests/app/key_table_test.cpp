@@ -22,7 +22,7 @@ TEST(KeyTable, EveryCodeFindsItsOwnRowAndNoOtherKeyFindsOne) {
   }
   // No key at all, a letter, F3 and Shift-Tab's scan code mean nothing; a
   // scan code as a plain byte is another key.
-  for (const KeyCode code : {NoKey, PlainKey('x'), ExtendedKey(61), ExtendedKey(15), PlainKey(ScanF1)}) {
+  for (const KeyCode code : {NoKey, PlainKey('x'), ExtendedKey(ScanF3), ExtendedKey(15), PlainKey(ScanF1)}) {
     EXPECT_EQ(FindKeyRow(code), nullptr) << int{code.code} << "/" << int{code.scan};
   }
 }

@@ -8,9 +8,15 @@
 namespace quorvel {
 
 // Scan codes of the keys without a character code.
-inline constexpr std::uint8_t ScanF1 = 59;  // F2 to F10 follow: 60 .. 68
+inline constexpr std::uint8_t ScanF1 = 59;
 inline constexpr std::uint8_t ScanF2 = 60;
+inline constexpr std::uint8_t ScanF3 = 61;
+inline constexpr std::uint8_t ScanF4 = 62;
+inline constexpr std::uint8_t ScanF5 = 63;
+inline constexpr std::uint8_t ScanF6 = 64;
+inline constexpr std::uint8_t ScanF7 = 65;
 inline constexpr std::uint8_t ScanF8 = 66;
+inline constexpr std::uint8_t ScanF9 = 67;
 inline constexpr std::uint8_t ScanF10 = 68;
 inline constexpr std::uint8_t ScanHome = 71;
 inline constexpr std::uint8_t ScanUp = 72;
