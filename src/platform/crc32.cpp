@@ -66,16 +66,18 @@ constexpr std::uint32_t MultiplyModPolynomial(std::uint32_t a, std::uint32_t b) 
   return product;
 }
 
-// XToThePowerOf2[k] is x^(2^k), for every exponent below 2^16: far beyond
-// the distances the folds below take.
-constexpr auto XToThePowerOf2 = [] {
+// MakePowersOfX()[k] is x^(2^k), for every exponent below 2^16: far beyond the
+// distances the folds below take.
+constexpr std::array<std::uint32_t, 16> MakePowersOfX() {
   std::array<std::uint32_t, 16> powers{};
   powers[0] = XToThe0 >> 1;  // x^1
   for (std::size_t k = 1; k < powers.size(); ++k) {
     powers[k] = MultiplyModPolynomial(powers[k - 1], powers[k - 1]);
   }
   return powers;
-}();
+}
+
+constexpr std::array<std::uint32_t, 16> XToThePowerOf2 = MakePowersOfX();
 
 // x^power modulo the polynomial, as the product of the powers x^(2^k) for
 // the bits k of the exponent.
