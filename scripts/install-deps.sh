@@ -4,7 +4,9 @@
 # groff-base renders the man page in its test, dpkg-dev gives dpkg-shlibdeps
 # and CPack needs file for the package's dependencies, python3 checks the
 # screenshots' SVG.
-#   --clang   also clang, with which scripts/test.sh builds the project too.
+#   --clang   also clang, with which scripts/test.sh builds the project too,
+#             and clang's runtime (libFuzzer and the sanitizers) for the fuzz
+#             targets.
 #   --lint    also clang-tidy and cppcheck, which scripts/lint.sh runs.
 set -euo pipefail
 
@@ -13,7 +15,7 @@ packages=(build-essential cmake ninja-build pkg-config libncurses-dev
           groff-base dpkg-dev file python3)
 for argument in "$@"; do
   case "$argument" in
-    --clang) packages+=(clang) ;;
+    --clang) packages+=(clang libclang-rt-dev) ;;
     --lint) packages+=(clang-tidy cppcheck) ;;
     *) echo "usage: bash scripts/install-deps.sh [--clang] [--lint]" >&2; exit 2 ;;
   esac

@@ -9,6 +9,11 @@
 #   lint                      clang-tidy and cppcheck over src/ (scripts/lint.sh)
 #   clang-build, clang-run    clang, warnings as errors: every test runs
 #   tsan-build, tsan-run      ThreadSanitizer: the platform and writeback tests
+#   fuzz                      the fuzz targets (clang, AddressSanitizer and
+#                             UndefinedBehaviorSanitizer): every corpus
+#                             replayed, then each target fuzzed for 20 s, all
+#                             at once; a crash leaves its input in
+#                             build-fuzz/crashes/ (scripts/fuzz.sh --ci)
 # The stages of one lane run one after another, the lanes side by side: the
 # first lane, the longest, at full priority, the others niced into the time
 # it leaves. Each stage writes its output to build-logs/<stage>.log and its
@@ -72,6 +77,9 @@ stage_tsan_build() {
 stage_tsan_run() {
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L '^(platform|writeback)$'
 }
+stage_fuzz() {
+  JOBS="$side_jobs" bash scripts/fuzz.sh --ci
+}
 
 # seconds_since START: the whole seconds from START (a `date +%s.%N`) to now.
 seconds_since() {
@@ -103,7 +111,7 @@ start="$(date +%s.%N)"
 lanes=()
 lane test-build test-run &
 lanes+=($!)
-for side in "release-build package" "lint clang-build clang-run" "tsan-build tsan-run"; do
+for side in "release-build package fuzz" "lint clang-build clang-run" "tsan-build tsan-run"; do
   # shellcheck disable=SC2086  # the lane's stage names, split on purpose
   (renice -n 10 -p "$BASHPID" >/dev/null && lane $side) &
   lanes+=($!)

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-fuzz) and runs them.
+#   bash scripts/fuzz.sh --list            the targets
+#   bash scripts/fuzz.sh TARGET SECONDS    runs one target for that long, from
+#                                          its seeds and what earlier runs
+#                                          found (build-fuzz/corpus/TARGET)
+#   bash scripts/fuzz.sh --all SECONDS     every target at once, each as
+#                                          TARGET SECONDS runs it
+#   bash scripts/fuzz.sh --ci [SECONDS]    every target at once: its corpus
+#                                          replayed, then SECONDS (20) of
+#                                          fuzzing from nothing but the
+#                                          seeds; fails on any crash
+#   bash scripts/fuzz.sh --seeds           makes the seed corpora in
+#                                          tests/fuzz/corpus again
+# A crash leaves its input in build-fuzz/crashes/TARGET/ and fails the run.
+# JOBS sets the build's parallelism (default: every core).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build=build-fuzz
+targets=(files_ra_scan config_ra users_bbs journal terminal_keys dos_names)
+jobs="${JOBS:-$(nproc)}"
+
+usage() {
+  echo "usage: bash scripts/fuzz.sh --list | TARGET SECONDS | --all SECONDS | --ci [SECONDS] | --seeds" >&2
+  exit 2
+}
+
+configure_and_build() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_WERROR=ON >/dev/null
+  local names=(make_fuzz_seeds)
+  for target in "${targets[@]}"; do names+=("fuzz_$target"); done
+  cmake --build "$build" -j"$jobs" --target "${names[@]}"
+}
+
+known_target() {
+  local target
+  for target in "${targets[@]}"; do [ "$target" = "$1" ] && return 0; done
+  return 1
+}
+
+# run_target TARGET SECONDS WORK_CORPUS LOG: the corpus replayed, then the
+# fuzzing; the exit status is libFuzzer's.
+run_target() {
+  local target="$1" seconds="$2" work="$3" log="$4"
+  local crashes="$build/crashes/$target"
+  mkdir -p "$work" "$crashes"
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1
+}
+
+# One line of what a run did, from its log.
+summary() {
+  local target="$1" log="$2" status="$3"
+  local runs cov
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
+  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz_$target: ${runs:-?} runs, coverage ${cov:-?}: no crash"
+  else
+    echo "fuzz_$target: FAILED (exit $status) after ${runs:-?} runs; log: $log"
+    grep -a -E 'does not hold|ERROR: |SUMMARY: |Test unit written to' "$log" | sed 's/^/  /' | head -8
+  fi
+}
+
+[ "$#" -ge 1 ] || usage
+case "$1" in
+  --list)
+    printf '%s\n' "${targets[@]}"
+    ;;
+  --seeds)
+    [ "$#" -eq 1 ] || usage
+    configure_and_build
+    "$build/tests/fuzz/make_fuzz_seeds" tests/fuzz/corpus
+    echo "Seeds written to tests/fuzz/corpus/."
+    ;;
+  --all | --ci)
+    mode="$1"
+    if [ "$mode" = --all ]; then
+      [ "$#" -eq 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || usage
+      seconds="$2"
+      corpora="$build/corpus"
+      logs="$build/logs/all-$(date +%Y%m%d-%H%M%S)"
+    else
+      [ "$#" -le 2 ] || usage
+      seconds="${2:-20}"
+      [[ "$seconds" =~ ^[0-9]+$ ]] || usage
+      corpora="$build/ci/corpus"
+      logs="$build/ci"
+      rm -rf "$build/ci"
+    fi
+    configure_and_build
+    mkdir -p "$logs"
+    pids=()
+    for target in "${targets[@]}"; do
+      run_target "$target" "$seconds" "$corpora/$target" "$logs/$target.log" &
+      pids+=("$!")
+    done
+    failed=0
+    for i in "${!targets[@]}"; do
+      status=0
+      wait "${pids[$i]}" || status=$?
+      summary "${targets[$i]}" "$logs/${targets[$i]}.log" "$status"
+      [ "$status" -eq 0 ] || failed=1
+    done
+    if [ "$failed" -ne 0 ]; then
+      echo "Fuzzing found crashes: their inputs are in $build/crashes/." >&2
+      exit 1
+    fi
+    ;;
+  *)
+    [ "$#" -eq 2 ] || usage
+    known_target "$1" || { echo "unknown target: $1 (see --list)" >&2; exit 2; }
+    [[ "$2" =~ ^[0-9]+$ ]] || usage
+    configure_and_build
+    mkdir -p "$build/logs"
+    log="$build/logs/$1-$(date +%Y%m%d-%H%M%S).log"
+    status=0
+    run_target "$1" "$2" "$build/corpus/$1" "$log" || status=$?
+    summary "$1" "$log" "$status"
+    exit "$status"
+    ;;
+esac
