@@ -13,8 +13,10 @@
 #                                          seeds; fails on any crash
 #   bash scripts/fuzz.sh --seeds           makes the seed corpora in
 #                                          tests/fuzz/corpus again
-# A crash leaves its input in build-fuzz/crashes/TARGET/ and fails the run.
-# JOBS sets the build's parallelism (default: every core).
+# A crash leaves its input in build-fuzz/crashes/TARGET/ and fails the run;
+# with FUZZ_KEEP_GOING=1 a target goes on after a crash (libFuzzer's fork
+# mode), to find more in a long run. JOBS sets the build's parallelism
+# (default: every core).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,9 +49,13 @@ known_target() {
 run_target() {
   local target="$1" seconds="$2" work="$3" log="$4"
   local crashes="$build/crashes/$target"
+  local more=()
+  if [ "${FUZZ_KEEP_GOING:-0}" = 1 ]; then
+    more=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
   mkdir -p "$work" "$crashes"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1
+    -artifact_prefix="$crashes/" "${more[@]}" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1
 }
 
 # One line of what a run did, from its log.
@@ -57,6 +63,7 @@ summary() {
   local target="$1" log="$2" status="$3"
   local runs cov
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
+  [ -n "$runs" ] || runs="$(grep -a -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)"
   cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
   if [ "$status" -eq 0 ]; then
     echo "fuzz_$target: ${runs:-?} runs, coverage ${cov:-?}: no crash"
