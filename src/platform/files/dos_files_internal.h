@@ -53,12 +53,18 @@ struct DosFiles::DirectoryCache {
   int Matches(HostFiles& host, const std::string& directory, const HostStat& state,
               const std::string& name, std::vector<std::string>* matches);
 
-  // This program made or removed an entry.
+  // This program made or removed an entry. The same directory known here
+  // under another of its names ("HDR/." beside "HDR", a link) is forgotten,
+  // and so is an entry of another name that still lists a name removed in
+  // a directory not known here: the change shows in the one entry only.
   void Added(const std::string& directory, const std::string& name);
   void Removed(const std::string& directory, const std::string& name);
 
  private:
   static void MarkOwnChange(Entry& entry);
+  // Forgets the entries of other names of `entry`'s directory (the same
+  // device and inode).
+  void DropOtherNamesOf(const Entry& entry);
 };
 
 namespace dos_files_internal {

@@ -194,19 +194,44 @@ void DosFiles::DirectoryCache::Added(const std::string& directory, const std::st
     std::vector<std::string>& names = entry->byFoldedName[Folded(name)];
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     MarkOwnChange(*entry);
+    DropOtherNamesOf(*entry);
   }
 }
 
 void DosFiles::DirectoryCache::Removed(const std::string& directory, const std::string& name) {
-  if (Entry* entry = Find(directory); entry != nullptr) {
-    const auto found = entry->byFoldedName.find(Folded(name));
-    if (found != entry->byFoldedName.end()) {
-      std::vector<std::string>& names = found->second;
-      names.erase(std::remove(names.begin(), names.end(), name), names.end());
-      if (names.empty()) entry->byFoldedName.erase(found);
-    }
-    MarkOwnChange(*entry);
+  Entry* entry = Find(directory);
+  if (entry == nullptr) {
+    // Another name of this directory may be known, listing the name still.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry& other) {
+                                   const auto found = other.byFoldedName.find(Folded(name));
+                                   return found != other.byFoldedName.end() &&
+                                          std::find(found->second.begin(), found->second.end(), name) !=
+                                              found->second.end();
+                                 }),
+                  entries.end());
+    return;
   }
+  const auto found = entry->byFoldedName.find(Folded(name));
+  if (found != entry->byFoldedName.end()) {
+    std::vector<std::string>& names = found->second;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (names.empty()) entry->byFoldedName.erase(found);
+  }
+  MarkOwnChange(*entry);
+  DropOtherNamesOf(*entry);
+}
+
+void DosFiles::DirectoryCache::DropOtherNamesOf(const Entry& entry) {
+  const std::string directory = entry.directory;
+  const std::uint64_t device = entry.state.device;
+  const std::uint64_t inode = entry.state.inode;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const Entry& other) {
+                                 return other.directory != directory && other.state.device == device &&
+                                        other.state.inode == inode;
+                               }),
+                entries.end());
 }
 
 void DosFiles::DirectoryCache::MarkOwnChange(Entry& entry) {

@@ -320,6 +320,32 @@ TEST_F(DosNames, ANameMadeElsewhereIsNeverReplacedOrDoubledByTheNextChange) {
   EXPECT_EQ(path, root + "/FB/HDR/FDB2.BAK");
 }
 
+// A directory reached by two names ("FB/HDR" and "FB/HDR/.") is one
+// directory: what the program makes or erases under one name is known
+// under the other, whatever the clock did meanwhile.
+TEST_F(DosNames, AChangeUnderOneNameOfADirectoryIsSeenUnderAnother) {
+  Touch(temp.path() / "FB/HDR/one.hdr");
+  Touch(temp.path() / "FB/HDR/ONE.HDR");
+  host.current = root;
+  const ProgramEnvironment environment({}, {});
+  DosFiles files(host, environment);
+  DosFile created;
+  files.CreateRecordFile(created, "FB\\HDR\\NEW.HDR", 1);  // the entries of FB/HDR are now known
+  files.CloseFile(created);
+
+  files.CreateRecordFile(created, "FB\\HDR\\.\\MADE.HDR", 1);
+  files.CloseFile(created);
+  std::string path;
+  EXPECT_EQ(files.ResolveExisting("FB\\HDR\\made.hdr", &path), 0);
+  EXPECT_EQ(path, root + "/FB/HDR/MADE.HDR");
+
+  // Two names that differ only in case are ambiguous until one goes.
+  EXPECT_EQ(files.ResolveExisting("FB\\HDR\\One.Hdr", &path), 5);
+  EXPECT_TRUE(files.EraseIfExists("FB\\HDR\\.\\one.hdr"));
+  EXPECT_EQ(files.ResolveExisting("FB\\HDR\\One.Hdr", &path), 0);
+  EXPECT_EQ(path, root + "/FB/HDR/ONE.HDR");
+}
+
 // ---------------------------------------------------------------------------
 // Directory search
 
