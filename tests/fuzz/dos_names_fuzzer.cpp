@@ -192,10 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = DosName(input);
     std::string found;
     const int code = files.ResolveExisting(name, &found);
+    // FUZZ_TRACE=1: each lookup, the tree and the drives on stderr, to
+    // read what a crash's input did.
     if (std::getenv("FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "op %d name \"%s\" -> %d %s (cwd %s)\n", op, name.c_str(), code, found.c_str(),
                    host.currentDirectory.c_str());
-      for (const auto& [path, contents] : host.Tree()) std::fprintf(stderr, "  %s%s\n", path.c_str(), contents ? "" : "/");
+      for (const auto& [path, contents] : host.Tree()) {
+        std::fprintf(stderr, "  %s%s\n", path.c_str(), contents ? "" : "/");
+      }
       for (const auto& [letter, root] : drives) std::fprintf(stderr, "  %c: %s\n", letter, root.c_str());
     }
     // What a name finds is there. The base of a name on no drive is the

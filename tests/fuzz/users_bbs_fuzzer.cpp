@@ -152,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.Slots[list.Count] = SlotLastDummy;
     SavePlan plan;
     const std::optional<SaveRefusal> refusal = PlanAndCheckSave(state, state, &plan);
+    // FUZZ_TRACE=1: the refusal, or "saved", on stderr.
     if (std::getenv("FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "%s\n", refusal ? (refusal->name + " " + refusal->reason).c_str() : "saved");
     }
