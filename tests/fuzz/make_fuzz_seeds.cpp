@@ -96,6 +96,12 @@ void ScriptSeeds() {
       "\x1b[A\x1b[1;5C\x1bOP\x1b[[A\x1b[15~\x1b[3;2~\xc3\xa9\xe2\x96\x91\x03\x1b\x1b[Z\x7f\r\n\x1b";
   Write("terminal_keys", "sequences", keys + std::string(8, '\0') + std::string(8, '\x04'));
   Write("terminal_keys", "sequences-with-waits", keys + keys + Noise(32, 9));
+  // The target takes its choices from the input's end and its strings from
+  // the front, each string ended by a backslash and one more byte: here one
+  // sequence of the terminal's own, then its bytes and an arrow key fed,
+  // then a look at the keys.
+  Write("terminal_keys", "terminal-sequence",
+        std::string("[1;2Q\\x") + "\x1b[1;2Q\\x" + "\x1b[A\\x" + std::string("\x04\x00\x00\x01", 4));
 }
 
 std::string Unsigned(const std::string& text) {
