@@ -1,14 +1,17 @@
 // A save of a random new order on a small RA system in memory whose
 // USERS.BBS (users, FileAreas, a cut last record) and CONFIG.RA's
-// FailedScanArea come from the input, FILES.RA numbering its areas or not.
+// FailedScanArea come from the input, FILES.RA numbering its areas or not,
+// its records naming areas where their expired files move and their
+// uploads go.
 //
 // After a save that ran: every whole user record is as it was but for its
 // FileArea, which names the area's new number, or 0 for an area left out
 // or none; USERS.BAK holds the old file; a file in which no FileArea
 // changes, or whose last record is cut, is not touched. CONFIG.RA is as it
 // was but for a FailedScanArea that follows its area. FILES.RA holds the
-// new order, each record as it was but for the area number it gets, and
-// each area's file-database files bear its new number. A save that was
+// new order, each record as it was but for the area number it gets and the
+// areas it names, which follow theirs; each area's file-database files bear
+// its new number. A save that was
 // refused, or stopped with a DOS error, changed nothing at all.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -63,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int recordCount = input.ConsumeIntegralInRange<int>(1, 8);
 
   // FILES.RA: records in use and unused ones, their area numbers apart from
-  // their record numbers where the file numbers its areas.
+  // their record numbers where the file numbers its areas; then the areas
+  // each record names, where its expired files move and where its uploads
+  // go.
   fuzzing::MemoryHostFiles host;
-  std::string filesRa;
   std::vector<std::uint16_t> inUse;                // record numbers
   std::map<std::uint16_t, std::uint16_t> areaOf;  // record -> area number
   std::set<std::uint16_t> numbersTaken;
@@ -77,19 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       while (numbersTaken.contains(area)) ++area;
       numbersTaken.insert(area);
     }
-    AreaRecord record = fuzzing::AreaRecordNamed("Area " + std::to_string(r), numbered ? area : 0,
-                                                 static_cast<std::uint32_t>(r));
-    if (!used) record = AreaRecord{};
-    filesRa += fuzzing::Bytes(record);
     if (used) {
       inUse.push_back(static_cast<std::uint16_t>(r));
       areaOf[static_cast<std::uint16_t>(r)] = area;
       fuzzing::AddFileDatabase(host, area);
     }
   }
-  host.AddFile("/ra/FILES.RA", filesRa);
   std::vector<std::uint16_t> areas;
   for (const auto& [record, area] : areaOf) areas.push_back(area);
+  std::string filesRa;
+  for (int r = 1; r <= recordCount; ++r) {
+    const auto record = static_cast<std::uint16_t>(r);
+    AreaRecord bytes{};
+    if (areaOf.contains(record)) {
+      bytes = fuzzing::AreaRecordNamed("Area " + std::to_string(r), numbered ? areaOf[record] : 0, record);
+      const bool moves = input.ConsumeIntegralInRange<int>(0, 2) == 0;
+      WriteWord(bytes, area_field::MoveArea, moves ? AreaReference(input, areas) : 0);
+      WriteWord(bytes, area_field::UploadArea, AreaReference(input, areas));
+    }
+    filesRa += fuzzing::Bytes(bytes);
+  }
+  host.AddFile("/ra/FILES.RA", filesRa);
 
   // The new order: areas picked from those in use, each at most once, with
   // empty entries among them.
@@ -202,6 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string expected = filesRa.substr((order[k] - 1u) * AreaRecordSize, AreaRecordSize);
     if (numbered) PutWordIn(expected, area_field::AreaNum, static_cast<std::uint16_t>(k + 1));
+    // A MoveArea the new order leaves out is refused; an UploadArea that
+    // names no area of it becomes 0, this area itself.
+    const std::uint16_t move = WordIn(expected, area_field::MoveArea);
+    FUZZ_REQUIRE(move == 0 || followed(move).has_value());
+    if (move != 0) PutWordIn(expected, area_field::MoveArea, *followed(move));
+    const std::uint16_t upload = WordIn(expected, area_field::UploadArea);
+    PutWordIn(expected, area_field::UploadArea, upload == 0 ? 0 : followed(upload).value_or(0));
     FUZZ_REQUIRE(written == expected);
     for (const char* kind : {"HDR", "IDX", "TXT"}) {
       const std::string name = std::string("/ra/FILEBASE/") + kind + "/FDB" + std::to_string(k + 1) + "." + kind;
