@@ -1,7 +1,9 @@
 // The key decoder on bytes as a terminal might send them, in chunks and at
-// times chosen by the input. Two decoders take the same bytes at the same
-// times, one in the input's chunks and one byte by byte: the keys must not
-// depend on how the bytes were split into reads. Besides: a control byte
+// times chosen by the input, with a wait for the rest of a sequence chosen
+// by it too (as ESCDELAY sets it). Two decoders take the same bytes at the
+// same times, one in the input's chunks and one byte by byte: under a wait
+// above 0 the keys must not depend on how the bytes were split into reads
+// (with no wait at all, each read is an arrival of its own). Besides: a control byte
 // (Ctrl-C among them) always comes out as its key at once, whatever was
 // pending; a printable byte with nothing pending is that key; no key is
 // made of nothing (never more keys than bytes); every key is one the
@@ -9,8 +11,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,20 +71,31 @@ struct Pair {
   std::size_t bytesFed = 0;
   std::size_t keysMade = 0;  // by `chunked`, taken or still queued, since the last Clear
 
-  Pair(const std::vector<KeySequence>& sequences) : chunked(sequences), byByte(sequences) {}
+  Pair(const std::vector<KeySequence>& sequences, std::chrono::milliseconds escWait)
+      : chunked(sequences, escWait), byByte(sequences, escWait), splitMatters(chunked.escWait().count() == 0) {}
+  // With no wait, bytes fed one at a time are arrivals apart.
+  bool splitMatters;
 
   void Take() {
     while (chunked.HasKey()) chunkedKeys.push_back(chunked.TakeKey());
     while (byByte.HasKey()) byByteKeys.push_back(byByte.TakeKey());
-    FUZZ_REQUIRE(chunkedKeys == byByteKeys);
+    if (!splitMatters) FUZZ_REQUIRE(chunkedKeys == byByteKeys);
   }
   void Feed(const std::string& bytes, Clock::time_point now) {
+    // FUZZ_TRACE=1: each read and its time on stderr.
+    if (std::getenv("FUZZ_TRACE") != nullptr) {
+      std::fprintf(stderr, "feed at %lld:", static_cast<long long>(now.time_since_epoch().count()));
+      for (const char c : bytes) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+      std::fprintf(stderr, "\n");
+    }
     chunked.Feed(bytes, now);
+    // An empty read is an arrival too: the wait may be over.
+    if (bytes.empty()) byByte.Feed(bytes, now);
     for (const char c : bytes) byByte.Feed(std::string(1, c), now);
     bytesFed += bytes.size();
   }
   void Check(std::size_t terminalSequences) {
-    FUZZ_REQUIRE(chunked.Deadline() == byByte.Deadline());
+    if (!splitMatters) FUZZ_REQUIRE(chunked.Deadline() == byByte.Deadline());
     const std::size_t before = chunkedKeys.size();
     Take();
     keysMade += chunkedKeys.size() - before;
@@ -104,7 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sequences.push_back(sequence);
   }
 
-  Pair pair(sequences);
+  // Mostly a wait of a few milliseconds to a few hundred, sometimes none or
+  // one of seconds; a negative one counts as none.
+  const int waitChoice = input.ConsumeIntegralInRange<int>(0, 7);
+  const auto escWait = std::chrono::milliseconds(
+      waitChoice == 0 ? input.ConsumeIntegralInRange<int>(-5, 0)
+                      : waitChoice == 1 ? input.ConsumeIntegralInRange<int>(0, 10000)
+                                        : input.ConsumeIntegralInRange<int>(1, 300));
+  Pair pair(sequences, escWait);
+  FUZZ_REQUIRE(pair.chunked.escWait() == std::max(escWait, std::chrono::milliseconds(0)));
   Clock::time_point now{};
   while (input.remaining_bytes() > 0) {
     switch (input.ConsumeIntegralInRange<int>(0, 7)) {
@@ -169,9 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Once the wait is over, nothing is left pending.
-  if (const auto deadline = pair.chunked.Deadline()) {
-    pair.chunked.Expire(*deadline);
-    pair.byByte.Expire(*deadline);
+  for (KeyDecoder* decoder : {&pair.chunked, &pair.byByte}) {
+    if (const auto deadline = decoder->Deadline()) decoder->Expire(*deadline);
   }
   FUZZ_REQUIRE(!pair.chunked.Deadline() && !pair.byByte.Deadline());
   pair.Check(sequences.size());
