@@ -98,10 +98,10 @@ void ScriptSeeds() {
   Write("terminal_keys", "sequences-with-waits", keys + keys + Noise(32, 9));
   // The target takes its choices from the input's end and its strings from
   // the front, each string ended by a backslash and one more byte: here one
-  // sequence of the terminal's own, then its bytes and an arrow key fed,
-  // then a look at the keys.
+  // sequence of the terminal's own and a wait of 100 ms, then the
+  // sequence's bytes and an arrow key fed, then a look at the keys.
   Write("terminal_keys", "terminal-sequence",
-        std::string("[1;2Q\\x") + "\x1b[1;2Q\\x" + "\x1b[A\\x" + std::string("\x04\x00\x00\x01", 4));
+        std::string("[1;2Q\\x") + "\x1b[1;2Q\\x" + "\x1b[A\\x" + std::string("\x04\x00\x00\x63\x00\x02\x01", 7));
 }
 
 std::string Unsigned(const std::string& text) {

@@ -70,11 +70,11 @@ struct Pair {
   std::vector<KeyPress> byByteKeys;
   std::size_t bytesFed = 0;
   std::size_t keysMade = 0;  // by `chunked`, taken or still queued, since the last Clear
+  // With no wait, bytes fed one at a time are arrivals apart.
+  bool splitMatters;
 
   Pair(const std::vector<KeySequence>& sequences, std::chrono::milliseconds escWait)
       : chunked(sequences, escWait), byByte(sequences, escWait), splitMatters(chunked.escWait().count() == 0) {}
-  // With no wait, bytes fed one at a time are arrivals apart.
-  bool splitMatters;
 
   void Take() {
     while (chunked.HasKey()) chunkedKeys.push_back(chunked.TakeKey());
