@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // each record names, where its expired files move and where its uploads
   // go.
   fuzzing::MemoryHostFiles host;
+  fuzzing::AddFileBase(host);
   std::vector<std::uint16_t> inUse;                // record numbers
   std::map<std::uint16_t, std::uint16_t> areaOf;  // record -> area number
   std::set<std::uint16_t> numbersTaken;
@@ -156,7 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProgramState& state = program.state;
   bool saved = false;
   try {
-    FUZZ_REQUIRE(StartUp(state) == 0);
+    // Start-up finds no areas only where none is in use.
+    const bool started = StartUp(state) == 0;
+    FUZZ_REQUIRE(started != inUse.empty());
+    if (!started) throw ProgramExit(0, "no areas");
     FUZZ_REQUIRE(state.OldList.Count == inUse.size());
     AreaList& list = state.NewList;
     for (std::size_t i = 0; i < order.size(); ++i) list.Slots[i + 1] = order[i];
@@ -164,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.Slots[list.Count] = SlotLastDummy;
     SavePlan plan;
     const std::optional<SaveRefusal> refusal = PlanAndCheckSave(state, state, &plan);
-    // FUZZ_TRACE=1: the refusal, or "saved", on stderr.
+    // FUZZ_TRACE=1: the refusal, "saved", or the stop, on stderr.
     if (std::getenv("FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "%s\n", refusal ? (refusal->name + " " + refusal->reason).c_str() : "saved");
     }
@@ -173,8 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SaveOnScreen(state, plan);
       saved = true;
     }
-  } catch (const FatalError&) {
-  } catch (const ProgramExit&) {
+  } catch (const FatalError& error) {
+    if (std::getenv("FUZZ_TRACE") != nullptr) std::fprintf(stderr, "stop: %s\n", error.detail().c_str());
+  } catch (const ProgramExit& exit) {
+    if (std::getenv("FUZZ_TRACE") != nullptr) std::fprintf(stderr, "exit: %s\n", exit.message().c_str());
   }
   if (!saved) {
     FUZZ_REQUIRE(host.Tree() == before);

@@ -55,6 +55,10 @@ AreaRecord AreaRecordNamed(const std::string& name, std::uint16_t areaNum, std::
   return record;
 }
 
+void AddFileBase(MemoryHostFiles& host) {
+  for (const char* kind : {"HDR", "IDX", "TXT"}) host.AddDirectory(std::string(RaHome) + "/FILEBASE/" + kind);
+}
+
 void AddFileDatabase(MemoryHostFiles& host, std::uint16_t area) {
   for (const char* kind : {"HDR", "IDX", "TXT"}) {
     host.AddFile(std::string(RaHome) + "/FILEBASE/" + kind + "/FDB" + std::to_string(area) + "." + kind,

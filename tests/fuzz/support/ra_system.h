@@ -34,6 +34,8 @@ ConfigRecord SmallConfig(std::uint16_t failedScan = 0);
 // program does not interpret differ from record to record.
 AreaRecord AreaRecordNamed(const std::string& name, std::uint16_t areaNum, std::uint32_t seed);
 
+// The file base's three directories, HDR, IDX and TXT, empty.
+void AddFileBase(MemoryHostFiles& host);
 // The three file-database files of area `area` in the file base.
 void AddFileDatabase(MemoryHostFiles& host, std::uint16_t area);
 
