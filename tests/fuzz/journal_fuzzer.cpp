@@ -10,6 +10,7 @@
 // byte for byte. A damaged journal holds nothing.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = (data[0] & 1) != 0 ? Signed(raw) : std::string(raw);
 
   const JournalReading reading = ParseJournal(text);
+  // FUZZ_TRACE=1: what the reader made of the text, on stderr.
+  if (std::getenv("FUZZ_TRACE") != nullptr) {
+    std::fprintf(stderr, "%s\n", reading.damaged ? ("damaged: " + reading.problem).c_str() : "accepted");
+  }
   const std::size_t lastLineEnd = text.rfind('\n');
   FUZZ_REQUIRE(reading.completeLength == (lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1));
   if (reading.damaged) {
