@@ -58,19 +58,22 @@ run_target() {
     -artifact_prefix="$crashes/" "${more[@]}" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1
 }
 
-# One line of what a run did, from its log.
+# One line of what a run did, from its log; fails when the run did, or when
+# a run that went on after crashes (FUZZ_KEEP_GOING) counted any.
 summary() {
   local target="$1" log="$2" status="$3"
-  local runs cov
+  local runs cov problems
   runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
   [ -n "$runs" ] || runs="$(grep -a -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)"
-  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
-  if [ "$status" -eq 0 ]; then
+  cov="$(grep -a -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
+  problems="$(grep -a -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$log" | tail -1 | grep -o '[0-9/]*$' || true)"
+  if [ "$status" -eq 0 ] && { [ -z "$problems" ] || [ "$problems" = 0/0/0 ]; }; then
     echo "fuzz_$target: ${runs:-?} runs, coverage ${cov:-?}: no crash"
-  else
-    echo "fuzz_$target: FAILED (exit $status) after ${runs:-?} runs; log: $log"
-    grep -a -E 'does not hold|ERROR: |SUMMARY: |Test unit written to' "$log" | sed 's/^/  /' | head -8
+    return 0
   fi
+  echo "fuzz_$target: FAILED (exit $status${problems:+, oom/timeout/crash $problems}) after ${runs:-?} runs; log: $log"
+  grep -a -E 'does not hold|ERROR: |SUMMARY: |Test unit written to' "$log" | sort -u | sed 's/^/  /' | head -12
+  return 1
 }
 
 [ "$#" -ge 1 ] || usage
@@ -110,8 +113,7 @@ case "$1" in
     for i in "${!targets[@]}"; do
       status=0
       wait "${pids[$i]}" || status=$?
-      summary "${targets[$i]}" "$logs/${targets[$i]}.log" "$status"
-      [ "$status" -eq 0 ] || failed=1
+      summary "${targets[$i]}" "$logs/${targets[$i]}.log" "$status" || failed=1
     done
     if [ "$failed" -ne 0 ]; then
       echo "Fuzzing found crashes: their inputs are in $build/crashes/." >&2
@@ -127,7 +129,6 @@ case "$1" in
     log="$build/logs/$1-$(date +%Y%m%d-%H%M%S).log"
     status=0
     run_target "$1" "$2" "$build/corpus/$1" "$log" || status=$?
-    summary "$1" "$log" "$status"
-    exit "$status"
+    summary "$1" "$log" "$status" || exit 1
     ;;
 esac
