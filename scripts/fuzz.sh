@@ -16,12 +16,13 @@
 # A crash leaves its input in build-fuzz/crashes/TARGET/ and fails the run;
 # with FUZZ_KEEP_GOING=1 a target goes on after a crash (libFuzzer's fork
 # mode), to find more in a long run. JOBS sets the build's parallelism
-# (default: every core).
+# (default: every core), FUZZ_BUILD the build directory (default: build-fuzz,
+# where every path above lies).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-build=build-fuzz
+build="${FUZZ_BUILD:-build-fuzz}"
 targets=(files_ra_scan config_ra users_bbs journal terminal_keys dos_names)
 jobs="${JOBS:-$(nproc)}"
 
