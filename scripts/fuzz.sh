@@ -64,8 +64,10 @@ run_target() {
 summary() {
   local target="$1" log="$2" status="$3"
   local runs cov problems
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
-  [ -n "$runs" ] || runs="$(grep -a -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)"
+  # The final count, or in fork mode (whose own final count is 0) the last
+  # progress line's.
+  runs="$( { grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$';
+             grep -a -o '^#[0-9]*' "$log" | tr -d '#'; } | sort -n | tail -1 || true)"
   cov="$(grep -a -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
   problems="$(grep -a -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$log" | tail -1 | grep -o '[0-9/]*$' || true)"
   if [ "$status" -eq 0 ] && { [ -z "$problems" ] || [ "$problems" = 0/0/0 ]; }; then
