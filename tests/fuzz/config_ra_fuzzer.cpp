@@ -25,7 +25,7 @@
 #include "ra/fdb_files.h"
 #include "ra/little_endian.h"
 #include "ra/users_bbs.h"
-#include "writeback/checks/save_checks.h"
+#include "writeback/checks_before_save.h"
 
 namespace {
 
@@ -102,16 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint16_t k = 1; k <= 3; ++k) list.Slots[k] = static_cast<std::uint16_t>(4 - k);
     list.Count = 4;
     list.Slots[list.Count] = SlotLastDummy;
-    SavePlan plan;
-    const std::optional<SaveRefusal> refusal = PlanAndCheckSave(program.state, program.state, &plan);
+    PlannedSave plan;
+    const Problem refusal = PlanAndCheckSave(program.state, program.state, &plan);
     // FUZZ_TRACE=1: the refusal, or "saved", on stderr.
     if (std::getenv("FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "%s\n", refusal ? (refusal->name + " " + refusal->reason).c_str() : "saved");
     }
     if (!refusal) {
-      plan.savedAt = "2024-03-01 21:15:02";
-      SaveOnScreen(program.state, plan);
-      saved = true;
+      plan.plan.savedAt = "2024-03-01 21:15:02";
+      // A save that goes back before its first change shows why and waits
+      // for a key.
+      program.device.Type("x");
+      saved = !SaveOnScreen(program.state, plan);
     }
   } catch (const FatalError&) {
   } catch (const ProgramExit&) {

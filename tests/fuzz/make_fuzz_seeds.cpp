@@ -124,10 +124,10 @@ void JournalSeeds(const std::string& name, const SavePlan& plan) {
     if (row.entry.empty() || !Applies(row, plan)) continue;
     JournalEntry entry;
     entry.step = row.step;
-    if (row.values == EntryValues::Names) {
-      const std::string kind(FdbKindName(row.kind));
+    if (row.values == EntryValues::Names && row.kind) {
+      const std::string kind(FdbKindName(*row.kind));
       entry.values = {"FDB3." + kind, "fdb7." + kind};
-    } else if (row.values == EntryValues::KeptCopy) {
+    } else if (row.keeps != nullptr) {
       entry.values = KeptCopyValues(KeptCopy{8128, 0x5A0C3E71});
     }
     if (AddEntry(journal, entry)) {

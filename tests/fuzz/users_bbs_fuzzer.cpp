@@ -32,7 +32,7 @@
 #include "platform/program_exit.h"
 #include "ra/little_endian.h"
 #include "ra/users_bbs.h"
-#include "writeback/checks/save_checks.h"
+#include "writeback/checks_before_save.h"
 
 namespace {
 
@@ -166,16 +166,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < order.size(); ++i) list.Slots[i + 1] = order[i];
     list.Count = static_cast<std::uint16_t>(order.size() + 1);
     list.Slots[list.Count] = SlotLastDummy;
-    SavePlan plan;
-    const std::optional<SaveRefusal> refusal = PlanAndCheckSave(state, state, &plan);
+    PlannedSave plan;
+    const Problem refusal = PlanAndCheckSave(state, state, &plan);
     // FUZZ_TRACE=1: the refusal, "saved", or the stop, on stderr.
     if (std::getenv("FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "%s\n", refusal ? (refusal->name + " " + refusal->reason).c_str() : "saved");
     }
     if (!refusal) {
-      plan.savedAt = "2024-03-01 21:15:02";
-      SaveOnScreen(state, plan);
-      saved = true;
+      plan.plan.savedAt = "2024-03-01 21:15:02";
+      // A save that goes back before its first change shows why and waits
+      // for a key.
+      program.device.Type("x");
+      const Problem wentBack = SaveOnScreen(state, plan);
+      if (std::getenv("FUZZ_TRACE") != nullptr && wentBack) {
+        std::fprintf(stderr, "went back: %s %s\n", wentBack->name.c_str(), wentBack->reason.c_str());
+      }
+      saved = !wentBack;
     }
   } catch (const FatalError& error) {
     if (std::getenv("FUZZ_TRACE") != nullptr) std::fprintf(stderr, "stop: %s\n", error.detail().c_str());
