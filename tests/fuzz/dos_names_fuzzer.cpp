@@ -10,8 +10,7 @@
 // DOS layer must find what that walk finds, at the same host path, and
 // refuse what it refuses: an unmapped drive and a NUL byte always. For
 // every name: what it finds is there, a file it made is found again by its
-// name, and a file it erased is gone; but for a name of no components (a
-// drive, a separator), which stands for its base directory unlooked-at.
+// name, and a file it erased is gone.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -105,8 +104,6 @@ bool Holds(const std::string& directory, const std::string& path) {
 struct Walked {
   int code = 0;      // 0 found, 2 missing, else the refusal
   std::string path;  // found or missing: the host path
-  // Below the drive's root: none for the root itself, which is not looked at.
-  std::size_t components = 0;
 };
 
 // The plain walk of a name on a mapped drive; nothing for a name on no drive.
@@ -154,7 +151,10 @@ std::optional<Walked> WalkOnDrive(fuzzing::MemoryHostFiles& host, const std::map
     }
     path = Join(path, matches[0]);
   }
-  return Walked{0, path, components.size()};
+  // The drive's root itself is looked at like any entry.
+  HostStat stat;
+  if (components.empty() && host.Stat(path, &stat) != 0) return Walked{DosPathNotFound, {}};
+  return Walked{0, path};
 }
 
 }  // namespace
@@ -202,13 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       for (const auto& [letter, root] : drives) std::fprintf(stderr, "  %c: %s\n", letter, root.c_str());
     }
-    // What a name finds is there. The base of a name on no drive is the
-    // current directory, the host's root or a mapped drive's root above the
-    // current directory, all there; a drive's root is taken as it is mapped.
+    // What a name finds is there.
     const std::optional<Walked> walked = WalkOnDrive(host, drives, host.currentDirectory, name);
-    const bool lookedAt = !walked || walked->components > 0;
     HostStat stat;
-    if (code == 0 && lookedAt) FUZZ_REQUIRE(host.Stat(found, &stat) == 0);
+    if (code == 0) FUZZ_REQUIRE(host.Stat(found, &stat) == 0);
     if (name.find('\0') != std::string::npos) FUZZ_REQUIRE(code == DosPathNotFound);
     if (walked) {
       FUZZ_REQUIRE(code == walked->code);
@@ -231,7 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (made) {
         FUZZ_REQUIRE(host.Stat(file.hostPath, &stat) == 0 && stat.isRegular && stat.size == 0);
         std::string again;
-        FUZZ_REQUIRE(files.ResolveExisting(name, &again) == 0);
+        const int againCode = files.ResolveExisting(name, &again);
+        if (std::getenv("FUZZ_TRACE") != nullptr) {
+          std::fprintf(stderr, "made %s, found again %d %s\n", file.hostPath.c_str(), againCode, again.c_str());
+        }
+        FUZZ_REQUIRE(againCode == 0);
         FUZZ_REQUIRE(again == file.hostPath);
       }
     } else if (op == 2) {
@@ -245,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(code == 0);
         FUZZ_REQUIRE(host.Stat(found, &stat) != 0);
         std::string again;
-        if (lookedAt) FUZZ_REQUIRE(files.ResolveExisting(name, &again) != 0 || again != found);
+        FUZZ_REQUIRE(files.ResolveExisting(name, &again) != 0 || again != found);
       }
     }
   }

@@ -391,7 +391,16 @@ bool Resolver::Base(std::string_view& name, std::string* base, std::string* driv
 // erases must not guess which one is meant.
 Lookup Resolver::Walk(const std::string& base, const std::vector<std::string>& components,
                       std::size_t n) {
-  if (n == 0) return FoundAt(base);
+  if (n == 0) {
+    // The base is looked at like any entry: a drive may be mapped to a
+    // directory that is not there, and a name of the drive alone ("Q:")
+    // must not then be taken for a new file.
+    HostStat stat;
+    const int error = host_.Stat(base, &stat);
+    if (error == 0) return FoundAt(base, stat);
+    if (MeansAbsent(error)) return FailedForErrno(base, DosPathNotFound, error);
+    return LookupFailure(base, error, ErrnoContext::LookupEarlier);
+  }
   const std::string exact = Exact(base, components, n);
   HostStat stat;
   int error = host_.Stat(exact, &stat);

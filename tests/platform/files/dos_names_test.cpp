@@ -320,6 +320,28 @@ TEST_F(DosNames, ANameMadeElsewhereIsNeverReplacedOrDoubledByTheNextChange) {
   EXPECT_EQ(path, root + "/FB/HDR/FDB2.BAK");
 }
 
+// A drive mapped to a directory that is not there holds nothing, its root
+// included: the drive alone is no name of a file to make.
+TEST_F(DosNames, ADriveMappedToNoDirectoryHasNoRoot) {
+  const std::map<std::string, std::string> variables = {{"QUORVEL_DRIVE_Q", root + "/missing"}};
+  std::string path;
+  EXPECT_EQ(Resolve(variables, "Q:", &path), 3);
+  EXPECT_EQ(Resolve(variables, "Q:\\", &path), 3);
+  EXPECT_EQ(Resolve(variables, "Q:\\..", &path), 3);
+  EXPECT_EQ(Resolve(variables, "Q:\\RA", &path), 3);
+  const ProgramEnvironment environment({}, variables);
+  DosFiles files(host, environment);
+  DosFile file;
+  EXPECT_EQ(StopOf([&] { files.CreateRecordFile(file, "Q:", 1); }), 3);
+  EXPECT_FALSE(fs::exists(temp.path() / "missing"));
+  // Mapped to a directory that is there, the drive alone is that directory.
+  fs::create_directories(temp.path() / "missing");
+  EXPECT_EQ(Resolve(variables, "Q:", &path), 0);
+  EXPECT_EQ(path, root + "/missing");
+  EXPECT_NE(StopOf([&] { files.CreateRecordFile(file, "Q:", 1); }), 0);
+  EXPECT_TRUE(fs::is_directory(temp.path() / "missing"));
+}
+
 // A directory reached by two names ("FB/HDR" and "FB/HDR/.") is one
 // directory: what the program makes or erases under one name is known
 // under the other, whatever the clock did meanwhile.
