@@ -1,6 +1,7 @@
 #include "ra/files_ra_scan.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/crc32.h"
 
@@ -20,37 +21,41 @@ FilesRaScanner::FilesRaScanner(std::uint32_t records) : seen_(0x10000 / 64, 0) {
   // to a larger place as they come. Only what is filled takes memory.
   scan_.inUse.reserve(records);
   scan_.records.reserve(records);
-  areaNumbers_.reserve(records);
 }
 
 void FilesRaScanner::Add(std::span<const std::uint8_t> records) {
   const std::size_t count = records.size() / AreaRecordSize;
   const std::uint8_t* record = records.data();
-  for (std::size_t i = 0; i < count; ++i, record += AreaRecordSize, ++nextRecord_) {
+  // The counters live in registers for the loop, not in the members that
+  // each copy into a vector could have changed.
+  std::uint32_t number = nextRecord_;
+  bool numbersAreas = scan_.numbersAreas;
+  for (std::size_t i = 0; i < count; ++i, record += AreaRecordSize, ++number) {
     if (record[area_field::Name] == 0) continue;
-    const auto number = static_cast<std::uint16_t>(nextRecord_);
-    scan_.inUse.push_back(RecordNumber(number));
+    const auto recordNumber = static_cast<std::uint16_t>(number);
+    scan_.inUse.push_back(RecordNumber(recordNumber));
     // Copied as it is, without filling the place with zeros first.
     AreaRecord kept;
     std::copy(record, record + AreaRecordSize, kept.begin());
     scan_.records.push_back(kept);
     const auto areaNum = static_cast<std::uint16_t>(record[area_field::AreaNum] |
                                                     (record[area_field::AreaNum + 1] << 8));
-    areaNumbers_.push_back(areaNum);
     if (areaNum == 0) {
-      if (firstUnnumbered_ == 0) firstUnnumbered_ = number;
+      if (firstUnnumbered_ == 0) firstUnnumbered_ = recordNumber;
       continue;
     }
-    scan_.numbersAreas = true;
+    numbersAreas = true;
     std::uint64_t& word = seen_[areaNum / 64];
     const std::uint64_t bit = std::uint64_t{1} << (areaNum % 64);
     if ((word & bit) == 0) {
       word |= bit;
     } else if (firstRepeat_ == 0) {
-      firstRepeat_ = number;
+      firstRepeat_ = recordNumber;
       firstRepeatNumber_ = areaNum;
     }
   }
+  nextRecord_ = number;
+  scan_.numbersAreas = numbersAreas;
 }
 
 FilesRaScan FilesRaScanner::Finish() {
@@ -61,8 +66,8 @@ FilesRaScan FilesRaScanner::Finish() {
     if (repeatFirst) {
       // The record that had the number first, found again only here.
       std::uint16_t earlier = 0;
-      for (std::size_t i = 0; i < areaNumbers_.size() && earlier == 0; ++i) {
-        if (areaNumbers_[i] == firstRepeatNumber_) earlier = scan_.inUse[i].value;
+      for (std::size_t i = 0; i < scan_.records.size() && earlier == 0; ++i) {
+        if (AreaNum(scan_.records[i]).value == firstRepeatNumber_) earlier = scan_.inUse[i].value;
       }
       scan_.numberingFault = "ERROR: FILES.RA records " + std::to_string(earlier) +
                              " and " + std::to_string(firstRepeat_) + " both have area number " +
@@ -78,8 +83,10 @@ FilesRaScan FilesRaScanner::Finish() {
 FilesRaScan ScanFilesRa(DosFiles& files, DosFile& filesFile, std::uint32_t records) {
   FilesRaScanner scanner(records);
   // Each block is checksummed and scanned while the processor's cache still
-  // holds it.
-  std::vector<std::uint8_t> block(RecordsPerBlock * AreaRecordSize);
+  // holds it. It is not cleared first: every byte looked at is one just read.
+  const std::size_t blockSize = RecordsPerBlock * AreaRecordSize;
+  const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize);
+  const std::span<std::uint8_t> block(storage.get(), blockSize);
   files.SeekRecord(filesFile, 0);
   std::uint64_t toScan = static_cast<std::uint64_t>(records) * AreaRecordSize;
   std::uint64_t size = 0;

@@ -39,9 +39,7 @@ class FilesRaScanner {
  private:
   FilesRaScan scan_;
   std::uint32_t nextRecord_ = 1;
-  // The AreaNum of each record in scan_.inUse, and one bit per area number
-  // met so far: small enough to stay in the cache.
-  std::vector<std::uint16_t> areaNumbers_;
+  // One bit per area number met so far: small enough to stay in the cache.
   std::vector<std::uint64_t> seen_;
   // The first record in use with AreaNum 0, and the first that repeats a
   // number; 0 = none yet.
