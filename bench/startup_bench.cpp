@@ -1,7 +1,8 @@
 // Start-up over a FILES.RA of 65533 records against one plain read of the
 // same file: building the Old Area Listing, keeping every record in use and
 // taking the file's CRC-32 should cost about as much as reading the file
-// once, not one system call per record. A third benchmark
+// once, not one system call per record; the reads with their checksum and
+// nothing else show how near it can come. A fourth benchmark
 // pairs a start-up with what `cat CONFIG.RA FILES.RA >/dev/null` does (both
 // files read in cat's 128 KiB blocks and written to /dev/null), in turns, and
 // takes the median of the ratios.
@@ -21,6 +22,7 @@
 
 #include "bench_rows.h"
 #include "demo_ra_system.h"
+#include "platform/crc32.h"
 #include "platform/files/dos_files.h"
 #include "doubles/memory_console_device.h"
 #include "platform/program_environment.h"
@@ -96,6 +98,23 @@ void BM_ReadConfigAndFilesRaOnce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadConfigAndFilesRaOnce)->Unit(benchmark::kMillisecond);
+
+// The least a start-up can take: the same reads in start-up's 256 KiB
+// blocks, each checksummed while the cache holds it, nothing kept.
+void BM_ReadAndChecksumFilesRaOnce(benchmark::State& state) {
+  const std::string path = (LargeRaHome() / "FILES.RA").string();
+  std::vector<std::uint8_t> block((1u << 18) / AreaRecordSize * AreaRecordSize);
+  for (auto _ : state) {
+    std::uint32_t crc = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) {
+      crc = Crc32(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)), crc);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(crc);
+  }
+}
+BENCHMARK(BM_ReadAndChecksumFilesRaOnce)->Unit(benchmark::kMillisecond);
 
 // What cat does with the two files: 128 KiB reads, each block written out.
 std::size_t CatToDevNull(const std::vector<std::string>& paths, std::vector<char>& buffer, int out) {
