@@ -105,7 +105,7 @@ int MakeSemaphoreFiles(KeySession& session) {
 
 int SaveAndQuit(KeySession& session) {
   PlannedSave made;
-  switch (DecideSave(session.state, &made)) {
+  switch (DecideSave(session.state, session.screen, &made)) {
     case SaveDecision::BackToEditor: break;
     case SaveDecision::Save:
       session.plan = std::move(made);

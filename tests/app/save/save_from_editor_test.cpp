@@ -126,18 +126,20 @@ TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
   EXPECT_TRUE(asked);
 }
 
-// A new terminal size while the question stands leaves it, and the file
-// base beneath it, as they are; the answer brings the screen at its new size.
-TEST(SaveQuestion, ANewSizeWaitsUntilTheQuestionIsAnswered) {
+// A new terminal size while the question stands draws it, and the file
+// base beneath it, anew at that size; the answer brings the editor back at
+// that size.
+TEST(SaveQuestion, ANewSizeDrawsTheQuestionAnew) {
   Session s;
   InProcessProgram& p = s.Start();
   TypeKeys(p.device, {Enter, Ins, F10, Resize(30, 100)});
   bool asked = false;
   p.device.Pause([&] {
     asked = true;
-    EXPECT_EQ(p.console.screen().rows(), 25);
-    EXPECT_EQ(p.Text(2, PromptRow, 20), "4 area(s) not in the");
-    EXPECT_EQ(p.TrimmedRow(HintRow), " File base: " + s.fileBase().string());
+    EXPECT_EQ(p.console.screen().rows(), 30);
+    EXPECT_EQ(p.Text(2, 28, 20), "4 area(s) not in the");
+    EXPECT_EQ(p.CursorRow(), 28);
+    EXPECT_EQ(p.TrimmedRow(30), " File base: " + s.fileBase().string());
   });
   TypeKeys(p.device, {Esc});
   p.device.Pause([&] {
