@@ -197,7 +197,8 @@ TEST(SaveQuestion, EveryAnswerButYesGoesBackWithNothingChanged) {
     InProcessProgram& p = s.Start();
     TypeKeys(p.device, {Down, Space, Enter, Right, Down, Space});
     bool back = false;
-    ExpectTheEditorUnchangedBy(p, {F10, a.answer}, &back);
+    // The keys that scroll the preview move nothing in the editor.
+    ExpectTheEditorUnchangedBy(p, {F10, Down, End, PgUp, Home, a.answer}, &back);
     TypeKeys(p.device, {Esc, Plain('y')});
     EXPECT_EQ(p.Run(), 0);
     EXPECT_TRUE(back);
@@ -250,6 +251,9 @@ TEST(SaveQuestion, AnUnchangedOrderIsNotSaved) {
       const std::string text = "The new order is the old one: nothing to save.";
       EXPECT_EQ(p.Text(2, PromptRow, static_cast<int>(text.size())), text);
       EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+      // No window of what a save would change.
+      EXPECT_EQ(p.TrimmedRow(3).find("This save"), std::string::npos) << p.TrimmedRow(3);
+      EXPECT_NE(p.Attr(4, 3), 48);
     });
     TypeKeys(p.device, {Down});  // any key, taken whole
     EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
