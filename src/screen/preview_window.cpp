@@ -45,8 +45,10 @@ void PreviewWindow::Draw(TextConsole& console) {
   const int left = CentredLeftColumn(console.Columns(), DetailWindowWidth);
   const int right = left + DetailWindowWidth - 1;
   const int bottom = DetailTopRow + inner + 1;
-  // Nothing is written past the inside of the window.
-  const auto room = static_cast<std::size_t>(right - 1 - (left + TextOffset) + 1);
+  // Nothing is written past the inside of the window: the rows stand from
+  // the column after the left border's blank to the right border.
+  const int insideColumns = right - left - TextOffset;
+  const auto room = static_cast<std::size_t>(insideColumns);
 
   auto boxRow = [&](int row, std::uint8_t leftChar, char inside, std::uint8_t rightChar) {
     console.MoveTo(left, row);
@@ -56,7 +58,8 @@ void PreviewWindow::Draw(TextConsole& console) {
   const char line = static_cast<char>(196);
   boxRow(DetailTopRow, 218, line, 191);
   console.MoveTo(left + TitleOffset, DetailTopRow);
-  console.WriteText(std::string_view(title_).substr(0, static_cast<std::size_t>(right - left - TitleOffset)));
+  const int titleColumns = right - left - TitleOffset;  // up to the corner
+  console.WriteText(std::string_view(title_).substr(0, static_cast<std::size_t>(titleColumns)));
   for (int i = 0; i < inner; ++i) {
     const int row = DetailTopRow + 1 + i;
     boxRow(row, 179, ' ', 179);
