@@ -128,7 +128,7 @@ struct UsersFacts {
   FoundRaFile file;           // USERS.BBS in it
   int readCode = 0;           // the DOS code of a failure to read it, else 0
   std::uint64_t size = 0;     // its size in bytes
-  UserAreaCounts areas;       // read whole; none where it could not be
+  UserAreaCounts areas;       // over the whole file; all 0 where it was not read
 };
 
 // CONFIG.RA and its FailedScanArea as the plan found them.
@@ -178,8 +178,8 @@ std::string LocalTimeText();
 // CONFIG.RA again (into ra.Config, when it reads), so that an edit made
 // since start-up counts; looks at the three directories of the file base,
 // at FILES.RDX, and at USERS.BBS, which it reads once, whole, to count the
-// users whose FileArea changes; changes nothing on the disk. What it could not find or
-// read is left in the facts for the checks to refuse.
+// users whose FileArea changes; changes nothing on the disk. What it could
+// not find or read is left in the facts for the checks to refuse.
 PlannedSave PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList);
 
 }  // namespace quorvel
