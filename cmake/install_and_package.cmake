@@ -19,8 +19,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/NOTICE DESTI
 # The licence under the name Debian gives it, in every install alike.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # The README's pictures, where its links find them.
-install(FILES ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-screen.svg
-              ${CMAKE_SOURCE_DIR}/doc/wide-screen.svg
+install(FILES ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-preview.svg
+              ${CMAKE_SOURCE_DIR}/doc/save-screen.svg ${CMAKE_SOURCE_DIR}/doc/wide-screen.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 set(QUORVEL_PACKAGE_MAINTAINER "Quorvel maintainers <maintainers@users.noreply.c-seed-c2eb8ca3.example>"

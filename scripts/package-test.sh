@@ -32,8 +32,8 @@ dpkg-deb -c "$package"
 contents="$(dpkg-deb -c "$package" | awk '{print $NF}' | grep -v '/$' | sort)"
 expected="$(printf '%s\n' ./usr/bin/quorvel ./usr/share/doc/quorvel/NOTICE ./usr/share/doc/quorvel/README.md \
                           ./usr/share/doc/quorvel/copyright \
-                          ./usr/share/doc/quorvel/doc/main-screen.svg ./usr/share/doc/quorvel/doc/save-screen.svg \
-                          ./usr/share/doc/quorvel/doc/wide-screen.svg \
+                          ./usr/share/doc/quorvel/doc/main-screen.svg ./usr/share/doc/quorvel/doc/save-preview.svg \
+                          ./usr/share/doc/quorvel/doc/save-screen.svg ./usr/share/doc/quorvel/doc/wide-screen.svg \
                           ./usr/share/man/man1/quorvel.1.gz | sort)"
 [ "$contents" = "$expected" ] || fail "the package holds other files than expected"
 

@@ -105,7 +105,7 @@ int MakeSemaphoreFiles(KeySession& session) {
 
 int SaveAndQuit(KeySession& session) {
   PlannedSave made;
-  switch (DecideSave(session.state, &made)) {
+  switch (DecideSave(session.state, session.screen, &made)) {
     case SaveDecision::BackToEditor: break;
     case SaveDecision::Save:
       session.plan = std::move(made);
@@ -185,7 +185,7 @@ constexpr KeyRow Rows[] = {
      .action = SaveAndQuit,
      .help = {.row = 17, .keys = "F10", .text = "Save and exit"},
      .hint = KeyHint{.keys = "F10", .text = "Save & Quit", .atRight = true},
-     .usage = {"F10", "save the new order and quit (asks first, and shows\nthe file base it writes in)"}},
+     .usage = {"F10", "save the new order and quit (shows what the save\nwill change and the file base it writes in, and\nasks first)"}},
     {.codes = {PlainKey(KeyEsc)},
      .action = QuitWithoutSaving,
      .help = {.row = 16, .keys = "Esc", .text = "Exit without save"},

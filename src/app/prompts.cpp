@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/key_table.h"
 #include "lists/list_editing.h"
 #include "platform/ascii_case.h"
 #include "platform/hex_digit.h"
 #include "platform/console/pc_keys.h"
 #include "screen/help_window.h"
-#include "screen/key_hints.h"
 #include "screen/prompt_row.h"
 
 namespace quorvel {
@@ -74,18 +72,28 @@ std::string SaveQuestion(const AreaLists& lists) {
   return "Save the new order of " + std::to_string(kept) + " areas ? (y/N)";
 }
 
-bool AskSave(ProgramState& state, std::string_view question, std::string_view fileBase) {
+bool AskSave(ProgramState& state, PreviewWindow& window, std::string_view question, std::string_view fileBase,
+             const std::function<void()>& drawBelow) {
   TextConsole& console = state.Console;
-  DrawFileBaseRow(console, fileBase);
-  DrawPromptRow(console);
-  console.WriteText(std::string(question) + "  ");
-  console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
+  auto drawQuestion = [&] {
+    window.Draw(console);
+    DrawFileBaseRow(console, fileBase);
+    DrawPromptRow(console);
+    console.WriteText(std::string(question) + "  ");
+    console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
+  };
+  drawQuestion();
+  TextConsole::RedrawOnSizeChange redraw(console, [&] {
+    drawBelow();
+    drawQuestion();
+  });
   if (console.FastScreen) console.SetCursorShape(NormalCursor);
   bool save = false;
   for (;;) {
     const std::uint8_t code = console.ReadKeyCode();
     if (code == 0) {
-      console.ReadKeyCode();  // an extended key's scan code is no answer
+      // An extended key's scan code is no answer: it scrolls, or does nothing.
+      if (window.Scroll(console, console.ReadKeyCode())) drawQuestion();
       continue;
     }
     if (code == 'y' || code == 'Y') {
@@ -95,7 +103,7 @@ bool AskSave(ProgramState& state, std::string_view question, std::string_view fi
     if (code == 'n' || code == 'N' || code == KeyEsc || code == KeyEnter) break;
   }
   if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  DrawKeyHints(console, KeyHints());
+  drawBelow();
   return save;
 }
 

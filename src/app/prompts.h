@@ -1,14 +1,16 @@
 #pragma once
 // The prompts of the command loop, all on the prompt row of the main screen:
 // the abort question (Esc), the count of empty areas to insert (Backspace),
-// and the question before a save that drops areas (F10).
+// and the question before a save (F10), below the window of what it will do.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/program_state.h"
+#include "screen/preview_window.h"
 
 namespace quorvel {
 
@@ -28,11 +30,16 @@ void AskInsertCount(ProgramState& state);
 // order of <n> areas ? (y/N)" (empty entries not counted).
 std::string SaveQuestion(const AreaLists& lists);
 
-// Asks `question` on the prompt row while the bottom row shows where the
-// save writes (" File base: <fileBase>"); the key hints come back after the
-// answer. True for y or Y; false for n, N, Esc and Enter. Every other key
-// is ignored, an extended key whole.
-bool AskSave(ProgramState& state, std::string_view question, std::string_view fileBase);
+// Asks `question` on the prompt row, with `window` above it (what the save
+// will do), while the bottom row shows where the save writes (" File base:
+// <fileBase>"). Up, Down, PgUp, PgDn, Home and End scroll the window's rows.
+// True for y or Y; false for n, N, Esc and Enter. Every other key is
+// ignored, an extended key whole. `drawBelow` draws the screen the question
+// stands on: on a new size of the terminal, with the window (at the rows it
+// shows) and the question over it, and once more after the answer, without
+// them.
+bool AskSave(ProgramState& state, PreviewWindow& window, std::string_view question, std::string_view fileBase,
+             const std::function<void()>& drawBelow);
 
 // "The new order is the old one: nothing to save." on the prompt row, until
 // a key is pressed.

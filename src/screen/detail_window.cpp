@@ -12,14 +12,14 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint8_t FrameAttr = 48;  // black on cyan
-constexpr std::uint8_t ValueAttr = 63;  // white on cyan
+constexpr std::uint8_t FrameAttr = DetailFrameAttr;
+constexpr std::uint8_t ValueAttr = DetailValueAttr;
 // The window's columns as it stands on 80 columns; on a wider screen all of
 // it moves right, to stand in the middle.
 constexpr int LeftColumn = 4;
-constexpr int RightColumn = 77;
-constexpr int WindowWidth = RightColumn - LeftColumn + 1;
-constexpr int TopRow = 3;
+constexpr int WindowWidth = DetailWindowWidth;
+constexpr int RightColumn = LeftColumn + WindowWidth - 1;
+constexpr int TopRow = DetailTopRow;
 constexpr int BottomRow = 21;
 constexpr int LabelColumn = 6;
 constexpr int ValueColumn = 14;

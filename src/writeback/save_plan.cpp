@@ -119,9 +119,8 @@ void PlanFailedScanArea(RaFiles& ra, const NewPositions& numbers, SavePlan& plan
 
 // The message base's directory as MsgBasePath names it, within its 60
 // characters and with a backslash appended where it has none; USERS.BBS in
-// it, read up to the first user whose FileArea changes: that is enough to
-// know that the file changes, and how many do is counted as it is
-// rewritten.
+// it, read once to its end: whether the file changes, and for the preview
+// of the save how many users move to another area and how many to none.
 void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, UsersFacts& users) {
   DosFiles& files = ra.Files;
   std::string directory = MsgBasePath(ra.Config);
@@ -137,27 +136,29 @@ void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, User
   users.file = LookForRaFile(files, directory, UsersBbsName);
   if (users.file.code != 0 || !users.file.twin.empty()) return;
 
-  bool changes = false;
   DosFile file;
   users.readCode = files.TryOpenForReading(file, directory + users.file.name, ByteRecordSize);
   if (users.readCode != 0) return;
+  UserAreaCounts counts;
   try {
     users.size = files.RecordCount(file);
     std::vector<std::uint8_t> block(KeptFileBlockSize);
-    for (std::size_t read = 0; !changes && (read = FillBlock(files, file, block)) > 0;) {
-      for (std::size_t at = 0; !changes && at + UserRecordSize <= read; at += UserRecordSize) {
-        const std::uint16_t area = UserFileArea(std::span(block).subspan(at, UserRecordSize));
-        changes = FollowedOrNone(area, numbers) != area;
+    ReadInBlocks(files, file, block, [&](std::span<std::uint8_t> part, std::uint64_t) {
+      for (std::size_t at = 0; at + UserRecordSize <= part.size(); at += UserRecordSize) {
+        const std::uint16_t area = UserFileArea(part.subspan(at, UserRecordSize));
+        const std::uint16_t next = FollowedOrNone(area, numbers);
+        ++counts.users;
+        if (next != area) ++(next == 0 ? counts.toNone : counts.moved);
       }
-      if (read < block.size()) break;
-    }
+    });
     files.CloseFile(file);
   } catch (const FatalError& failed) {
     // Nothing has changed yet: a failure to read is the check's refusal.
     users.readCode = failed.code();
     return;
   }
-  if (changes && users.size % UserRecordSize == 0) plan.users.directory = directory;
+  users.areas = counts;
+  if (counts.Change() && users.size % UserRecordSize == 0) plan.users.directory = directory;
 }
 
 }  // namespace

@@ -111,6 +111,15 @@ struct FoundRaFile {
   std::string twin;  // a second name for it that differs only in case, or empty
 };
 
+// What the new order does to the users' current file areas, counted over
+// every whole record of USERS.BBS as the plan read it.
+struct UserAreaCounts {
+  std::uint64_t users = 0;   // whole user records
+  std::uint64_t moved = 0;   // FileArea gets another number that is not 0
+  std::uint64_t toNone = 0;  // FileArea becomes 0
+  bool Change() const { return moved + toNone > 0; }
+};
+
 // USERS.BBS as the plan found it.
 struct UsersFacts {
   std::string lookedIn;       // MsgBasePath with its backslash; empty: none is set
@@ -119,6 +128,7 @@ struct UsersFacts {
   FoundRaFile file;           // USERS.BBS in it
   int readCode = 0;           // the DOS code of a failure to read it, else 0
   std::uint64_t size = 0;     // its size in bytes
+  UserAreaCounts areas;       // over the whole file; all 0 where it was not read
 };
 
 // CONFIG.RA and its FailedScanArea as the plan found them.
@@ -167,9 +177,9 @@ std::string LocalTimeText();
 // The plan of a save of `newList`, whose areas are those of `areas`. Reads
 // CONFIG.RA again (into ra.Config, when it reads), so that an edit made
 // since start-up counts; looks at the three directories of the file base,
-// at FILES.RDX, and at USERS.BBS, which it reads up to the first user whose
-// FileArea changes; changes nothing on the disk. What it could not find or
-// read is left in the facts for the checks to refuse.
+// at FILES.RDX, and at USERS.BBS, which it reads once, whole, to count the
+// users whose FileArea changes; changes nothing on the disk. What it could
+// not find or read is left in the facts for the checks to refuse.
 PlannedSave PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList);
 
 }  // namespace quorvel

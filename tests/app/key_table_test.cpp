@@ -46,8 +46,9 @@ Keys:
   F1                      help
   F2                      make semaphore files (!.n) in the directories of
                           the selected areas of the left list
-  F10                     save the new order and quit (asks first, and shows
-                          the file base it writes in)
+  F10                     save the new order and quit (shows what the save
+                          will change and the file base it writes in, and
+                          asks first)
   Esc                     quit without saving (asks Y/n)
   Ctrl-C                  stop at once (Ctrl-Break)
 

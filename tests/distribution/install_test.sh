@@ -22,8 +22,8 @@ check_tree() {
   local expected
   expected="$(printf '%s\n' ./bin/quorvel ./share/doc/quorvel/NOTICE ./share/doc/quorvel/README.md \
                                ./share/doc/quorvel/copyright \
-                               ./share/doc/quorvel/doc/main-screen.svg ./share/doc/quorvel/doc/save-screen.svg \
-                               ./share/doc/quorvel/doc/wide-screen.svg \
+                               ./share/doc/quorvel/doc/main-screen.svg ./share/doc/quorvel/doc/save-preview.svg \
+                               ./share/doc/quorvel/doc/save-screen.svg ./share/doc/quorvel/doc/wide-screen.svg \
                                ./share/man/man1/quorvel.1 | sort)"
   if [ "$listed" != "$expected" ]; then
     echo "installed files in $root:" >&2

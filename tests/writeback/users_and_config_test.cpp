@@ -269,6 +269,31 @@ TEST(UsersBbs, ThePlanNamesTheDirectoriesTheSaveWritesBesidesTheHome) {
   }
 }
 
+// F10's preview tells how many users move: the plan reads USERS.BBS once,
+// to its end, past the first user whose area changes and across the blocks
+// it reads, and counts every whole record.
+TEST(UsersBbs, ThePlanCountsEveryUsersChange) {
+  // Old area -> what the order does to a user there.
+  const std::vector<std::uint16_t> cycle = {5, 12, 0, 6, 3, 77, 1};  // keeps, moves, none, left out, moves, no area, moves
+  for (const bool changes : {true, false}) {
+    SCOPED_TRACE(changes);
+    std::vector<std::uint16_t> fileAreas;
+    for (std::size_t i = 0; i < 2500; ++i) fileAreas.push_back(changes ? cycle[i % cycle.size()] : std::uint16_t{5});
+    UsersSystem s(fileAreas);
+    s.f.Start();
+    ProgramState& state = s.f.program->state;
+    AreaList& list = state.NewList;
+    for (std::size_t i = 0; i < Order.size(); ++i) list.Slots[i + 1] = Order[i];
+    list.Count = static_cast<std::uint16_t>(Order.size() + 1);
+    list.Slots[list.Count] = SlotLastDummy;
+    const UserAreaCounts counts = PlanSave(state, state.Areas, list).facts.users.areas;
+    EXPECT_EQ(counts.users, 2500u);
+    // 2500 = 357 cycles of 7 and one more user, in area 5.
+    EXPECT_EQ(counts.moved, changes ? 3u * 357 : 0u);
+    EXPECT_EQ(counts.toNone, changes ? 2u * 357 : 0u);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Refused before the save, with nothing changed.
 

@@ -2,15 +2,16 @@
 // scripts/demo.sh starts (make_demo_ra --drive-c: the file areas of a BBS of
 // the early 1990s on a DOS drive C:) in a pseudo-terminal, in a UTF-8
 // locale, drives it with a few keys and writes SVG pictures of what the
-// terminal shows: the main screen with a new order being built and the save
-// screen after F10 and its question, both at 80x25, and the same main
-// screen on a wide terminal of 132x43.
+// terminal shows: the main screen with a new order being built, F10's
+// preview of that order's save with its question, and the save screen after
+// the answer, all at 80x25, and the same main screen on a wide terminal of
+// 132x43.
 //
 //   quorvel_screenshot <quorvel-binary> <output-directory>
 //
-// writes <output-directory>/main-screen.svg, save-screen.svg and
-// wide-screen.svg. The demo system lives in a temporary directory that is
-// removed afterwards.
+// writes <output-directory>/main-screen.svg, save-preview.svg,
+// save-screen.svg and wide-screen.svg. The demo system lives in a temporary
+// directory that is removed afterwards.
 
 #include <unistd.h>
 
@@ -101,9 +102,33 @@ void EndWith(PtyScreen& terminal, int code) {
   }
 }
 
-void MakePictures(const std::string& quorvel, const fs::path& outputDirectory) {
+// The working directory, changed for as long as the object lives.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+void MakePictures(const std::string& quorvelGiven, const fs::path& outputGiven) {
+  const std::string quorvel = fs::absolute(quorvelGiven).string();
+  const fs::path outputDirectory = fs::absolute(outputGiven);
   ScratchDirectory scratch;
-  const fs::path driveC = WriteDemoDrive(scratch.path());
+  WriteDemoDrive(scratch.path());
+  // quorvel runs in the scratch directory with drive C: mapped to "c" there,
+  // so that the file base that F10 shows below its question is the same
+  // path in every picture made, wherever the scratch directory is.
+  const WorkingDirectory inScratch(scratch.path());
+  const fs::path driveC = "c";
 
   {
     PtyScreen wide(43, 132);
@@ -120,11 +145,14 @@ void MakePictures(const std::string& quorvel, const fs::path& outputDirectory) {
   WriteSvg(terminal, outputDirectory / "main-screen.svg", "Quorvel: the main screen");
 
   // The rest of the areas go in before the new list's second entry, so
-  // that the two sysop areas end the new order; F10 asks before every
-  // save, and the answer is yes.
+  // that the two sysop areas end the new order; F10 shows what the save
+  // will do and asks before every save, and the answer is yes.
   for (const std::string_view key : {Left, "+", "\r"}) terminal.SendKey(key);
   terminal.Send(F10);
+  Expect(terminal, " This save ");
   Expect(terminal, "? (y/N)");
+  terminal.Settle(100ms);
+  WriteSvg(terminal, outputDirectory / "save-preview.svg", "Quorvel: what the save will do, before it asks");
   terminal.Send("y");
   EndWith(terminal, 0);
   WriteSvg(terminal, outputDirectory / "save-screen.svg", "Quorvel: the save screen");

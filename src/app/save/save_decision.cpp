@@ -2,15 +2,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/prompts.h"
 #include "app/save/save_locks.h"
 #include "app/save/save_refusal_row.h"
 #include "screen/cannot_save_message.h"
+#include "screen/preview_window.h"
 #include "writeback/checks/files_ra_fingerprint.h"
 #include "writeback/checks/unchanged_order.h"
 #include "writeback/checks_before_save.h"
 #include "writeback/save_failures.h"
+#include "writeback/save_summary.h"
 
 namespace quorvel {
 
@@ -24,6 +27,15 @@ std::string HostPathOf(DosFiles& files, const std::string& directory) {
   return hostPath.empty() ? directory : hostPath;
 }
 
+// The window above F10's question: what the save will change.
+PreviewWindow ThisSave(const ProgramState& state, const PlannedSave& plan) {
+  std::vector<PreviewRow> rows;
+  for (SummaryLine& line : SaveSummaryLines(SummariseSave(state, plan))) {
+    rows.push_back(PreviewRow{std::move(line.text), std::move(line.name)});
+  }
+  return PreviewWindow(" This save ", std::move(rows));
+}
+
 SaveDecision Refused(ProgramState& state, const Failure& refusal) {
   ShowSaveRefusal(state.Console, refusal);
   return SaveDecision::BackToEditor;
@@ -31,7 +43,7 @@ SaveDecision Refused(ProgramState& state, const Failure& refusal) {
 
 }  // namespace
 
-SaveDecision DecideSave(ProgramState& state, PlannedSave* plan) {
+SaveDecision DecideSave(ProgramState& state, EditorScreen& screen, PlannedSave* plan) {
   // Before anything else: every list and check stands on the FILES.RA that
   // start-up read.
   if (const Problem changed = BeforeTheFirstChange([&] { return FilesRaChangedSinceStart(state, state.Areas); })) {
@@ -42,7 +54,9 @@ SaveDecision DecideSave(ProgramState& state, PlannedSave* plan) {
     ShowNothingToSave(state);
     return SaveDecision::NothingToSave;
   }
-  if (!AskSave(state, SaveQuestion(state), HostPathOf(state.Files, plan->plan.fileBase))) {
+  PreviewWindow preview = ThisSave(state, *plan);
+  if (!AskSave(state, preview, SaveQuestion(state), HostPathOf(state.Files, plan->plan.fileBase),
+               [&screen] { screen.Draw(); })) {
     return SaveDecision::BackToEditor;
   }
   if (const std::optional<std::string> held = LockSaveDirectories(state, plan->plan)) {

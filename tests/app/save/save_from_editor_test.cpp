@@ -126,18 +126,20 @@ TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
   EXPECT_TRUE(asked);
 }
 
-// A new terminal size while the question stands leaves it, and the file
-// base beneath it, as they are; the answer brings the screen at its new size.
-TEST(SaveQuestion, ANewSizeWaitsUntilTheQuestionIsAnswered) {
+// A new terminal size while the question stands draws it, and the file
+// base beneath it, anew at that size; the answer brings the editor back at
+// that size.
+TEST(SaveQuestion, ANewSizeDrawsTheQuestionAnew) {
   Session s;
   InProcessProgram& p = s.Start();
   TypeKeys(p.device, {Enter, Ins, F10, Resize(30, 100)});
   bool asked = false;
   p.device.Pause([&] {
     asked = true;
-    EXPECT_EQ(p.console.screen().rows(), 25);
-    EXPECT_EQ(p.Text(2, PromptRow, 20), "4 area(s) not in the");
-    EXPECT_EQ(p.TrimmedRow(HintRow), " File base: " + s.fileBase().string());
+    EXPECT_EQ(p.console.screen().rows(), 30);
+    EXPECT_EQ(p.Text(2, 28, 20), "4 area(s) not in the");
+    EXPECT_EQ(p.CursorRow(), 28);
+    EXPECT_EQ(p.TrimmedRow(30), " File base: " + s.fileBase().string());
   });
   TypeKeys(p.device, {Esc});
   p.device.Pause([&] {
@@ -195,7 +197,8 @@ TEST(SaveQuestion, EveryAnswerButYesGoesBackWithNothingChanged) {
     InProcessProgram& p = s.Start();
     TypeKeys(p.device, {Down, Space, Enter, Right, Down, Space});
     bool back = false;
-    ExpectTheEditorUnchangedBy(p, {F10, a.answer}, &back);
+    // The keys that scroll the preview move nothing in the editor.
+    ExpectTheEditorUnchangedBy(p, {F10, Down, End, PgUp, Home, a.answer}, &back);
     TypeKeys(p.device, {Esc, Plain('y')});
     EXPECT_EQ(p.Run(), 0);
     EXPECT_TRUE(back);
@@ -248,6 +251,9 @@ TEST(SaveQuestion, AnUnchangedOrderIsNotSaved) {
       const std::string text = "The new order is the old one: nothing to save.";
       EXPECT_EQ(p.Text(2, PromptRow, static_cast<int>(text.size())), text);
       EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+      // No window of what a save would change.
+      EXPECT_EQ(p.TrimmedRow(3).find("This save"), std::string::npos) << p.TrimmedRow(3);
+      EXPECT_NE(p.Attr(4, 3), 48);
     });
     TypeKeys(p.device, {Down});  // any key, taken whole
     EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
