@@ -7,6 +7,7 @@
 #include "app/save/save_decision.h"
 #include "lists/list_editing.h"
 #include "platform/console/pc_keys.h"
+#include "screen/cannot_make_message.h"
 #include "writeback/semaphores.h"
 
 namespace quorvel {
@@ -98,8 +99,19 @@ int ShowHelp(KeySession& session) {
   return 0;
 }
 
+// Semaphores that could not be made are told of on the prompt row until a
+// key; the editor then goes on with the lists as they were.
 int MakeSemaphoreFiles(KeySession& session) {
-  MakeSemaphores(session.state, session.state);
+  const SemaphoresNotMade notMade = MakeSemaphores(session.state, session.state);
+  if (notMade.count == 0) return 0;
+  TextConsole& console = session.state.Console;
+  const auto draw = [&] { DrawCannotMake(console, notMade.name, notMade.cause, notMade.count); };
+  TextConsole::RedrawOnSizeChange redraw(console, [&] {
+    session.screen.Draw();
+    draw();
+  });
+  draw();
+  WaitForKey(console);
   return 0;
 }
 

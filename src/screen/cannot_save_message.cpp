@@ -49,14 +49,6 @@ std::string MiddleShortened(std::string_view text, std::size_t room) {
          std::string(text.substr(text.size() - (kept - head)));
 }
 
-std::string ShortenedPathName(std::string_view path, int room) {
-  // ShortenedPath keeps room - 10 characters at the end; where that would
-  // cut into the last part, the start gives way to it instead.
-  if (room - 10 >= static_cast<int>(LastPartLength(path))) return ShortenedPath(path, room);
-  const std::size_t tail = static_cast<std::size_t>(std::max(room - 3, 0));
-  return std::string(Ellipsis) + std::string(path.substr(path.size() - std::min(tail, path.size())));
-}
-
 std::string ShortenedName(std::string_view name, int room) {
   const std::size_t open = name.find('"');
   const std::size_t close = name.rfind('"');
@@ -68,6 +60,14 @@ std::string ShortenedName(std::string_view name, int room) {
 }
 
 }  // namespace
+
+std::string ShortenedPathName(std::string_view path, int room) {
+  // ShortenedPath keeps room - 10 characters at the end; where that would
+  // cut into the last part, the start gives way to it instead.
+  if (room - 10 >= static_cast<int>(LastPartLength(path))) return ShortenedPath(path, room);
+  const std::size_t tail = static_cast<std::size_t>(std::max(room - 3, 0));
+  return std::string(Ellipsis) + std::string(path.substr(path.size() - std::min(tail, path.size())));
+}
 
 std::string CannotSaveText(std::string_view name, std::string_view reason, int width) {
   const auto fits = [width](const std::string& text) { return static_cast<int>(text.size()) <= width; };

@@ -23,6 +23,9 @@ std::string CannotSaveText(std::string_view name, std::string_view reason, int w
 // QUORVEL is saving into /srv/ra/FILEBASE"): the lead whole, the path
 // shortened as above.
 std::string CannotSaveTextNameLast(std::string_view lead, std::string_view path, int width);
+// A path in at most `room` columns, shortened as above: its last part whole
+// where the room holds it.
+std::string ShortenedPathName(std::string_view path, int room);
 
 void ShowCannotSave(TextConsole& console, std::string_view name, std::string_view reason);
 void ShowCannotSaveNameLast(TextConsole& console, std::string_view lead, std::string_view path);

@@ -37,7 +37,11 @@ struct Case {
   std::map<int, std::uint8_t> marks;
   std::function<void(SaveFixture&)> prepare;
   std::map<std::string, std::size_t> expected;
-  int code = 0;
+  // The semaphores that could not be made: how many, how the first one's
+  // DOS name ends, and why.
+  std::uint32_t failed = 0;
+  const char* firstEnd = "";
+  const char* cause = "";
 };
 
 const Case Cases[] = {
@@ -64,9 +68,34 @@ const Case Cases[] = {
      {{"3/!.3", 0}, {"3/!.5", 0}}},
     {"AnExistingSemaphoreIsEmptied", {{1, MarkSelected}},
      [](SaveFixture& f) { WriteBytesTo(f.home / "AREAS" / "1" / "!.1", "left over"); }, {{"1/!.1", 0}}},
-    {"AMissingDirectoryStopsAtTheCreate", {{1, MarkSelected}, {2, MarkSelected}, {3, MarkSelected}},
+    {"AMissingDirectoryIsCountedAndTheOthersGetTheirs", {{1, MarkSelected}, {2, MarkSelected}, {3, MarkSelected}},
      [](SaveFixture& f) { SetAreaPath(f.home / "FILES.RA", 2, (f.home / "NOWHERE").string()); },
-     {{"1/!.1", 0}}, DosPathNotFound},
+     {{"1/!.1", 0}, {"3/!.3", 0}}, 1, "/NOWHERE\\!.2", "no such directory"},
+    {"ADriveNotMappedSaysWhichVariableMapsIt", {{2, MarkSelected}, {5, MarkSelected}},
+     [](SaveFixture& f) { SetAreaPath(f.home / "FILES.RA", 2, "D:\\CDROM\\1"); }, {{"6/!.6", 0}}, 1,
+     "D:\\CDROM\\1\\!.2", "drive D: is not mapped (set QUORVEL_DRIVE_D)"},
+    // Without a write permission bit a file is DOS's read-only, for root too.
+    {"AFileTheDiskRefusesGivesItsDosError", {{1, MarkSelected}, {3, MarkSelected}},
+     [](SaveFixture& f) {
+       WriteBytesTo(f.home / "AREAS" / "3" / "!.3", "");
+       fs::permissions(f.home / "AREAS" / "3" / "!.3", fs::perms::owner_read);
+     },
+     {{"1/!.1", 0}, {"3/!.3", 0}}, 1, "/AREAS/3\\!.3", "access denied (DOS error 5)"},
+    {"EachThatCannotBeMadeIsCountedTheFirstNamed",
+     {{1, MarkSelected}, {2, MarkSelected}, {3, MarkSelected}, {4, MarkSelected}, {5, MarkSelected}},
+     [](SaveFixture& f) {
+       SetAreaPath(f.home / "FILES.RA", 2, (f.home / "NOWHERE").string());
+       SetAreaPath(f.home / "FILES.RA", 5, "Q:\\FILES");
+       SetAreaPath(f.home / "FILES.RA", 6, (f.home / "ELSEWHERE").string() + "\\");
+     },
+     {{"1/!.1", 0}, {"3/!.3", 0}}, 3, "/NOWHERE\\!.2", "no such directory"},
+    // A semaphore that failed before an empty path is still told of.
+    {"AnEmptyPathEndsTheRunAfterAFailure", {{1, MarkSelected}, {2, MarkSelected}, {3, MarkSelected}, {4, MarkSelected}},
+     [](SaveFixture& f) {
+       SetAreaPath(f.home / "FILES.RA", 2, (f.home / "NOWHERE").string());
+       SetAreaPath(f.home / "FILES.RA", 3, "");
+     },
+     {{"1/!.1", 0}}, 1, "/NOWHERE\\!.2", "no such directory"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -83,16 +112,15 @@ TEST_P(Semaphores, MakesTheFilesOfTheSelectedAreas) {
   const AreaList marksBefore = state.OldList;
   std::vector<std::string> screenBefore;
   for (int row = 1; row <= 25; ++row) screenBefore.push_back(f.program->Row(row));
-  int code = 0;
-  // Twice: a second F2 gives the same files as the first.
-  for (int run = 0; run < 2 && code == 0; ++run) {
-    try {
-      MakeSemaphores(state, state);
-    } catch (const FatalError& error) {
-      code = error.code();
-    }
+  // Twice: a second F2 gives the same files as the first, and the same
+  // account of those it could not make.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first F2" : "second F2");
+    const SemaphoresNotMade notMade = MakeSemaphores(state, state);
+    EXPECT_EQ(notMade.count, c.failed);
+    EXPECT_TRUE(notMade.name.ends_with(c.firstEnd)) << notMade.name;
+    EXPECT_EQ(notMade.cause, c.cause);
   }
-  EXPECT_EQ(code, c.code);
   EXPECT_EQ(SemaphoreFiles(f.home), c.expected);
   EXPECT_EQ(state.OldList.Marks, marksBefore.Marks);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.program->Row(row), screenBefore[row - 1]) << "row " << row;
@@ -121,6 +149,43 @@ TEST(Semaphores, F2InASessionMakesTheSelectedAreasFiles) {
   p.device.Type("\x1by");  // leave without saving
   ASSERT_EQ(p.Run(), 0) << p.lastErrorDetail;
   const std::map<std::string, std::size_t> expected = {{"1/!.1", 0}, {"2/!.2", 0}, {"5/!.5", 0}};
+  EXPECT_EQ(SemaphoreFiles(f.home), expected);
+}
+
+// One that cannot be made is told of on the prompt row, and the key that
+// follows is only the answer to it: the editor goes on as it was.
+TEST(Semaphores, F2TellsOfASemaphoreItCannotMakeAndWaitsForAKey) {
+  SaveFixture f;
+  SetAreaPath(f.home / "FILES.RA", 2, "D:\\CDROM\\1");
+  testing::InProcessOptions options;
+  options.variables["RA"] = f.home.string();
+  testing::InProcessProgram p(options);
+  constexpr std::uint8_t F2 = 60;
+  constexpr int PromptRow = 23;
+  p.device.Type("   ");  // select areas 1, 2 and 3; the cursor on area 5
+  p.device.TypeExtended(F2);
+  std::string said;
+  p.device.Pause([&] {
+    said = p.TrimmedRow(PromptRow);
+    EXPECT_EQ(p.Attr(2, PromptRow), 0x1C);
+    EXPECT_EQ(p.device.bells(), 0);
+  });
+  p.device.Type(" ");  // the key it waits for, taken as nothing else
+  bool looked = false;
+  p.device.Pause([&] {
+    looked = true;
+    EXPECT_EQ(p.state.OldList.Marks[4], MarkNone);
+    EXPECT_EQ(p.state.OldList.Cursor, 4);
+    EXPECT_EQ(p.TrimmedRow(PromptRow).find("Cannot make"), std::string::npos);
+  });
+  p.device.Type("\x1by");
+  ASSERT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  // Between the row's side bars.
+  EXPECT_EQ(said, "\xB3" "Cannot make D:\\CDROM\\1\\!.2: drive D: is not mapped (set QUORVEL_DRIVE_D)" +
+                      std::string(6, ' ') + "\xB3");
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(p.device.keysLeft(), 0u);
+  const std::map<std::string, std::size_t> expected = {{"1/!.1", 0}, {"3/!.3", 0}};
   EXPECT_EQ(SemaphoreFiles(f.home), expected);
 }
 
