@@ -194,7 +194,7 @@ int FaultyHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
   const Hold hold(lock_);
   if (int error = Next(HostOperation::Open, path); error != 0) return error;
-  const bool makes = mode == HostOpenMode::CreateTruncate;
+  const bool makes = mode == HostOpenMode::CreateTruncate || mode == HostOpenMode::CreateOwn;
   const bool existed = powerCut_ && makes ? model_.BeforeCreate(path) : true;
   const int result = inner_.Open(path, mode, fd);
   if (result == 0) {

@@ -122,6 +122,10 @@ class DosFiles {
   // Creates the file, or empties an existing one (found without regard to case).
   void CreateRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                         Where where = Where::current());
+  // The same for a file of the program's own that no one else may read: a
+  // file made has mode 0600 from the start.
+  void CreateOwnFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                     Where where = Where::current());
 
   // One whole record at the current position: a short transfer is 100 / 101.
   void ReadRecord(DosFile& file, std::span<std::uint8_t> record, Where where = Where::current());
@@ -248,6 +252,7 @@ class DosFiles {
   friend struct DosFile;
   friend struct DosDirectoryLock;
   bool RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where);
+  void Create(DosFile& file, std::string_view name, std::uint32_t recordSize, HostOpenMode mode, Where where);
   // Each returns 0 or the errno of the host call that failed. BufferedRead
   // with `wholeCount` reads on until `count` bytes or the end of the file;
   // without it, a large request ends after one host read.

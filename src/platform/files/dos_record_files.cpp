@@ -159,8 +159,17 @@ void DosFiles::OpenRecordFile(DosFile& file, std::string_view name, std::uint32_
   }
 }
 
-void DosFiles::CreateRecordFile(DosFile& file, std::string_view givenName,
-                                std::uint32_t recordSize, Where where) {
+void DosFiles::CreateRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                                Where where) {
+  Create(file, name, recordSize, HostOpenMode::CreateTruncate, where);
+}
+
+void DosFiles::CreateOwnFile(DosFile& file, std::string_view name, std::uint32_t recordSize, Where where) {
+  Create(file, name, recordSize, HostOpenMode::CreateOwn, where);
+}
+
+void DosFiles::Create(DosFile& file, std::string_view givenName, std::uint32_t recordSize, HostOpenMode mode,
+                      Where where) {
   const std::string name(givenName);  // the view may be of file.name itself
   if (file.isOpen()) CloseFile(file, where);
   StartAfresh(file, name, recordSize);
@@ -174,7 +183,7 @@ void DosFiles::CreateRecordFile(DosFile& file, std::string_view givenName,
     throw FatalError(lookup.code, Detail("create", lookup.path, lookup.reason), where);
   }
   int handle = -1;
-  const int error = host_.Open(lookup.path, HostOpenMode::CreateTruncate, &handle);
+  const int error = host_.Open(lookup.path, mode, &handle);
   if (error != 0) throw CreateFailure(lookup.path, error, where);
   Opened(file, handle, lookup.path, true);
   RememberWritten(lookup.path);

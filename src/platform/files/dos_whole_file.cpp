@@ -24,15 +24,19 @@ void RemoveTemporary(DosFiles& files, DosFile& temp, const std::string& tempName
   }
 }
 
-}  // namespace
-
-void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
-                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
-                    const std::function<void()>& beforeRename, DosFiles::Where where) {
+// Both ways of writing a file whole: `own` makes the temporary file the
+// program's own (CreateOwnFile).
+void WriteWhole(DosFiles& files, std::string_view tempName, std::string_view name, WholeFileRename rename,
+                const std::function<void(DosFile& temp)>& write, const std::function<void()>& beforeRename,
+                bool own, DosFiles::Where where) {
   const std::string temporary(tempName);
   DosFile temp;
   try {
-    files.CreateRecordFile(temp, temporary, ByteRecordSize, where);
+    if (own) {
+      files.CreateOwnFile(temp, temporary, ByteRecordSize, where);
+    } else {
+      files.CreateRecordFile(temp, temporary, ByteRecordSize, where);
+    }
     write(temp);
     files.FlushFile(temp, where);
     files.CloseFile(temp, where);
@@ -47,6 +51,19 @@ void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view
     throw;
   }
   files.FlushDirectory(DosFiles::SplitPath(name).directory, where);
+}
+
+}  // namespace
+
+void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
+                    const std::function<void()>& beforeRename, DosFiles::Where where) {
+  WriteWhole(files, tempName, name, rename, write, beforeRename, false, where);
+}
+
+void WriteOwnFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                       const std::function<void(DosFile& temp)>& write, DosFiles::Where where) {
+  WriteWhole(files, tempName, name, WholeFileRename::Replacing, write, {}, true, where);
 }
 
 }  // namespace quorvel

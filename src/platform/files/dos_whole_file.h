@@ -29,4 +29,11 @@ void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view
                     const std::function<void()>& beforeRename = {},
                     DosFiles::Where where = DosFiles::Where::current());
 
+// The same for a file of the program's own, which replaces its name: the
+// temporary file is made with mode 0600 (CreateOwnFile), so that no one
+// else can read a byte of it at any moment.
+void WriteOwnFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                       const std::function<void(DosFile& temp)>& write,
+                       DosFiles::Where where = DosFiles::Where::current());
+
 }  // namespace quorvel

@@ -37,7 +37,9 @@ struct HostStat {
 enum class HostOpenMode {
   ReadWrite,      // an existing file, for reading and writing
   ReadOnly,       // an existing file, for reading only
-  CreateTruncate  // create, or empty an existing file; read and write
+  CreateTruncate, // create, or empty an existing file; read and write
+  CreateOwn,      // the same, but a file made has mode 0600 whatever the
+                  // umask: the program's own, which no one else may read
 };
 
 class HostFiles {

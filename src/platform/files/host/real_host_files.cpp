@@ -93,12 +93,14 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
     case HostOpenMode::ReadWrite:
       return OpenExistingFile(path, O_RDWR, true, fd);
     case HostOpenMode::CreateTruncate:
+    case HostOpenMode::CreateOwn:
       // A new file is made with O_EXCL; an existing one is opened without
       // emptying it first, so that a read-only file is refused before a
       // single byte of it is lost. A file that comes or goes meanwhile sends
       // the loop round once more.
       for (int attempt = 0; attempt < 8; ++attempt) {
-        int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        const mode_t made = mode == HostOpenMode::CreateOwn ? 0600 : 0666;
+        int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, made);
         if (opened >= 0) return FinishOpen(opened, false, fd);
         if (errno != EEXIST) return OpenError();
         if (int error = OpenExistingFile(path, O_RDWR, true, &opened); error != 0) {

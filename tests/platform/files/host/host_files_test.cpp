@@ -219,6 +219,34 @@ TEST_F(RealHostFilesTest, CreateTruncateMakesOrEmptiesAndTheDescriptorReadsAndWr
   }
 }
 
+// A file of the program's own is made for its user alone, whatever the
+// umask lets through; an ordinary file takes what the umask leaves of 0666.
+// An existing file keeps its mode: it is emptied, never made anew.
+TEST_F(RealHostFilesTest, CreateOwnMakesAFileOfMode0600WhateverTheUmask) {
+  const mode_t umaskBefore = ::umask(0);
+  struct Made {
+    const char* name;
+    HostOpenMode mode;
+    std::uint32_t bits;
+  };
+  for (const Made& made : {Made{"OWN", HostOpenMode::CreateOwn, 0600}, Made{"SHARED", HostOpenMode::CreateTruncate, 0666}}) {
+    int fd = -1;
+    ASSERT_EQ(host.Open(At(made.name), made.mode, &fd), 0) << made.name;
+    EXPECT_EQ(host.Close(fd), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(fs::status(At(made.name)).permissions()), made.bits) << made.name;
+  }
+  WriteText(At("KEPT"), "old contents");
+  fs::permissions(At("KEPT"), static_cast<fs::perms>(0640));
+  int fd = -1;
+  ASSERT_EQ(host.Open(At("KEPT"), HostOpenMode::CreateOwn, &fd), 0);
+  std::uint64_t size = 1;
+  EXPECT_EQ(host.FileSize(fd, &size), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(host.Close(fd), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(fs::status(At("KEPT")).permissions()), 0640u);
+  ::umask(umaskBefore);
+}
+
 // Many copies at once, with every way one can end among them: each gets
 // its own outcome, the same on one thread as on eight, and a failure stops
 // no other copy.
