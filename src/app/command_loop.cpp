@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/editor_screen.h"
+#include "app/kept_order/order_keeper.h"
 #include "app/key_table.h"
 #include "app/save/save_locks.h"
 #include "app/save/save_screen.h"
@@ -33,14 +34,25 @@ void RunKey(KeySession& session, const KeyRow& row) {
 void CommandLoop(ProgramState& state) {
   TextConsole& console = state.Console;
   EditorScreen screen(state);
+  OrderKeeper order(state);
+  order.OfferKeptOrder(screen);
   for (;;) {
     KeySession session{.state = state, .screen = screen, .end = LoopEnd::None, .plan = std::nullopt};
-    while (session.end == LoopEnd::None) {
-      screen.Draw();
-      KeyCode key{.code = screen.ReadKeyCode()};
-      if (key.code == 0) key.scan = console.ReadKeyCode();
-      if (const KeyRow* row = FindKeyRow(key)) RunKey(session, *row);
+    try {
+      while (session.end == LoopEnd::None) {
+        screen.Draw();
+        KeyCode key{.code = screen.ReadKeyCode()};
+        if (key.code == 0) key.scan = console.ReadKeyCode();
+        if (const KeyRow* row = FindKeyRow(key)) RunKey(session, *row);
+        order.AfterKey();
+      }
+    } catch (...) {
+      // Whatever ends the program while the sysop edits, the order built
+      // so far stays.
+      order.BeforeTheEnd();
+      throw;
     }
+    if (session.end == LoopEnd::Aborted) order.Forget();
 
     // Both ways out leave the cursor at the start of a blank bottom row.
     console.MoveTo(1, console.LastRow() + 1);

@@ -5,6 +5,7 @@
 #include "screen/detail_window.h"
 #include "screen/help_window.h"
 #include "screen/main_screen.h"
+#include "screen/prompt_row.h"
 
 namespace quorvel {
 
@@ -16,6 +17,7 @@ void EditorScreen::Draw() {
   }
   drawnLastRow_ = lastRow;
   DrawMainScreen(state_.Console, state_, KeyHints());
+  if (!notice_.empty()) DrawPromptRowNotice(state_.Console, notice_);
 }
 
 void EditorScreen::Redraw() {
@@ -26,7 +28,9 @@ void EditorScreen::Redraw() {
 
 std::uint8_t EditorScreen::ReadKeyCode() {
   TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { Redraw(); });
-  return state_.Console.ReadKeyCode();
+  const std::uint8_t code = state_.Console.ReadKeyCode();
+  notice_.clear();
+  return code;
 }
 
 void EditorScreen::ShowWindow(Window window) {

@@ -5,6 +5,7 @@
 // list's view first follows so that its cursor entry stays in sight.
 
 #include <cstdint>
+#include <string>
 
 #include "app/program_state.h"
 
@@ -19,6 +20,9 @@ class EditorScreen {
   void Draw();
   // The loop's next key code.
   std::uint8_t ReadKeyCode();
+  // A word of the program's own on the prompt row of every screen drawn
+  // until the next key is read.
+  void SayUntilNextKey(std::string text) { notice_ = std::move(text); }
   // F1 and Tab: the window, until its key.
   void ShowHelp();
   void ShowDetail();
@@ -31,6 +35,7 @@ class EditorScreen {
   ProgramState& state_;
   Window open_ = Window::None;
   int drawnLastRow_ = 0;  // 0: nothing drawn yet
+  std::string notice_;
 };
 
 }  // namespace quorvel

@@ -5,6 +5,8 @@
 // lists and RA's files are its two parts; the layers below see only the part
 // they work on, and only the program itself holds the console.
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 #include "areas/area_list.h"
@@ -27,6 +29,9 @@ struct ProgramState : AreaLists, RaFiles {
   // Held on the directories a save writes besides the RA home (the file
   // base's), from the sysop's yes to the end of the save.
   std::vector<DosDirectoryLock> SaveLocks;
+  // The time of day: when the order being built is kept, and how long ago
+  // it was last kept. A test runs the program on a clock of its own.
+  std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
 };
 
 }  // namespace quorvel

@@ -28,6 +28,13 @@ void DrawPromptRow(TextConsole& console) {
   console.CurrentAttr = PromptTextAttr;
 }
 
+void DrawPromptRowNotice(TextConsole& console, std::string_view text) {
+  DrawPromptRow(console);
+  const int columns = console.Columns();
+  if (static_cast<int>(text.size()) > PromptTextWidth(console)) console.MoveTo(1, PromptRow(console));
+  console.WriteText(text.substr(0, static_cast<std::size_t>(columns)));
+}
+
 void DrawFileBaseRow(TextConsole& console, std::string_view hostPath) {
   const int row = console.LastRow() + 1;
   console.MoveTo(1, row);

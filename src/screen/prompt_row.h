@@ -24,6 +24,11 @@ int PromptTextWidth(TextConsole& console);
 // column 2 with the prompt text's attribute set.
 void DrawPromptRow(TextConsole& console);
 
+// A word of the program's own on the prompt row, in the prompt text's
+// attribute: between the side bars where it fits there, else over the whole
+// row, the bars too, cut where even that is too short.
+void DrawPromptRowNotice(TextConsole& console, std::string_view text);
+
 // The bottom row (the key hints' row) while F10 asks: " File base: " and
 // the host path of the file base a save would write in, in the hints'
 // attribute, the path shortened in its middle where the row is too short.

@@ -13,6 +13,7 @@
 #include "writeback/steps/copy_pass.h"
 #include "writeback/steps/failed_scan_update.h"
 #include "writeback/steps/files_ra_steps.h"
+#include "writeback/steps/kept_order_removal.h"
 #include "writeback/steps/rename_pass.h"
 #include "writeback/steps/users_bbs_update.h"
 
@@ -41,7 +42,7 @@ constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}};
 constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}};
 constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}};
 
-constexpr std::array<SaveStepRow, 13> Rows = {{
+constexpr std::array<SaveStepRow, 14> Rows = {{
     {.step = Id::KeepFilesRa,
      .run = RunKeepFilesRa,
      .entry = "done files.bak-kept",
@@ -163,6 +164,7 @@ constexpr std::array<SaveStepRow, 13> Rows = {{
      .directory = RaHome,
      .checks = WriteAreaMapChecks,
      .progress = {.begins = "Writing: QUORVEL.MAP ... ", .ends = "o.k.", .endsLine = false}},
+    {.step = Id::RemoveKeptOrder, .run = RunRemoveKeptOrder, .doneWhen = DoneWhen::LaterEntry},
 }};
 
 // Each row stands at the place of its step, so a step finds its row at once.

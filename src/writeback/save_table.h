@@ -46,6 +46,7 @@ enum class SaveStepId : std::uint8_t {
   KeepConfigRa,    // CONFIG.RA copied whole to CONFIG.BAK
   ReplaceConfigRa, // CONFIG.RA from CONFIG.BAK, FailedScanArea following its area
   WriteAreaMap,    // QUORVEL.MAP: each old area's number, new number and name
+  RemoveKeptOrder, // QUORVEL.ORD, the order being built, goes
 };
 
 // When a step's journal entry is made, and by whom.

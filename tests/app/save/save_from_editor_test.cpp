@@ -476,6 +476,8 @@ TEST(RefusedSave, AFilesRaChangedSinceTheStartIsFoundFirst) {
     const std::string refusal = "Cannot save: FILES.RA was changed since Quorvel started";
     EXPECT_EQ(said.find(refusal) != std::string::npos, c.refused) << said;
     EXPECT_EQ(said.find("? (y/N)") != std::string::npos, !c.refused) << said;
+    // The order being built was kept meanwhile, and goes with Esc.
+    EXPECT_EQ(before->erase("RA/QUORVEL.ORD"), 1u);
     EXPECT_EQ(SnapshotTree(s.dir.path()), *before);
   }
 }
@@ -510,7 +512,10 @@ TEST(RefusedSave, AFailureBeforeTheFirstChangeGoesBackToTheEditor) {
     EXPECT_NE(row.find("No space left on device"), std::string::npos) << row;
     EXPECT_EQ(p.TrimmedRow(HintRow), " Nothing has been changed.  Press any key...");
     EXPECT_EQ(p.TrimmedRow(1), "");  // the save's screen, no step begun
-    EXPECT_EQ(SnapshotTree(s.dir.path()), before);
+    // Nothing but the order being built, which the editor keeps.
+    auto now = SnapshotTree(s.dir.path());
+    EXPECT_EQ(now.erase("RA/QUORVEL.ORD"), 1u);
+    EXPECT_EQ(now, before);
   });
   TypeKeys(p.device, {Down});  // any key, taken whole
   bool back = false;
