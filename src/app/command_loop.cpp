@@ -41,10 +41,10 @@ void CommandLoop(ProgramState& state) {
     try {
       while (session.end == LoopEnd::None) {
         screen.Draw();
+        order.AfterKey();
         KeyCode key{.code = screen.ReadKeyCode()};
         if (key.code == 0) key.scan = console.ReadKeyCode();
         if (const KeyRow* row = FindKeyRow(key)) RunKey(session, *row);
-        order.AfterKey();
       }
     } catch (...) {
       // Whatever ends the program while the sysop edits, the order built

@@ -72,6 +72,8 @@ void OrderKeeper::AfterKey() {
   // A clock set back counts as a second gone by.
   const bool withinASecond = now >= lastTried_ && now - lastTried_ < KeepingPace;
   if (withinASecond && (lastFailed_ || state_.Console.KeyWaiting())) return;
+  // The sysop sees what the key did without waiting for the disk.
+  state_.Console.Flush();
   Keep(now);
 }
 

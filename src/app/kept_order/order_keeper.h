@@ -31,7 +31,8 @@ class OrderKeeper {
   // on the prompt row, and Y puts it back, N removes it; one built on
   // another FILES.RA, or damaged, is left alone and the next screen says so.
   void OfferKeptOrder(EditorScreen& screen);
-  // After each key of the command loop.
+  // After each key of the command loop, once the screen is drawn: the
+  // screen is shown before the order is written.
   void AfterKey();
   // The program is being ended while the sysop edits: the new list is kept
   // if it changed since it was last kept. Never throws but what the file

@@ -386,6 +386,26 @@ TEST(KeptOrderAtStart, NRemovesItAndTheEditorStartsAfresh) {
   }
 }
 
+TEST(KeptOrderAtStart, TheQuestionIsDrawnAgainWhenTheTerminalIsResized) {
+  OrderHome h;
+  WriteKept(h, KeptText(h.Built(), "3\n"));
+  InProcessProgram& p = h.Start();
+  const std::string question = "Restore the new order of 1 entries kept at 2024-03-01 21:15 ? (Y/n)";
+  bool looked = false;
+  TypeKeys(p.device, {Resize(30)});
+  p.device.Pause([&] {
+    looked = true;
+    EXPECT_EQ(p.Text(2, 28, static_cast<int>(question.size())), question);
+    EXPECT_EQ(p.CursorRow(), 28);
+    EXPECT_EQ(p.CursorColumn(), 2 + static_cast<int>(question.size()) + 1);
+    EXPECT_EQ(p.TrimmedRow(PromptRow).find("Restore"), std::string::npos);
+  });
+  TypeKeys(p.device, {Plain('y'), Esc, Plain('y')});
+  EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(p.device.keysLeft(), 0u);
+}
+
 struct NotUsed {
   const char* name;
   // The file from the built line the FILES.RA there gives.
