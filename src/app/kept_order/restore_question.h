@@ -5,6 +5,7 @@
 // main screen.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "app/editor_screen.h"

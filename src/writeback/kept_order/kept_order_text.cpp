@@ -1,5 +1,6 @@
 #include "writeback/kept_order/kept_order_text.h"
 
+#include <limits>
 #include <optional>
 
 #include "areas/area_list.h"
@@ -19,8 +20,9 @@ constexpr std::string_view FirstLine = "QUORVEL.ORD 1";
 constexpr std::string_view BuiltWord = "built";
 constexpr std::string_view KeptLead = "kept ";
 constexpr std::string_view EmptyWord = "EMPTY";
-// A FILES.RA's size in decimal: at most 20 digits.
-constexpr std::size_t SizeDigits = 20;
+// A FILES.RA's size in decimal: 19 digits hold every size a file can have
+// without the number running over.
+constexpr std::size_t SizeDigits = 19;
 
 // The lines of a text that ends in a line end; nothing for one that does
 // not, which was cut short.
@@ -37,7 +39,7 @@ std::optional<std::vector<std::string_view>> WholeLines(std::string_view text) {
 std::optional<FileFingerprint> ParsedBuilt(std::string_view line) {
   const std::vector<std::string_view> fields = Fields(line);
   if (fields.size() != 3 || fields[0] != BuiltWord) return std::nullopt;
-  const auto size = ParsedDecimal(fields[1], SizeDigits, UINT64_MAX);
+  const auto size = ParsedDecimal(fields[1], SizeDigits, std::numeric_limits<std::uint64_t>::max());
   const auto crc = ParsedHex8(fields[2]);
   if (!size || !crc) return std::nullopt;
   return FileFingerprint{*size, *crc};

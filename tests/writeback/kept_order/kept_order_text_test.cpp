@@ -56,12 +56,15 @@ struct DamagedCase {
 const DamagedCase DamagedCases[] = {
     {"Empty", ""},
     {"CutShortInItsLastLine", std::string(Head) + "1\n2"},
+    // Whatever FILES.RA it was built on.
+    {"BuiltOnAnotherFilesRaAndCutShort", "QUORVEL.ORD 1\nbuilt 1 00000000\nkept 2024-03-01 21:15:02\n1\n2"},
     {"CutShortInItsHead", "QUORVEL.ORD 1\nbuilt 1008 0B1D"},
     {"NoEntry", Head},
     {"AnotherVersion", "QUORVEL.ORD 2\nbuilt 1008 0B1D2C3F\nkept 2024-03-01 21:15:02\n1\n"},
     {"CrLfLineEnds", "QUORVEL.ORD 1\r\nbuilt 1008 0B1D2C3F\r\nkept 2024-03-01 21:15:02\r\n1\r\n"},
     {"BuiltWithoutItsCrc", "QUORVEL.ORD 1\nbuilt 1008\nkept 2024-03-01 21:15:02\n1\n"},
     {"CrcInLowerCase", "QUORVEL.ORD 1\nbuilt 1008 0b1d2c3f\nkept 2024-03-01 21:15:02\n1\n"},
+    {"ASizeBeyondAnyFile", "QUORVEL.ORD 1\nbuilt 99999999999999999999 0B1D2C3F\nkept 2024-03-01 21:15:02\n1\n"},
     {"SizeWithALeadingZero", "QUORVEL.ORD 1\nbuilt 01008 0B1D2C3F\nkept 2024-03-01 21:15:02\n1\n"},
     {"KeptAtAMonthThatIsNone", "QUORVEL.ORD 1\nbuilt 1008 0B1D2C3F\nkept 2024-13-01 21:15:02\n1\n"},
     {"KeptWithoutSeconds", "QUORVEL.ORD 1\nbuilt 1008 0B1D2C3F\nkept 2024-03-01 21:15\n1\n"},
