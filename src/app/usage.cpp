@@ -25,7 +25,8 @@ base path named in CONFIG.RA are renumbered (the old ones stay as *.BAK).
 The users' current file areas in USERS.BBS (kept as USERS.BAK) and CONFIG.RA's
 failed-scan area (kept as CONFIG.BAK) follow their areas, and QUORVEL.MAP
 lists each old area number with its new one. Make a save with the BBS down.
-Esc, answered with Y, quits and changes no file. Work on a copy first.
+Esc, answered with Y, quits and changes no file: QUORVEL.ORD, which keeps the
+order being built while you edit, goes with it. Work on a copy first.
 
 Environment:
   RA                      the RA directory, a host path or a DOS path such as
