@@ -296,7 +296,7 @@ TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
   std::string text = start.screen;
   for (char& byte : text) byte = byte == '\n' ? ' ' : byte;
   EXPECT_NE(text.find(said), std::string::npos) << start.screen;
-  EXPECT_NE(text.find("Nothing was changed. To finish or undo that save by hand, see the README,"),
+  EXPECT_NE(text.find("Nothing was changed. To finish or undo that save by hand, see doc/recovery.md"),
             std::string::npos)
       << start.screen;
   EXPECT_NE(start.errorLine.find("QUORVEL.JNL"), std::string::npos);

@@ -16,16 +16,16 @@ namespace {
 
 constexpr char CompletingLine[] = "Completing an interrupted save (QUORVEL.JNL) ...";
 
-// Never guessed at: the sysop is told what was found and where the README
-// says how to finish or undo the save by hand.
+// Never guessed at: the sysop is told what was found and which page of the
+// documentation says how to finish or undo the save by hand.
 [[noreturn]] void RefuseJournal(ProgramState& state, const std::string& found,
                                 const std::string& problem) {
   RefuseToStart(state,
                 {"ERROR: " + std::string(JournalFileName) + ", the journal of an interrupted save, " +
                      found + ":",
                  problem + ".",
-                 "Nothing was changed. To finish or undo that save by hand, see the README,",
-                 "section \"The save's journal, and a save stopped midway\"."},
+                 "Nothing was changed. To finish or undo that save by hand, see doc/recovery.md",
+                 "beside the README, section \"Undoing or finishing a save by hand\"."},
                 "quorvel: " + std::string(JournalFileName) + " " + found + ": " + problem);
 }
 
