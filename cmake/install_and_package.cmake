@@ -18,8 +18,11 @@ install(CODE "
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The licence under the name Debian gives it, in every install alike.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-# The README's pictures, where its links find them.
-install(FILES ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-preview.svg
+# The pages and pictures that the README links to, where its links find them:
+# every page of doc/, so that a new one cannot be left out.
+file(GLOB QUORVEL_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md)
+install(FILES ${QUORVEL_DOC_PAGES}
+              ${CMAKE_SOURCE_DIR}/doc/main-screen.svg ${CMAKE_SOURCE_DIR}/doc/save-preview.svg
               ${CMAKE_SOURCE_DIR}/doc/save-screen.svg ${CMAKE_SOURCE_DIR}/doc/wide-screen.svg
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean Release build (no sanitizers), lists
 # its contents, unpacks it into a scratch root with dpkg -x, checks the
-# licence (/usr/share/doc/quorvel/copyright) and the man page (compressed
+# licence (/usr/share/doc/quorvel/copyright), the links of the README and of
+# the pages of doc/ beside it, and the man page (compressed
 # with gzip -9n, and rendering without a warning), and runs the unpacked
 # quorvel --version. scripts/test.sh runs it, so CI does too.
 #   bash scripts/package-test.sh [build-dir]     (default: build-package)
@@ -30,11 +31,12 @@ fail() { echo "package-test: $*" >&2; exit 1; }
 echo "== $package"
 dpkg-deb -c "$package"
 contents="$(dpkg-deb -c "$package" | awk '{print $NF}' | grep -v '/$' | sort)"
-expected="$(printf '%s\n' ./usr/bin/quorvel ./usr/share/doc/quorvel/NOTICE ./usr/share/doc/quorvel/README.md \
-                          ./usr/share/doc/quorvel/copyright \
-                          ./usr/share/doc/quorvel/doc/main-screen.svg ./usr/share/doc/quorvel/doc/save-preview.svg \
-                          ./usr/share/doc/quorvel/doc/save-screen.svg ./usr/share/doc/quorvel/doc/wide-screen.svg \
-                          ./usr/share/man/man1/quorvel.1.gz | sort)"
+expected="$( (printf '%s\n' ./usr/bin/quorvel ./usr/share/doc/quorvel/NOTICE ./usr/share/doc/quorvel/README.md \
+                           ./usr/share/doc/quorvel/copyright \
+                           ./usr/share/doc/quorvel/doc/main-screen.svg ./usr/share/doc/quorvel/doc/save-preview.svg \
+                           ./usr/share/doc/quorvel/doc/save-screen.svg ./usr/share/doc/quorvel/doc/wide-screen.svg \
+                           ./usr/share/man/man1/quorvel.1.gz
+               for page in doc/*.md; do echo "./usr/share/doc/quorvel/$page"; done) | sort)"
 [ "$contents" = "$expected" ] || fail "the package holds other files than expected"
 
 depends="$(dpkg-deb -f "$package" Depends)"
@@ -52,6 +54,8 @@ dpkg -x "$package" "$scratch"
 doc="$scratch/usr/share/doc/quorvel"
 cmp "$doc/copyright" LICENSE || fail "copyright is not the LICENSE"
 grep -qx 'Copyright (c) 2026 The Quorvel authors' "$doc/copyright" || fail "copyright lacks its copyright line"
+python3 tests/distribution/check_doc_links.py "$doc/README.md" "$doc"/doc/*.md 2>/dev/null ||
+  fail "a link of the packaged README or of its pages does not resolve"
 
 # gzip -9n: no name and no time stamp in the header (flags 0, mtime 0), the
 # best compression (extra flags 2), and so the very bytes that gzip -9n makes
