@@ -19,14 +19,17 @@ void RingBells(TextConsole& console, int count) {
 
 // The key's row says what it does in the active pane: a bell first, or only
 // a bell, or nothing; then its action runs and the loop rings the bells the
-// action asks for.
+// action asks for. What the action changed in the lists is kept for U.
 void RunKey(KeySession& session, const KeyRow& row) {
-  TextConsole& console = session.state.Console;
-  const PaneRule rule = session.state.ActivePane == 1 ? row.left : row.right;
+  ProgramState& state = session.state;
+  const PaneRule rule = state.ActivePane == 1 ? row.left : row.right;
   if (rule == PaneRule::Nothing) return;
-  if (rule == PaneRule::BellThenActs || rule == PaneRule::BellOnly) RingBells(console, 1);
+  if (rule == PaneRule::BellThenActs || rule == PaneRule::BellOnly) RingBells(state.Console, 1);
   if (rule == PaneRule::BellOnly) return;
-  RingBells(console, row.action(session));
+  if (!row.undoKey) state.History.Before(state);
+  const int bells = row.action(session);
+  if (!row.undoKey) state.History.After(state);
+  RingBells(state.Console, bells);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "app/startup/start_refusal.h"
 #include "ra/area_record.h"
 #include "ra/files_ra_scan.h"
-#include "platform/ascii_case.h"
 #include "platform/program_exit.h"
 #include "ra/fdb_files.h"
 #include "writeback/checks/file_base_check.h"
@@ -34,13 +33,10 @@ void WriteBannerLine(TextConsole& console, std::string_view text) {
 
 }  // namespace
 
-void ParseCommandLine(ProgramState& state) {
-  const ProgramEnvironment& environment = state.Environment;
-  for (int i = 1; i <= environment.ArgumentCount(); ++i) {
-    std::string word = environment.ArgumentText(i);
-    if (!word.empty() && (word[0] == '/' || word[0] == '-')) word.erase(0, 1);
-    if (AsciiUpperCased(word) == "BIOS") state.Console.FastScreen = false;
-  }
+CommandLine ParseCommandLine(ProgramState& state) {
+  CommandLine line = ReadCommandLine(state.Environment, state.Files);
+  if (line.bios) state.Console.FastScreen = false;
+  return line;
 }
 
 namespace {
@@ -67,10 +63,11 @@ void CreateLists(ProgramState& state) {
   state.NewList.Slots[1] = SlotLastDummy;
 }
 
-void FindRaHome(ProgramState& state) {
+// A directory on the command line wins over RA.
+void FindRaHome(ProgramState& state, const CommandLine& line) {
   // Never cut: a cut name is another directory, perhaps the live system
   // instead of its test copy.
-  std::string home = state.Environment.EnvironmentValue("RA");
+  std::string home = line.raHome ? *line.raHome : state.Environment.EnvironmentValue("RA");
   if (!home.empty() && home.back() != '\\') home.push_back('\\');
   state.RaHome = home;
   state.Console.WriteText(".");
@@ -93,7 +90,7 @@ void ReadConfigRa(ProgramState& state) {
   // CONFIG.RA is only read: sysops protect it on purpose, and a file
   // without write permission opens all the same.
   if (state.Files.TryOpenForReading(configFile, configName, ConfigRecordSize, &reason) != 0) {
-    ReportOpenFailure(state, configName, OpenFailureLine(configFile, reason));
+    ReportOpenFailure(state, configName, OpenFailureLine(configFile, reason), reason);
   }
   state.Files.ReadRecord(configFile, state.Config);
   state.Files.CloseFile(configFile);
@@ -113,7 +110,7 @@ void OpenFilesRa(ProgramState& state) {
   const std::string filesName = state.RaHome + "FILES.RA";
   std::string reason;
   if (state.Files.TryOpenRecordFile(state.FilesFile, filesName, AreaRecordSize, &reason) != 0) {
-    ReportOpenFailure(state, filesName, OpenFailureLine(state.FilesFile, reason));
+    ReportOpenFailure(state, filesName, OpenFailureLine(state.FilesFile, reason), reason);
   }
   state.Console.WriteText(".");
 }
@@ -150,10 +147,11 @@ void FillOldList(ProgramState& state) {
 
 std::int16_t StartUp(ProgramState& state) {
   TextConsole& console = state.Console;
-  if (state.Environment.ArgumentCount() > 0) ParseCommandLine(state);
+  CommandLine line;
+  if (state.Environment.ArgumentCount() > 0) line = ParseCommandLine(state);
   WriteStartBanner(console);
   CreateLists(state);
-  FindRaHome(state);
+  FindRaHome(state, line);
   LockRaHome(state);
   ReadConfigRa(state);
   // A save stopped midway is completed before FILES.RA, which it may have

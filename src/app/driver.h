@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/program_state.h"
 
 namespace quorvel {
@@ -31,7 +32,9 @@ ExitReport RunAndReport(ProgramState& state);
 // completed instead.
 inline constexpr std::int16_t SaveCompleted = 1;
 std::int16_t StartUp(ProgramState& state);
-void ParseCommandLine(ProgramState& state);
+// Clears FastScreen for the BIOS switch; returns the command line, whose RA
+// home StartUp takes over the environment's.
+CommandLine ParseCommandLine(ProgramState& state);
 void ShutDown(ProgramState& state);
 
 }  // namespace quorvel

@@ -16,32 +16,34 @@ void EditorScreen::Draw() {
     KeepCursorInView(state_.NewList, lastRow);
   }
   drawnLastRow_ = lastRow;
-  DrawMainScreen(state_.Console, state_, KeyHints());
+  // The host path that the RA home's lock resolved at start-up.
+  DrawMainScreen(state_.Console, state_, KeyHints(), state_.HomeLock.hostPath);
   if (!notice_.empty()) DrawPromptRowNotice(state_.Console, notice_);
 }
 
-void EditorScreen::Redraw() {
+void EditorScreen::DrawWithWindow() {
   Draw();
-  if (open_ == Window::Help) DrawHelpWindow(state_.Console, HelpLines());
+  if (open_ == Window::Help) DrawHelpWindow(state_.Console, HelpLines(), helpPage_);
   if (open_ == Window::Detail) DrawDetailWindow(state_.Console, state_);
 }
 
 std::uint8_t EditorScreen::ReadKeyCode() {
-  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { Redraw(); });
+  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { DrawWithWindow(); });
   const std::uint8_t code = state_.Console.ReadKeyCode();
   notice_.clear();
   return code;
 }
 
 void EditorScreen::ShowWindow(Window window) {
-  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { Redraw(); });
+  TextConsole::RedrawOnSizeChange redraw(state_.Console, [this] { DrawWithWindow(); });
   struct Closed {
     Window& open;
     ~Closed() { open = Window::None; }
   } closed{open_};
   open_ = window;
   if (window == Window::Help) {
-    ShowHelpWindow(state_.Console, HelpLines());
+    helpPage_ = 1;
+    ShowHelpWindow(state_.Console, HelpLines(), helpPage_);
   } else {
     ShowDetailWindow(state_.Console, state_);
   }

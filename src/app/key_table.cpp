@@ -5,7 +5,9 @@
 #include "app/editor_screen.h"
 #include "app/prompts.h"
 #include "app/save/save_decision.h"
+#include "app/screen_prompt.h"
 #include "lists/list_editing.h"
+#include "lists/list_moves.h"
 #include "platform/console/pc_keys.h"
 #include "screen/cannot_make_message.h"
 #include "writeback/semaphores.h"
@@ -43,7 +45,7 @@ int MoveDown(KeySession& session) {
 }
 
 int MovePageUp(KeySession& session) {
-  MoveCursorPageUp(session.state);
+  MoveCursorPageUp(session.state, LastRow(session));
   return 0;
 }
 
@@ -78,9 +80,25 @@ int AddAreas(KeySession& session) { return AddSelected(session.state, LastRow(se
 int InsertEmptyArea(KeySession& session) { return InsertEmpty(session.state, LastRow(session)).bells; }
 
 int InsertEmptyAreas(KeySession& session) {
-  AskInsertCount(session.state);
+  AskInsertCount(session.screen);
   return 0;
 }
+
+int FindArea(KeySession& session) { return AskFind(session.screen); }
+
+int AddAllTheRest(KeySession& session) { return AddTheRest(session.state, LastRow(session)).bells; }
+
+int MoveUpInNewList(KeySession& session) { return MoveMarkedUp(session.state, LastRow(session)).bells; }
+
+int MoveDownInNewList(KeySession& session) { return MoveMarkedDown(session.state, LastRow(session)).bells; }
+
+int MoveToCursor(KeySession& session) { return MoveMarkedHere(session.state, LastRow(session)).bells; }
+
+int SortNewList(KeySession& session) { return SortByName(session.state, LastRow(session)).bells; }
+
+int UndoChange(KeySession& session) { return session.state.History.Undo(session.state, LastRow(session)) ? 0 : 1; }
+
+int RedoChange(KeySession& session) { return session.state.History.Redo(session.state, LastRow(session)) ? 0 : 1; }
 
 int DeleteEntries(KeySession& session) { return DeleteSelected(session.state).bells; }
 
@@ -105,12 +123,7 @@ int MakeSemaphoreFiles(KeySession& session) {
   const SemaphoresNotMade notMade = MakeSemaphores(session.state, session.state);
   if (notMade.count == 0) return 0;
   TextConsole& console = session.state.Console;
-  const auto draw = [&] { DrawCannotMake(console, notMade.name, notMade.cause, notMade.count); };
-  TextConsole::RedrawOnSizeChange redraw(console, [&] {
-    session.screen.Draw();
-    draw();
-  });
-  draw();
+  ScreenPrompt message(session.screen, [&] { DrawCannotMake(console, notMade.name, notMade.cause, notMade.count); });
   WaitForKey(console);
   return 0;
 }
@@ -129,13 +142,13 @@ int SaveAndQuit(KeySession& session) {
 }
 
 int QuitWithoutSaving(KeySession& session) {
-  if (AskAbort(session.state)) session.end = LoopEnd::Aborted;
+  if (AskAbort(session.screen)) session.end = LoopEnd::Aborted;
   return 0;
 }
 
 // ---------------------------------------------------------------------------
 // The rows. The help box's rows are fixed: 7 to 13, then 15 to 17 after the
-// line between the two groups of keys.
+// line between the two groups of keys, on each of its two pages.
 
 constexpr KeyRow Rows[] = {
     {.codes = {ExtendedKey(ScanLeft)},
@@ -145,24 +158,42 @@ constexpr KeyRow Rows[] = {
     {.codes = {ExtendedKey(ScanRight)}, .action = SwitchToNewList},
     {.codes = {ExtendedKey(ScanUp)},
      .action = MoveUp,
-     .usage = {"Up, Down, PgUp, PgDn,\nHome, End", "move the cursor (PgUp and PgDn by 20 entries)"}},
+     .usage = {"Up, Down, Home, End", "move the cursor"}},
     {.codes = {ExtendedKey(ScanDown)}, .action = MoveDown},
-    {.codes = {ExtendedKey(ScanPgUp)}, .action = MovePageUp},
+    {.codes = {ExtendedKey(ScanPgUp)},
+     .action = MovePageUp,
+     .help = {.row = 16, .keys = "PgUp/PgDn", .text = "Page up/down", .page = 2},
+     .usage = {"PgUp, PgDn", "move the cursor by the list rows on screen plus one\n(20 on 25 rows)"}},
     {.codes = {ExtendedKey(ScanPgDn)}, .action = MovePageDown},
-    {.codes = {ExtendedKey(ScanHome)}, .action = MoveHome},
+    {.codes = {ExtendedKey(ScanHome)},
+     .action = MoveHome,
+     .help = {.row = 17, .keys = "Home/End", .text = "First/last entry", .page = 2}},
     {.codes = {ExtendedKey(ScanEnd)}, .action = MoveEnd},
+    {.codes = {ExtendedKey(ScanF3)},
+     .action = FindArea,
+     .help = {.row = 7, .keys = "F3", .text = "Find name or #number", .page = 2},
+     .usage = {"F3", "find an area by a part of its name, or by #number\n(left: the area number; right: the position)"}},
     {.codes = {PlainKey(KeySpace)},
      .action = MarkAndMoveDown,
      .help = {.row = 8, .keys = "Space", .text = "Mark/Unmark at Cursor"},
      .usage = {"Space", "select or unselect the area at the cursor, move down"}},
     {.codes = {PlainKey(KeyPlus)},
      .action = SelectAll,
+     .help = {.row = 13, .keys = "+", .text = "Mark all", .page = 2},
      .usage = {"+", "select every entry of the active list that can be\nmarked"}},
+    {.codes = {ExtendedKey(ScanF8)},
+     .action = Unmark,
+     .help = {.row = 9, .keys = "F8", .text = "Unmark all"},
+     .usage = {"F8", "clear the selection of the active list"}},
     {.codes = {PlainKey(KeyEnter)},
      .right = PaneRule::BellThenActs,
      .action = AddAreas,
      .help = {.row = 11, .keys = "Enter", .text = "Add file area(s)"},
      .usage = {"Enter", "add the selected areas of the left list at the\ncursor of the right list"}},
+    {.codes = {ExtendedKey(ScanF4)},
+     .action = AddAllTheRest,
+     .help = {.row = 8, .keys = "F4", .text = "Add all the rest", .page = 2},
+     .usage = {"F4", "add every area not yet in the right list at its\ncursor; into an empty right list, each area at\nthe position of its number"}},
     {.codes = {ExtendedKey(ScanIns)},
      .left = PaneRule::BellThenActs,
      .action = InsertEmptyArea,
@@ -170,16 +201,35 @@ constexpr KeyRow Rows[] = {
      .usage = {"Ins", "insert an empty area at the cursor of the right list"}},
     {.codes = {PlainKey(KeyBackspace)},
      .action = InsertEmptyAreas,
+     .help = {.row = 15, .keys = "Backspace", .text = "Insert empty areas", .page = 2},
      .usage = {"Backspace", "insert a number of empty areas (asks how many)"}},
     {.codes = {ExtendedKey(ScanDel)},
      .left = PaneRule::BellOnly,
      .action = DeleteEntries,
      .help = {.row = 13, .keys = "Del", .text = "Delete entries"},
      .usage = {"Del", "delete the selected entries of the right list"}},
-    {.codes = {ExtendedKey(ScanF8)},
-     .action = Unmark,
-     .help = {.row = 9, .keys = "F8", .text = "Unmark all"},
-     .usage = {"F8", "clear the selection of the active list"}},
+    {.codes = {ExtendedKey(ScanF5)},
+     .left = PaneRule::BellOnly,
+     .action = MoveUpInNewList,
+     .help = {.row = 9, .keys = "F5/F6", .text = "Move up/down", .page = 2},
+     .usage = {"F5, F6", "move the selected entries of the right list (or\nthe one at the cursor) one place up or down"}},
+    {.codes = {ExtendedKey(ScanF6)}, .left = PaneRule::BellOnly, .action = MoveDownInNewList},
+    {.codes = {ExtendedKey(ScanF7)},
+     .left = PaneRule::BellOnly,
+     .action = MoveToCursor,
+     .help = {.row = 10, .keys = "F7", .text = "Move marked here", .page = 2},
+     .usage = {"F7", "move the selected entries of the right list to\njust before its cursor"}},
+    {.codes = {ExtendedKey(ScanF9)},
+     .left = PaneRule::BellOnly,
+     .action = SortNewList,
+     .help = {.row = 11, .keys = "F9", .text = "Sort by name", .page = 2},
+     .usage = {"F9", "sort the areas of the right list by name (only\nthe selected ones, where some are)"}},
+    {.codes = {PlainKey('U'), PlainKey('u')},
+     .action = UndoChange,
+     .help = {.row = 12, .keys = "U/R", .text = "Undo/Redo", .page = 2},
+     .usage = {"U, R", "undo the last change to the entries or marks of\neither list, redo what was undone"},
+     .undoKey = true},
+    {.codes = {PlainKey('R'), PlainKey('r')}, .action = RedoChange, .undoKey = true},
     {.codes = {PlainKey(KeyTab)},
      .action = ShowDetails,
      .help = {.row = 10, .keys = "Tab", .text = "Full data"},
@@ -187,7 +237,7 @@ constexpr KeyRow Rows[] = {
     {.codes = {ExtendedKey(ScanF1)},
      .action = ShowHelp,
      .hint = KeyHint{.keys = "F1", .text = "Long Help"},
-     .usage = {"F1", "help"}},
+     .usage = {"F1", "help (PgDn: more keys)"}},
     {.codes = {ExtendedKey(ScanF2)},
      .right = PaneRule::Nothing,
      .action = MakeSemaphoreFiles,
@@ -247,16 +297,18 @@ static_assert(ActionWhereItRuns(), "a row that acts without an action");
 constexpr bool HelpRowsFit() {
   for (std::size_t a = 0; a < std::size(Rows); ++a) {
     const int row = Rows[a].help.row;
+    const int page = Rows[a].help.page;
     if (row == 0) continue;
     if (row <= HelpTopRow || row >= HelpBottomRow || row == HelpSeparatorRow) return false;
+    if (page < 1 || page > HelpPages) return false;
     if (static_cast<int>(Rows[a].help.keys.size()) > HelpKeyWidth) return false;
     for (std::size_t b = a + 1; b < std::size(Rows); ++b) {
-      if (Rows[b].help.row == row) return false;
+      if (Rows[b].help.row == row && Rows[b].help.page == page) return false;
     }
   }
   return true;
 }
-static_assert(HelpRowsFit(), "a help line off its box, over another, or a key name too long");
+static_assert(HelpRowsFit(), "a help line off its box or its pages, over another, or a key name too long");
 
 template <typename Count>
 constexpr std::size_t RowsWith(Count has) {

@@ -70,6 +70,9 @@ struct KeyRow {
   HelpLine help = {};
   std::optional<KeyHint> hint = {};
   UsageLine usage = {};
+  // U and R go through the changes kept and are no change themselves; after
+  // every other key what it changed in the lists is kept for U.
+  bool undoKey = false;
 };
 
 // The rows in the order of --help.

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "areas/area_list.h"
+#include "lists/edit_history.h"
 #include "platform/files/dos_directory_lock.h"
 #include "platform/files/dos_files.h"
 #include "platform/program_environment.h"
@@ -32,6 +34,10 @@ struct ProgramState : AreaLists, RaFiles {
   // The time of day: when the order being built is kept, and how long ago
   // it was last kept. A test runs the program on a clock of its own.
   std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
+  // The editor's changes to the lists, for U and R.
+  EditHistory History;
+  // The text F3 searched for last, offered again by the next F3.
+  std::string FindText;
 };
 
 }  // namespace quorvel

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
+#include "app/key_table.h"
+#include "app/screen_prompt.h"
 #include "lists/list_editing.h"
+#include "lists/list_search.h"
 #include "platform/ascii_case.h"
 #include "platform/hex_digit.h"
 #include "platform/console/pc_keys.h"
@@ -17,6 +19,29 @@ namespace {
 
 // Far above any free room, so that a held value is always refused.
 constexpr std::int64_t CountLimit = 1'000'000'000'000;
+
+// While a prompt reads, the cursor shows where typing goes; the BIOS way
+// of writing leaves the cursor shape alone.
+void ShowCursor(TextConsole& console) {
+  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+}
+void HideCursor(TextConsole& console) {
+  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+}
+
+// The prompt row with `text`, the cursor moved `back` columns from its end.
+void DrawPromptText(TextConsole& console, std::string_view text, int back = 0) {
+  DrawPromptRow(console);
+  console.WriteText(text);
+  if (back > 0) console.MoveTo(console.CursorColumn() - back, console.CursorRow());
+}
+
+// A message on the prompt row that waits for one key byte.
+void ShowUntilKeyByte(EditorScreen& screen, const std::string& text) {
+  TextConsole& console = screen.State().Console;
+  ScreenPrompt message(screen, [&] { DrawPromptText(console, text); });
+  console.ReadKeyCode();
+}
 
 }  // namespace
 
@@ -40,22 +65,23 @@ std::optional<std::int64_t> ParseCount(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool AskAbort(ProgramState& state) {
-  TextConsole& console = state.Console;
-  DrawPromptRow(console);
-  console.WriteText("Abort ? (Y/n)  ");
-  console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+char AskQuestion(EditorScreen& screen, std::string_view question, std::string_view answers) {
+  TextConsole& console = screen.State().Console;
+  const std::string shown = std::string(question) + "  ";
+  ScreenPrompt prompt(screen, [&] { DrawPromptText(console, shown, 1); });
+  ShowCursor(console);
   std::uint8_t answer = 0;
   do {
     answer = console.ReadKeyCode();
-  } while (answer != 'N' && answer != 'Y' && answer != 'n' && answer != 'y');
-  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  answer = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(answer)));
+  } while (answer == 0 || answers.find(static_cast<char>(answer)) == std::string_view::npos);
+  HideCursor(console);
+  const char upper = AsciiUpper(static_cast<char>(answer));
   console.CurrentAttr = PromptTextAttr;
-  console.WriteChar(answer);
-  return answer == 'Y';
+  console.WriteChar(static_cast<std::uint8_t>(upper));
+  return upper;
 }
+
+bool AskAbort(EditorScreen& screen) { return AskQuestion(screen, "Abort ? (Y/n)", "NYny") == 'Y'; }
 
 std::string SaveQuestion(const AreaLists& lists) {
   std::uint32_t kept = 0;
@@ -72,70 +98,104 @@ std::string SaveQuestion(const AreaLists& lists) {
   return "Save the new order of " + std::to_string(kept) + " areas ? (y/N)";
 }
 
-bool AskSave(ProgramState& state, PreviewWindow& window, std::string_view question, std::string_view fileBase,
-             const std::function<void()>& drawBelow) {
-  TextConsole& console = state.Console;
-  auto drawQuestion = [&] {
-    window.Draw(console);
-    DrawFileBaseRow(console, fileBase);
-    DrawPromptRow(console);
-    console.WriteText(std::string(question) + "  ");
-    console.MoveTo(console.CursorColumn() - 1, console.CursorRow());
-  };
-  drawQuestion();
-  TextConsole::RedrawOnSizeChange redraw(console, [&] {
-    drawBelow();
-    drawQuestion();
-  });
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
+bool AskSave(EditorScreen& screen, PreviewWindow& window, std::string_view question, std::string_view fileBase) {
+  TextConsole& console = screen.State().Console;
+  const std::string shown = std::string(question) + "  ";
   bool save = false;
-  for (;;) {
-    const std::uint8_t code = console.ReadKeyCode();
-    if (code == 0) {
-      // An extended key's scan code is no answer: it scrolls, or does nothing.
-      if (window.Scroll(console, console.ReadKeyCode())) drawQuestion();
-      continue;
+  {
+    ScreenPrompt prompt(screen, [&] {
+      window.Draw(console);
+      DrawFileBaseRow(console, fileBase);
+      DrawPromptText(console, shown, 1);
+    });
+    ShowCursor(console);
+    for (;;) {
+      const KeyCode key = prompt.ReadKey();
+      // An extended key is no answer: it scrolls the window, or does nothing.
+      if (key.code == 0) {
+        if (window.Scroll(console, key.scan)) prompt.Draw();
+        continue;
+      }
+      if (key.code == 'y' || key.code == 'Y') {
+        save = true;
+        break;
+      }
+      if (key.code == 'n' || key.code == 'N' || key.code == KeyEsc || key.code == KeyEnter) break;
     }
-    if (code == 'y' || code == 'Y') {
-      save = true;
-      break;
-    }
-    if (code == 'n' || code == 'N' || code == KeyEsc || code == KeyEnter) break;
+    HideCursor(console);
   }
-  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  drawBelow();
+  screen.Draw();
   return save;
 }
 
-void ShowNothingToSave(ProgramState& state) {
-  TextConsole& console = state.Console;
-  DrawPromptRow(console);
-  console.WriteText("The new order is the old one: nothing to save.");
+void ShowNothingToSave(EditorScreen& screen) {
+  TextConsole& console = screen.State().Console;
+  ScreenPrompt message(screen, [&] { DrawPromptText(console, "The new order is the old one: nothing to save."); });
   WaitForKey(console);
 }
 
-void AskInsertCount(ProgramState& state) {
+void AskInsertCount(EditorScreen& screen) {
+  ProgramState& state = screen.State();
   TextConsole& console = state.Console;
   const int room = MaxSlots - state.NewList.Count;
-  DrawPromptRow(console);
-  console.WriteText("Insert how many empty entries ? (up to ");
-  console.WriteNumber(static_cast<std::uint32_t>(room));
-  console.WriteText(")        ");
-  console.MoveTo(console.CursorColumn() - 7, console.CursorRow());
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  const std::string line = console.ReadLine();
-  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
+  const std::string lead = "Insert how many empty entries ? (up to " + std::to_string(room) + ")        ";
+  std::string line;
+  {
+    // The input starts one blank after the closing parenthesis; what was
+    // typed so far stands there again after a resize.
+    ScreenPrompt prompt(screen, [&] {
+      DrawPromptText(console, lead, 7);
+      console.WriteText(console.LineSoFar());
+    });
+    ShowCursor(console);
+    line = console.ReadLine();
+    HideCursor(console);
+  }
 
   const std::optional<std::int64_t> count = ParseCount(line);
+  if (room == 0) {
+    ShowUntilKeyByte(screen, "Aborted: the new list is full.  Press any key to continue...");
+    return;
+  }
   if (!count || *count < 1 || *count > room) {
-    DrawPromptRow(console);
-    console.WriteText("Aborted.  Press any key to continue...");
-    console.ReadKeyCode();
+    ShowUntilKeyByte(screen, "Aborted: not a number from 1 to " + std::to_string(room) +
+                                 ".  Press any key to continue...");
     return;
   }
   // The empty areas go into NewList whichever pane is active, without the
   // bell of Ins in the left pane.
   InsertEmptyRun(state, static_cast<std::uint16_t>(*count), console.LastRow());
+}
+
+int AskFind(EditorScreen& screen) {
+  ProgramState& state = screen.State();
+  TextConsole& console = state.Console;
+  std::string text = state.FindText;
+  bool search = false;
+  {
+    ScreenPrompt prompt(screen, [&] { DrawPromptText(console, "Find: " + text); });
+    ShowCursor(console);
+    for (;;) {
+      const KeyCode key = prompt.ReadKey();
+      if (key.code == KeyEsc) break;
+      if (key.code == KeyEnter) {
+        search = !text.empty();
+        break;
+      }
+      if (key.code == KeyBackspace) {
+        if (!text.empty()) text.pop_back();
+      } else if (key.code >= 32 && key.code <= 126 && text.size() < MaxFindText) {
+        text.push_back(static_cast<char>(key.code));
+      } else {
+        continue;
+      }
+      prompt.Draw();
+    }
+    HideCursor(console);
+  }
+  if (!search) return 0;
+  state.FindText = text;
+  return FindAndMoveCursor(state, text, console.LastRow()).bells;
 }
 
 }  // namespace quorvel

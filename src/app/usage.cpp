@@ -14,7 +14,7 @@ namespace {
 // Kept within 80 columns, the key table's lines too, which it breaks itself.
 constexpr std::string_view UsageStart = R"(re-orders the file areas of an RA 2.5 file base.
 
-Usage: quorvel [BIOS]
+Usage: quorvel [DIR] [BIOS]
        quorvel -h | --help | --version
 
 Quorvel reads CONFIG.RA and FILES.RA from the RA directory and lists the areas
@@ -28,6 +28,15 @@ lists each old area number with its new one. Make a save with the BBS down.
 Esc, answered with Y, quits and changes no file: QUORVEL.ORD, which keeps the
 order being built while you edit, goes with it. Work on a copy first.
 
+Arguments:
+  DIR                     the RA directory, as RA would give it; the first
+                          argument that names an existing directory (and is
+                          not BIOS: give a directory of that name as ./bios)
+                          wins over RA
+  BIOS                    (also /BIOS, -BIOS, any case) write the screen
+                          character by character instead of buffered
+  Every other argument is ignored.
+
 Environment:
   RA                      the RA directory, a host path or a DOS path such as
                           C:\RA; unset or empty: the current directory
@@ -40,11 +49,6 @@ Environment:
   it must point at the copy. A host path (/srv/ra/...) is used as it is.
   ESCDELAY                milliseconds an Esc waits for the rest of a key's
                           sequence, 0 to 10000; otherwise 100
-
-Switch:
-  BIOS                    (also /BIOS, -BIOS, any case) write the screen
-                          character by character instead of buffered
-  Every other argument is ignored.
 
 Keys:
 )";

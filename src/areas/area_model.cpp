@@ -1,5 +1,7 @@
 #include "areas/area_model.h"
 
+#include <algorithm>
+
 
 namespace quorvel {
 
@@ -41,6 +43,12 @@ const AreaRecord& AreaModel::RecordOf(std::uint16_t slot) const {
 
 AreaNumber AreaModel::AreaNumberOf(std::uint16_t slot) const {
   return quorvel::AreaNumberOf(NumbersAreas, RecordNumber(slot), RecordOf(slot));
+}
+
+bool AreaModel::BearsNumber(AreaNumber number) const {
+  if (!NumbersAreas) return InUse(number.value);
+  return std::any_of(records_.begin(), records_.end(),
+                     [number](const AreaRecord& record) { return AreaNum(record) == number; });
 }
 
 }  // namespace quorvel

@@ -38,6 +38,8 @@ class AreaModel {
   // The number the area of record `slot` bears: its AreaNum where the file
   // numbers its areas, else the record number.
   AreaNumber AreaNumberOf(std::uint16_t slot) const;
+  // Whether an area in use bears `number`.
+  bool BearsNumber(AreaNumber number) const;
   // The records in use, in file order.
   std::size_t Count() const { return records_.size(); }
 

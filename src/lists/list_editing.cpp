@@ -101,15 +101,16 @@ void MoveCursorUp(AreaLists& lists) {
   ScrollUpToCursor(list);
 }
 
-void MoveCursorPageUp(AreaLists& lists) {
+void MoveCursorPageUp(AreaLists& lists, int lastRow) {
   AreaList& list = ActiveList(lists);
-  list.Cursor = list.Cursor > PageStep ? static_cast<std::uint16_t>(list.Cursor - PageStep) : 1;
+  const int step = PageStep(lastRow);
+  list.Cursor = list.Cursor > step ? static_cast<std::uint16_t>(list.Cursor - step) : 1;
   ScrollUpToCursor(list);
 }
 
 void MoveCursorPageDown(AreaLists& lists, int lastRow) {
   AreaList& list = ActiveList(lists);
-  list.Cursor = static_cast<std::uint16_t>(std::min<int>(list.Cursor + PageStep, list.Count));
+  list.Cursor = static_cast<std::uint16_t>(std::min<int>(list.Cursor + PageStep(lastRow), list.Count));
   ScrollDownToCursor(list, lastRow);
 }
 
@@ -193,6 +194,41 @@ EditOutcome AddSelected(AreaLists& lists, int lastRow) {
     }
   }
   return outcome;
+}
+
+EditOutcome AddTheRest(AreaLists& lists, int lastRow) {
+  AreaList& oldList = lists.OldList;
+  AreaList& newList = lists.NewList;
+  SlotSet inNewList;
+  for (std::uint16_t i = 1; i <= newList.Count; ++i) inNewList.set(newList.Slots[i]);
+
+  // The OldList indices of the areas left, by their old numbers.
+  std::vector<std::uint16_t> left;
+  for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+    if (!inNewList.test(oldList.Slots[i])) left.push_back(i);
+  }
+  if (left.empty()) return EditOutcome{.bells = 1};
+  const auto numberOf = [&](std::uint16_t index) { return lists.Areas.AreaNumberOf(oldList.Slots[index]).value; };
+  std::stable_sort(left.begin(), left.end(),
+                   [&](std::uint16_t a, std::uint16_t b) { return numberOf(a) < numberOf(b); });
+
+  std::vector<std::uint16_t> run;
+  if (newList.Count == 1) {
+    // Each area at the position of its number, empty entries between.
+    // Start-up refuses a FILES.RA with an area numbered 0 among numbered
+    // ones, which would have no position.
+    const std::uint16_t highest = numberOf(left.back());
+    if (numberOf(left.front()) == 0 || highest + 1u > MaxSlots) return EditOutcome{.full = true, .bells = 3};
+    run.assign(highest, SlotEmpty);
+    for (const std::uint16_t index : left) run[numberOf(index) - 1u] = oldList.Slots[index];
+  } else {
+    if (newList.Count + left.size() > std::size_t{MaxSlots}) return EditOutcome{.full = true, .bells = 3};
+    for (const std::uint16_t index : left) run.push_back(oldList.Slots[index]);
+  }
+  for (const std::uint16_t index : left) oldList.Marks[index] = MarkTaken;
+  const auto count = static_cast<std::uint16_t>(run.size());
+  std::copy(run.begin(), run.end(), InsertRunAtCursor(newList, count, lastRow));
+  return EditOutcome{.added = count};
 }
 
 EditOutcome DeleteEntry(AreaLists& lists, std::uint16_t newIndex) {

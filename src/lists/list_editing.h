@@ -15,8 +15,9 @@
 
 namespace quorvel {
 
-// The number of entries by which PgUp and PgDn move the Cursor.
-inline constexpr int PageStep = 20;
+// The number of entries by which PgUp and PgDn move the Cursor: the list
+// rows on screen plus one, 20 on 25 rows and more on a taller screen.
+inline constexpr int PageStep(int lastRow) { return lastRow - 5 + 1; }
 
 enum class AddResult { Added, Full, Refused };
 
@@ -37,7 +38,7 @@ struct EditOutcome {
 // to keep it on one of the LastRow - 5 visible rows; nothing wraps around.
 void MoveCursorDown(AreaLists& lists, int lastRow);
 void MoveCursorUp(AreaLists& lists);
-void MoveCursorPageUp(AreaLists& lists);
+void MoveCursorPageUp(AreaLists& lists, int lastRow);
 void MoveCursorPageDown(AreaLists& lists, int lastRow);
 void MoveCursorHome(AreaLists& lists);
 void MoveCursorEnd(AreaLists& lists, int lastRow);
@@ -54,6 +55,15 @@ AddResult AddEntry(AreaLists& lists, std::uint16_t oldIndex, int lastRow);
 // this and the later selected entries keep their mark. The Cursor entry
 // alone is refused or finds the list full without a bell.
 EditOutcome AddSelected(AreaLists& lists, int lastRow);
+
+// F4: every OldList area that NewList does not hold yet goes in just before
+// the NewList Cursor entry, in the order of the old area numbers, and is
+// taken; the Cursor stays on its entry. Into a NewList that holds only its
+// dummy every number from 1 to the highest area number that no area bears
+// becomes an empty entry, so that each area keeps its number. Three bells,
+// and nothing added, when the list would pass MaxSlots entries; one bell
+// when no area is left to add.
+EditOutcome AddTheRest(AreaLists& lists, int lastRow);
 
 // Removes NewList entry `newIndex`; the concluding dummy can never go, and
 // an index beyond Count or the dummy is refused with a bell.

@@ -38,7 +38,7 @@ std::vector<std::string> WordsOfTail(const std::vector<std::string>& arguments) 
 
 ProgramEnvironment::ProgramEnvironment(const std::vector<std::string>& arguments,
                                        std::map<std::string, std::string> variables)
-    : words_(WordsOfTail(arguments)), variables_(std::move(variables)) {}
+    : arguments_(arguments), words_(WordsOfTail(arguments)), variables_(std::move(variables)) {}
 
 ProgramEnvironment ProgramEnvironment::FromProcess(int argc, char** argv, char** envp) {
   std::vector<std::string> arguments;

@@ -25,8 +25,12 @@ class ProgramEnvironment {
   int ArgumentCount() const { return static_cast<int>(words_.size()); }
   // Index from 1; empty beyond the count.
   std::string ArgumentText(int index) const;
+  // The arguments as the host gave them, each whole: a directory's name
+  // may hold blanks.
+  const std::vector<std::string>& Arguments() const { return arguments_; }
 
  private:
+  std::vector<std::string> arguments_;
   std::vector<std::string> words_;
   std::map<std::string, std::string> variables_;
 };

@@ -33,13 +33,17 @@ std::optional<AreaRecord> RenumberedRecord(const AreaRecord& record, std::uint16
 
 std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollow(
     std::span<const AreaRecord> keptRecords, const NewPositions& positions) {
+  std::optional<MoveAreaThatCannotFollow> first;
   for (const AreaRecord& record : keptRecords) {
     const std::uint16_t move = MoveArea(record);
-    if (move != 0 && !NewNumberOf(positions, move)) {
-      return MoveAreaThatCannotFollow{AreaName(record), move};
+    if (move == 0 || NewNumberOf(positions, move)) continue;
+    if (first) {
+      ++first->more;
+    } else {
+      first = MoveAreaThatCannotFollow{AreaName(record), move};
     }
   }
-  return std::nullopt;
+  return first;
 }
 
 }  // namespace quorvel

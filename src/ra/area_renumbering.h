@@ -49,10 +49,12 @@ std::optional<AreaRecord> RenumberedRecord(const AreaRecord& record, std::uint16
 struct MoveAreaThatCannotFollow {
   std::string areaName;
   std::uint16_t moveArea;
+  // The further kept areas whose MoveArea cannot follow either.
+  std::size_t more = 0;
 };
 
 // The first of `keptRecords` (the areas of the new order, in that order)
-// whose MoveArea cannot follow, or nothing.
+// whose MoveArea cannot follow, with the count of the others; or nothing.
 std::optional<MoveAreaThatCannotFollow> FindMoveAreaThatCannotFollow(
     std::span<const AreaRecord> keptRecords, const NewPositions& positions);
 

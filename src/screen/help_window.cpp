@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/pc_keys.h"
 #include "screen/window_box.h"
 
 namespace quorvel {
@@ -12,10 +13,22 @@ constexpr std::uint8_t HelpAttr = 49;  // blue on cyan
 constexpr int BoxWidth = 38;
 constexpr int TextOffset = 2;  // from the left border
 
+// What the bottom border of each page says, in its middle.
+constexpr std::string_view PageLabels[HelpPages] = {" PgDn: more keys ", " PgUp: back "};
+
 std::string LineText(const HelpLine& line) {
   std::string text(line.keys);
   text.resize(HelpKeyWidth, ' ');
   return text + ": " + std::string(line.text);
+}
+
+// The bottom border with `label` in its middle; of an odd remainder the
+// extra border character goes to the right.
+std::string BottomBorder(int leftColumn, int rightColumn, std::string_view label) {
+  std::string row = BoxRow(leftColumn, rightColumn, 192, static_cast<char>(196), 217);
+  const std::size_t inside = row.size() - 2;
+  row.replace(1 + (inside - label.size()) / 2, label.size(), label);
+  return row;
 }
 
 }  // namespace
@@ -25,12 +38,27 @@ void WaitForKey(TextConsole& console) {
   if (console.KeyWaiting()) console.ReadKeyCode();
 }
 
-void ShowHelpWindow(TextConsole& console, std::span<const HelpLine> lines) {
-  DrawHelpWindow(console, lines);
-  WaitForKey(console);
+void ShowHelpWindow(TextConsole& console, std::span<const HelpLine> lines, int& page) {
+  for (;;) {
+    DrawHelpWindow(console, lines, page);
+    const std::uint8_t code = console.ReadKeyCode();
+    if (code != 0) {
+      // As WaitForKey: one more key code typed ahead goes with it.
+      if (console.KeyWaiting()) console.ReadKeyCode();
+      return;
+    }
+    const std::uint8_t scan = console.ReadKeyCode();
+    if (scan == ScanPgDn && page < HelpPages) {
+      ++page;
+    } else if (scan == ScanPgUp && page > 1) {
+      --page;
+    } else {
+      return;
+    }
+  }
 }
 
-void DrawHelpWindow(TextConsole& console, std::span<const HelpLine> lines) {
+void DrawHelpWindow(TextConsole& console, std::span<const HelpLine> lines, int page) {
   // The box has fixed rows; on a terminal too short for it, the rows
   // below the screen are left out instead of being written wherever the
   // cursor happens to stand.
@@ -53,12 +81,12 @@ void DrawHelpWindow(TextConsole& console, std::span<const HelpLine> lines) {
     }
     drawRow(row, BoxRow(leftColumn, rightColumn, 179, ' ', 179));
     for (const HelpLine& help : lines) {
-      if (help.row != row || row > bottomRow) continue;
+      if (help.page != page || help.row != row || row > bottomRow) continue;
       console.MoveTo(leftColumn + TextOffset, row);
       console.WriteText(LineText(help));
     }
   }
-  drawRow(HelpBottomRow, BoxRow(leftColumn, rightColumn, 192, line, 217));
+  drawRow(HelpBottomRow, BottomBorder(leftColumn, rightColumn, PageLabels[page - 1]));
 }
 
 }  // namespace quorvel

@@ -198,6 +198,23 @@ void DrawPane(TextConsole& console, const AreaLists& editor, int lastRow, int co
   }
 }
 
+// The title bar across the row, and on a wide screen the RA home at its
+// right end.
+void DrawTitle(TextConsole& console, int columns, std::string_view homePath) {
+  console.CurrentAttr = TitleAttr;
+  console.MoveTo(1, 1);
+  console.WriteText(Fitted(std::string(FullTitle), columns));
+  const int room = columns - 1 - static_cast<int>(FullTitle.size()) - 2;
+  if (columns <= ScreenBuffer::StandardColumns || homePath.empty() || room < MinimumTitlePath) return;
+  std::string shown(homePath);
+  for (char& c : shown) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  shown = ShortenedPath(shown, room);
+  console.MoveTo(columns - static_cast<int>(shown.size()), 1);
+  console.WriteText(shown);
+}
+
 }  // namespace
 
 std::string ShortenedPath(std::string_view path, int room) {
@@ -206,7 +223,8 @@ std::string ShortenedPath(std::string_view path, int room) {
   return std::string(path.substr(0, 7)) + "..." + std::string(path.substr(path.size() - tail));
 }
 
-void DrawMainScreen(TextConsole& console, const AreaLists& editor, std::span<const KeyHint> hints) {
+void DrawMainScreen(TextConsole& console, const AreaLists& editor, std::span<const KeyHint> hints,
+                    std::string_view homePath) {
   const int lastRow = console.LastRow();
   const int columns = console.Columns();
   const Panes panes(columns);
@@ -214,10 +232,7 @@ void DrawMainScreen(TextConsole& console, const AreaLists& editor, std::span<con
   console.CurrentAttr = 7;
   console.ClearScreen();
 
-  console.CurrentAttr = TitleAttr;
-  console.MoveTo(1, 1);
-  console.WriteText(Fitted(std::string(FullTitle), columns));
-
+  DrawTitle(console, columns, homePath);
   DrawFrame(console, panes, lastRow);
   DrawCaption(console, panes.left, OldTitle, editor.ActivePane == 1);
   DrawCaption(console, panes.right, NewTitle, editor.ActivePane == 2);

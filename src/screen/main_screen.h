@@ -14,8 +14,15 @@
 
 namespace quorvel {
 
-// `hints`: the key-hint row at the bottom.
-void DrawMainScreen(TextConsole& console, const AreaLists& lists, std::span<const KeyHint> hints);
+// `hints`: the key-hint row at the bottom. `homePath`: the host path of the
+// RA home, which a screen wider than 80 columns shows at the right end of
+// the title row where at least MinimumTitlePath columns are free after the
+// title and two blanks; it ends one column before the last, shortened in
+// its middle when it is too long, every byte that is not printable ASCII
+// shown as '?'.
+void DrawMainScreen(TextConsole& console, const AreaLists& lists, std::span<const KeyHint> hints,
+                    std::string_view homePath = {});
+inline constexpr int MinimumTitlePath = 20;
 
 // A path longer than `room` characters keeps its first 7 and its last
 // room - 10 characters with "..." between them; a shorter one stays whole.

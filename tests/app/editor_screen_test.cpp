@@ -1,7 +1,7 @@
-// A new terminal size while the command loop or a window waits for a key:
-// the screen is drawn again at once, before any key, at the new height and
-// width, the cursor entry in view and on the detail line, an open window
-// over it.
+// A new terminal size while the command loop, a window or a prompt waits
+// for a key: the screen is drawn again at once, before any key, at the new
+// height and width, the cursor entry in view and on the detail line, an
+// open window or a prompt over it.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 
 #include "app/key_table.h"
 #include "app/command_loop.h"
+#include "demo_ra_system.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
 #include "screen/detail_window.h"
 #include "screen/main_screen.h"
 #include "screen/screen_checks.h"
+#include "support/small_demo.h"
 
 namespace quorvel::testing {
 namespace {
@@ -207,22 +209,88 @@ TEST(SizeChange, AfterASuspensionTheScreenIsDrawnAnewAtTheSizeOfTheTerminalThen)
     ExpectRuns(p, 10, 2, {{"Group ", 31}});
   }
   {
-    SCOPED_TRACE("a prompt stays as it was");
+    SCOPED_TRACE("a prompt stands again, with what was typed, at the size of the terminal then");
     EditorFixture f;
-    RunUntilKeysRunOut(f, {Esc, Suspend()});
+    RunUntilKeysRunOut(f, {F3, Plain('a'), Suspend(43)});
     EXPECT_EQ(f.device().suspensions(), 1);
-    ExpectRuns(f.program, 23, 2, {{"Abort ? (Y/n)", 0x1C}});
+    ASSERT_EQ(f.program.console.screen().rows(), 43);
+    ExpectRuns(f.program, 41, 2, {{"Find: a", 0x1C}});
+    EXPECT_EQ(f.program.CursorColumn(), 9);
+    EXPECT_EQ(f.program.CursorRow(), 41);
+    ExpectRuns(f.program, 43, 2, {{"F1: ", 15}});
   }
 }
 
-TEST(SizeChange, APromptIsLeftAsItIsUntilItIsAnswered) {
-  EditorFixture f;
-  RunUntilKeysRunOut(f, {Esc, Resize(20)});
-  const InProcessProgram& p = f.program;
-  // Laying the screen out anew would wipe the question away: the last screen
-  // is shown again as it was.
-  EXPECT_EQ(p.console.screen().rows(), 25);
-  ExpectRuns(p, 23, 2, {{"Abort ? (Y/n)", 0x1C}});
+// A new terminal size while a prompt stands: the whole screen is laid out
+// anew at once at that size, the prompt on its new row with what was typed
+// into it so far and the cursor where typing goes on, F10's file base on the
+// bottom row; the answer keys then work as before. Each prompt is resized
+// smaller and larger.
+TEST(SizeChange, APromptStandsAgainAtTheNewSizeWithWhatWasTyped) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // up to the prompt, with what is typed into it
+    std::string prompt;     // on the prompt row from column 2
+    int cursorColumn;
+    bool fileBaseRow;       // the bottom row shows the file base, not the hints
+    std::vector<Key> answer;
+  };
+  const Case cases[] = {
+      {"the abort question", {Esc}, "Abort ? (Y/n)  ", 16, false, {Plain('n')}},
+      {"the count prompt", {Backspace, Plain('1'), Plain('2')}, "Insert how many empty entries ? (up to 9999) 12",
+       49, false, {Enter}},
+      {"Find", {F3, Plain('#'), Plain('5')}, "Find: #5", 10, false, {Enter}},
+      {"F10's question", {Enter, F10}, "4 area(s) not in the new list will be dropped. Save ? (y/N)  ", 62, true,
+       {Plain('n')}},
+  };
+  const struct {
+    int rows, columns;
+  } sizes[] = {{20, 80}, {43, 132}};
+  for (const Case& c : cases) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.columns) + "x" + std::to_string(size.rows));
+      TempDirectory dir;
+      demo::WriteDemoRaSystem(dir.path(), SmallDemo());
+      InProcessOptions options;
+      options.variables["RA"] = dir.path().string();
+      InProcessProgram p(options);
+      TypeKeys(p.device, c.keys);
+      TypeKeys(p.device, {Resize(size.rows, size.columns)});
+      bool looked = false;
+      p.device.Pause([&] {
+        looked = true;
+        const int promptRow = size.rows - 2;
+        ASSERT_EQ(p.console.screen().rows(), size.rows);
+        ASSERT_EQ(p.console.screen().columns(), size.columns);
+        EXPECT_EQ(p.Text(3, 1, 27), "Quorvel for RA 2.5 Filebase");
+        EXPECT_EQ(p.Char(1, promptRow - 1), 195);  // the divider of the new layout
+        EXPECT_EQ(p.Char(1, size.rows - 1), 192);  // its bottom border
+        ExpectRuns(p, promptRow, 1, {{Cp(V), 0x1B}, {c.prompt, 0x1C}});
+        EXPECT_EQ(p.Char(size.columns, promptRow), V);
+        EXPECT_EQ(p.CursorColumn(), c.cursorColumn);
+        EXPECT_EQ(p.CursorRow(), promptRow);
+        EXPECT_EQ(p.console.screen().cursorShape, NormalCursor);
+        if (c.fileBaseRow) {
+          EXPECT_EQ(p.TrimmedRow(size.rows), " File base: " + (dir.path() / "FILEBASE").string());
+        } else {
+          EXPECT_EQ(p.Text(2, size.rows, 13), "F1: Long Help");
+        }
+      });
+      TypeKeys(p.device, c.answer);
+      // Answered, the prompt is gone from the screen of the new size.
+      p.device.Pause([&] {
+        EXPECT_EQ(p.Text(2, size.rows - 2, 6), "Group ");
+        EXPECT_EQ(p.Text(size.columns - 16, size.rows, 16), "F10: Save & Quit");
+      });
+      TypeKeys(p.device, {Esc, Plain('y')});
+      EXPECT_EQ(p.Run(), 0);
+      EXPECT_TRUE(looked);
+      EXPECT_EQ(p.device.keysLeft(), 0u);
+      // What the answer did.
+      EXPECT_EQ(p.state.NewList.Count, std::string(c.what) == "the count prompt" ? 13 : c.fileBaseRow ? 2 : 1);
+      EXPECT_EQ(p.state.OldList.Cursor, std::string(c.what) == "Find" ? 4 : 1);
+    }
+  }
 }
 
 }  // namespace

@@ -138,11 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"FarMoreThanTheRoom", "123456789012345678901", 1, 0}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
-TEST(InsertCountPrompt, RefusalShowsItsMessageAndWaitsForAKey) {
-  EditorFixture f;
-  RunUntilKeysRunOut(f, {Backspace, Plain('0'), Enter});
-  ExpectPromptRow(f, "Aborted.  Press any key to continue...", 39);
-  EXPECT_EQ(f.state().NewList.Count, 1);
+// A refusal says why, and waits for a key with nothing changed.
+TEST(InsertCountPrompt, RefusalSaysWhyAndWaitsForAKey) {
+  const struct {
+    const char* typed;
+    int entries;  // without the dummy
+    std::string message;
+  } cases[] = {
+      {"0", 0, "Aborted: not a number from 1 to 9999.  Press any key to continue..."},
+      {"ab0", 0, "Aborted: not a number from 1 to 9999.  Press any key to continue..."},
+      {"99999", 0, "Aborted: not a number from 1 to 9999.  Press any key to continue..."},
+      {"", 2, "Aborted: not a number from 1 to 9997.  Press any key to continue..."},
+      {"4", 9998, "Aborted: not a number from 1 to 1.  Press any key to continue..."},
+      {"1", 9999, "Aborted: the new list is full.  Press any key to continue..."},
+      {"", 9999, "Aborted: the new list is full.  Press any key to continue..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with " + std::to_string(c.entries) + " entries");
+    EditorFixture f;
+    f.SetNewList(std::vector<std::uint16_t>(static_cast<std::size_t>(c.entries), E));
+    TypeKeys(f.device(), {Backspace});
+    f.device().Type(c.typed);
+    RunUntilKeysRunOut(f, {Enter});
+    ExpectPromptRow(f, c.message, 1 + static_cast<int>(c.message.size()));
+    EXPECT_EQ(f.state().NewList.Count, c.entries + 1);
+  }
 }
 
 TEST(InsertCountPrompt, RefusalTakesOnlyTheFirstByteOfAnExtendedKey) {

@@ -75,8 +75,10 @@ TEST(Usage, HelpNamesTheVariablesTheSwitchEveryKeyAndEveryExitCode) {
   EXPECT_NE(text.find("quorvel -h | --help | --version"), std::string::npos);
   for (const char* needed :
        {"RA ", "QUORVEL_DRIVE_<letter>", "ESCDELAY ", "BIOS", "/BIOS, -BIOS", "Every other argument is ignored",
-        "\n  Left, Right ", "\n  Up, Down, PgUp, PgDn,", "\n  Home, End", "\n  Space ", "\n  + ",
-        "\n  Enter ", "\n  Ins ", "\n  Backspace ", "\n  Del ", "\n  F8 ", "\n  Tab ", "\n  F1 ",
+        "Usage: quorvel [DIR] [BIOS]", "\n  DIR ", "./bios",
+        "\n  Left, Right ", "\n  Up, Down, Home, End ", "\n  PgUp, PgDn ", "\n  F3 ", "\n  Space ", "\n  + ",
+        "\n  Enter ", "\n  F4 ", "\n  Ins ", "\n  Backspace ", "\n  Del ", "\n  F5, F6 ", "\n  F7 ",
+        "\n  F9 ", "\n  U, R ", "\n  F8 ", "\n  Tab ", "\n  F1 ",
         "\n  F2 ", "\n  F10 ", "\n  Esc ", "\n  Ctrl-C ", "\n  0 ", "\n  1 ", "\n  2 to 203 ",
         "\n  254 ", "\n  255 ", "\n  128+signal ", "SIGHUP (129)", "SIGTERM (143)"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << needed;

@@ -21,7 +21,9 @@ inline constexpr Key Extended(std::uint8_t scan) { return Key{0, scan}; }
 inline constexpr Key Resize(int rows, int columns = 0) { return Key{0, 0, rows, columns}; }
 inline constexpr Key Suspend(int rowsAfter = 0) { return Key{0, 0, rowsAfter, 0, true}; }
 
-inline constexpr Key F1 = Extended(59), F2 = Extended(60), F8 = Extended(66), F10 = Extended(68);
+inline constexpr Key F1 = Extended(59), F2 = Extended(60), F3 = Extended(61), F4 = Extended(62);
+inline constexpr Key F5 = Extended(63), F6 = Extended(64), F7 = Extended(65), F8 = Extended(66);
+inline constexpr Key F9 = Extended(67), F10 = Extended(68);
 inline constexpr Key Home = Extended(71), Up = Extended(72), PgUp = Extended(73);
 inline constexpr Key Left = Extended(75), Right = Extended(77), End = Extended(79);
 inline constexpr Key Down = Extended(80), PgDn = Extended(81), Ins = Extended(82), Del = Extended(83);

@@ -9,60 +9,13 @@
 #include <vector>
 
 #include "app/command_loop.h"
+#include "lists/edit_cases.h"
 #include "lists/editor_fixture.h"
 #include "lists/editor_keys.h"
 #include "lists/list_editing.h"
 
 namespace quorvel::testing {
 namespace {
-
-// OldList of the default home: index i holds record i for i <= 2, else i + 2.
-constexpr std::uint16_t OldCount = 118;
-// LastRow of the fixture's 25-row screen.
-constexpr int ModelLastRow = 24;
-
-struct EditCase {
-  const char* name;
-  // Start state.
-  std::string oldMarks = {};
-  std::uint16_t oldCursor = 1, oldTop = 1;
-  std::vector<std::uint16_t> newEntries = {};  // without the dummy
-  std::string newMarks = {};
-  std::uint16_t newCursor = 1, newTop = 1;
-  std::uint8_t pane = 1;
-  std::vector<Key> keys = {};
-  // Expected afterwards.
-  std::string wantOldMarks = {};  // the rest of OldList is unmarked
-  std::uint16_t wantOldCursor = 0, wantOldTop = 0;
-  std::vector<std::uint16_t> wantNew = {};  // with the dummy
-  std::string wantNewMarks = {};
-  std::uint16_t wantNewCursor = 0, wantNewTop = 0;
-  std::uint8_t wantPane = 0;
-  int wantBells = -1;
-};
-
-void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
-
-std::vector<std::uint16_t> Repeat(std::uint16_t slot, int count) {
-  return std::vector<std::uint16_t>(static_cast<std::size_t>(count), slot);
-}
-
-// The records of OldList entries `first` to `last`.
-std::vector<std::uint16_t> OldRecords(int first, int last) {
-  std::vector<std::uint16_t> records;
-  for (int i = first; i <= last; ++i) records.push_back(static_cast<std::uint16_t>(i <= 2 ? i : i + 2));
-  return records;
-}
-
-std::vector<std::uint16_t> WithDummy(std::vector<std::uint16_t> entries) {
-  entries.push_back(D);
-  return entries;
-}
-
-std::string Padded(std::string marks, std::size_t size) {
-  marks.resize(size, '.');
-  return marks;
-}
 
 const std::vector<EditCase> EditCases = {
     // Adding.
@@ -281,7 +234,7 @@ const std::vector<EditCase> EditCases = {
      .wantNew = {D}, .wantNewMarks = ".", .wantNewCursor = 1, .wantNewTop = 1,
      .wantPane = 2, .wantBells = 0},
     {.name = "KeysOutsideBothTablesDoNothing",
-     .keys = {Plain('x'), Extended(61), Extended(76), Plain(127)},
+     .keys = {Plain('x'), Extended(133), Extended(76), Plain(127)},
      .wantOldMarks = "", .wantOldCursor = 1, .wantOldTop = 1,
      .wantNew = {D}, .wantNewMarks = ".", .wantNewCursor = 1, .wantNewTop = 1,
      .wantPane = 1, .wantBells = 0},
@@ -289,32 +242,7 @@ const std::vector<EditCase> EditCases = {
 
 class EditingKeys : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(EditingKeys, GiveTheirListsMarksCursorsAndBells) {
-  const EditCase& c = GetParam();
-  EditorFixture f;
-  ProgramState& state = f.state();
-  EditorFixture::SetMarks(state.OldList, c.oldMarks);
-  state.OldList.Cursor = c.oldCursor;
-  state.OldList.Top = c.oldTop;
-  f.SetNewList(c.newEntries, c.newMarks, c.newCursor, c.newTop);
-  state.ActivePane = c.pane;
-  TypeKeys(f.device(), c.keys);
-  TypeKeys(f.device(), {Esc, Plain('y')});
-
-  CommandLoop(state);
-
-  EXPECT_EQ(f.device().keysLeft(), 0u);
-  EXPECT_EQ(EditorFixture::Marks(state.OldList), Padded(c.wantOldMarks, OldCount));
-  EXPECT_EQ(state.OldList.Cursor, c.wantOldCursor);
-  EXPECT_EQ(state.OldList.Top, c.wantOldTop);
-  EXPECT_EQ(EditorFixture::Entries(state.NewList), c.wantNew);
-  EXPECT_EQ(EditorFixture::Marks(state.NewList), c.wantNewMarks);
-  EXPECT_EQ(state.NewList.Cursor, c.wantNewCursor);
-  EXPECT_EQ(state.NewList.Top, c.wantNewTop);
-  EXPECT_EQ(state.ActivePane, c.wantPane);
-  EXPECT_EQ(f.device().bells(), c.wantBells);
-  EXPECT_EQ(state.OldList.Count, OldCount);
-}
+TEST_P(EditingKeys, GiveTheirListsMarksCursorsAndBells) { ExpectEditCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditingKeys, ::testing::ValuesIn(EditCases),
                          [](const auto& tested) { return std::string(tested.param.name); });

@@ -39,36 +39,94 @@ std::vector<Cell> Cells(const InProcessProgram& p) {
   return cells;
 }
 
-TEST(HelpWindow, DrawsTheBoxOverTheMainScreen) {
-  EditorFixture f;
-  RunUntilKeysRunOut(f, {F1});
-  const InProcessProgram& p = f.program;
-  const std::string texts[] = {
-      "Arrow Keys: Move",           "Space     : Mark/Unmark at Cursor",
-      "F8        : Unmark all",       "Tab       : Full data",
-      "Enter     : Add file area(s)", "Ins       : Insert an empty area",
-      "Del       : Delete entries",   "",
-      "F2        : Make Semaphores",  "Esc       : Exit without save",
-      "F10       : Save and exit"};
-  ExpectRuns(p, 6, 22, {{Cp(218) + Line(36) + Cp(191), 49}});
-  for (int row = 7; row <= 17; ++row) {
-    const std::string& text = texts[row - 7];
-    if (row == 14) {
-      ExpectRuns(p, row, 22, {{Cp(195) + Line(36) + Cp(180), 49}});
-      continue;
+// The box's rows 7 to 17 of one page (row 14 is the line between its two
+// groups) and the label in the middle of its bottom border.
+struct HelpPage {
+  const char* name;
+  std::vector<Key> keys;
+  std::array<std::string, 11> texts;
+  std::string bottom;
+};
+
+const std::array<std::string, 11> FirstPage = {
+    "Arrow Keys: Move",           "Space     : Mark/Unmark at Cursor",
+    "F8        : Unmark all",       "Tab       : Full data",
+    "Enter     : Add file area(s)", "Ins       : Insert an empty area",
+    "Del       : Delete entries",   "",
+    "F2        : Make Semaphores",  "Esc       : Exit without save",
+    "F10       : Save and exit"};
+const std::array<std::string, 11> SecondPage = {
+    "F3        : Find name or #number", "F4        : Add all the rest",
+    "F5/F6     : Move up/down",         "F7        : Move marked here",
+    "F9        : Sort by name",         "U/R       : Undo/Redo",
+    "+         : Mark all",             "",
+    "Backspace : Insert empty areas",   "PgUp/PgDn : Page up/down",
+    "Home/End  : First/last entry"};
+const std::string FirstBottom = Line(9) + " PgDn: more keys " + Line(10);
+const std::string SecondBottom = Line(12) + " PgUp: back " + Line(12);
+
+TEST(HelpWindow, DrawsEitherPageCellForCellOverTheMainScreen) {
+  const HelpPage pages[] = {
+      {"the first page", {F1}, FirstPage, FirstBottom},
+      {"PgDn: the second page", {F1, PgDn}, SecondPage, SecondBottom},
+      {"PgUp: back to the first", {F1, PgDn, PgUp}, FirstPage, FirstBottom},
+      {"PgUp on the first page closes it", {F1, PgUp, F1}, FirstPage, FirstBottom},
+      {"it opens at its first page again", {F1, PgDn, Down, F1}, FirstPage, FirstBottom},
+  };
+  for (const HelpPage& page : pages) {
+    SCOPED_TRACE(page.name);
+    EditorFixture f;
+    RunUntilKeysRunOut(f, page.keys);
+    const InProcessProgram& p = f.program;
+    ExpectRuns(p, 6, 22, {{Cp(218) + Line(36) + Cp(191), 49}});
+    for (int row = 7; row <= 17; ++row) {
+      const std::string& text = page.texts[static_cast<std::size_t>(row - 7)];
+      if (row == 14) {
+        ExpectRuns(p, row, 22, {{Cp(195) + Line(36) + Cp(180), 49}});
+        continue;
+      }
+      std::string inside = " " + text;
+      inside.resize(36, ' ');
+      ExpectRuns(p, row, 22, {{Cp(V) + inside + Cp(V), 49}});
     }
-    std::string inside = " " + text;
-    inside.resize(36, ' ');
-    ExpectRuns(p, row, 22, {{Cp(V) + inside + Cp(V), 49}});
+    ASSERT_EQ(page.bottom.size(), 36u);
+    ExpectRuns(p, 18, 22, {{Cp(192) + page.bottom + Cp(217), 49}});
+    // The main screen stays around the box.
+    EXPECT_EQ(p.Text(12, 5, 6), "Area 5");
+    EXPECT_EQ(p.Char(21, 10), ' ');
+    EXPECT_EQ(p.Attr(21, 10), 27);
+    EXPECT_EQ(p.Char(80, 10), V);
+    EXPECT_EQ(p.Attr(60, 10), 27);
+    EXPECT_EQ(p.Text(12, 19, 7), "Area 19");
+    EXPECT_EQ(f.device().bells(), 0);
   }
-  ExpectRuns(p, 18, 22, {{Cp(192) + Line(36) + Cp(217), 49}});
-  // The main screen stays around the box.
-  EXPECT_EQ(p.Text(12, 5, 6), "Area 5");
-  EXPECT_EQ(p.Char(21, 10), ' ');
-  EXPECT_EQ(p.Attr(21, 10), 27);
-  EXPECT_EQ(p.Char(80, 10), V);
-  EXPECT_EQ(p.Attr(60, 10), 27);
-  EXPECT_EQ(p.Text(12, 19, 7), "Area 19");
+}
+
+// Any key but PgDn on the first page and PgUp on the second closes the box
+// and does nothing else; PgDn and PgUp themselves never reach the lists. A
+// character code closes it with one more key code typed ahead, as before.
+TEST(HelpWindow, AnyOtherKeyClosesItOnEitherPage) {
+  const struct {
+    const char* name;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"a letter on the first page", {F1, Plain('x'), Plain('z')}},
+      {"Down on the first page", {F1, Down}},
+      {"Down on the second page", {F1, PgDn, Down}},
+      {"PgDn on the second page", {F1, PgDn, PgDn}},
+      {"Space after paging back", {F1, PgDn, PgUp, Space, Space}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    TypeKeys(f.device(), c.keys);
+    TypeKeys(f.device(), {Esc, Plain('y')});
+    CommandLoop(f.state());
+    EXPECT_EQ(f.device().keysLeft(), 0u);
+    EXPECT_EQ(f.state().OldList.Cursor, 1);
+    EXPECT_EQ(f.state().OldList.Marks[1], MarkNone);
+    EXPECT_EQ(f.program.Text(2, 23, 15), "Abort ? (Y/n) Y");
+  }
 }
 
 TEST(WaitForKey, TakesAnExtendedKeyWholeAndOneTypedAheadKeyCode) {
@@ -99,7 +157,8 @@ TEST(WaitForKey, TakesAnExtendedKeyWholeAndOneTypedAheadKeyCode) {
   // With nothing typed ahead, one ordinary key is all it takes.
   EditorFixture f;
   f.device().Type("a");
-  ShowHelpWindow(f.state().Console, HelpLines());
+  int page = 1;
+  ShowHelpWindow(f.state().Console, HelpLines(), page);
   EXPECT_EQ(f.device().keysLeft(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/screen_prompt.h"
 #include "platform/ascii_case.h"
 #include "screen/prompt_row.h"
 #include "writeback/kept_order/kept_order_text.h"
@@ -28,25 +29,20 @@ bool AskRestore(ProgramState& state, EditorScreen& screen, std::size_t entries, 
   TextConsole& console = state.Console;
   const std::string question = RestoreQuestion(entries, keptAt);
   screen.Draw();
-  DrawQuestion(console, question);
-  TextConsole::RedrawOnSizeChange redraw(console, [&] {
-    screen.Draw();
-    DrawQuestion(console, question);
-  });
-  if (console.FastScreen) console.SetCursorShape(NormalCursor);
-  std::uint8_t answer = 0;
-  for (;;) {
-    answer = console.ReadKeyCode();
-    if (answer == 0) {
-      console.ReadKeyCode();  // an extended key's scan code is no answer
-      continue;
+  char answer = 0;
+  {
+    ScreenPrompt prompt(screen, [&] { DrawQuestion(console, question); });
+    if (console.FastScreen) console.SetCursorShape(NormalCursor);
+    for (;;) {
+      // An extended key is no answer, its scan code neither.
+      const KeyCode key = prompt.ReadKey();
+      answer = AsciiUpper(static_cast<char>(key.code));
+      if (key.code != 0 && (answer == 'N' || answer == 'Y')) break;
     }
-    if (answer == 'N' || answer == 'Y' || answer == 'n' || answer == 'y') break;
+    if (console.FastScreen) console.SetCursorShape(HiddenCursor);
   }
-  if (console.FastScreen) console.SetCursorShape(HiddenCursor);
-  answer = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(answer)));
   console.CurrentAttr = PromptTextAttr;
-  console.WriteChar(answer);
+  console.WriteChar(static_cast<std::uint8_t>(answer));
   return answer == 'Y';
 }
 

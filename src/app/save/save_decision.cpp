@@ -51,12 +51,11 @@ SaveDecision DecideSave(ProgramState& state, EditorScreen& screen, PlannedSave* 
   }
   if (const Problem refusal = MakeSavePlan(state, state, plan)) return Refused(state, *refusal);
   if (SaveChangesNothing(state.Areas, *plan)) {
-    ShowNothingToSave(state);
+    ShowNothingToSave(screen);
     return SaveDecision::NothingToSave;
   }
   PreviewWindow preview = ThisSave(state, *plan);
-  if (!AskSave(state, preview, SaveQuestion(state), HostPathOf(state.Files, plan->plan.fileBase),
-               [&screen] { screen.Draw(); })) {
+  if (!AskSave(screen, preview, SaveQuestion(state), HostPathOf(state.Files, plan->plan.fileBase))) {
     return SaveDecision::BackToEditor;
   }
   if (const std::optional<std::string> held = LockSaveDirectories(state, plan->plan)) {

@@ -45,7 +45,8 @@ std::string OpenFailureLine(const DosFile& file, const std::string& reason) {
   return "quorvel: open " + file.hostPath + ": " + reason;
 }
 
-void ReportOpenFailure(ProgramState& state, const std::string& name, const std::string& cause) {
+void ReportOpenFailure(ProgramState& state, const std::string& name, const std::string& cause,
+                       const std::string& reason) {
   TextConsole& console = state.Console;
   console.WriteChar(7);
   WriteLine(console, "aborted !!!");
@@ -55,6 +56,7 @@ void ReportOpenFailure(ProgramState& state, const std::string& name, const std::
   console.WriteText("Trouble on opening ");
   console.WriteData(name);  // the RA home comes from outside: shown, never obeyed
   WriteLine(console, ".");
+  if (state.Files.UnmappedDrive(name)) WriteLine(console, reason);
   console.WriteChar(7);
   WriteLine(console, " ---- Solution: ----");
   WriteLine(console, "Please set the RA environment variable");

@@ -20,9 +20,12 @@ namespace quorvel {
 
 // The report on the console names `name`, the full name tried; `cause`, the
 // line of OpenFailureLine, goes to standard error once the terminal is
-// restored.
+// restored. Where the name lies on a drive that no QUORVEL_DRIVE_<letter>
+// maps, `reason` ("drive C: is not mapped (set QUORVEL_DRIVE_C)") stands on
+// a row of its own before the solution, which would otherwise send the
+// sysop to the RA variable he has set.
 [[noreturn]] void ReportOpenFailure(ProgramState& state, const std::string& name,
-                                   const std::string& cause);
+                                   const std::string& cause, const std::string& reason);
 // "quorvel: open <host path tried>: <reason>".
 std::string OpenFailureLine(const DosFile& file, const std::string& reason);
 

@@ -224,7 +224,13 @@ bool TextConsole::KeyWaiting() {
 }
 
 std::string TextConsole::ReadLine() {
-  std::string line;
+  std::string& line = lineSoFar_;
+  line.clear();
+  // Whichever way the read ends, a break included, the line is done with.
+  struct Done {
+    std::string& line;
+    ~Done() { line.clear(); }
+  } done{line};
   auto eraseLast = [&] {
     line.pop_back();
     WriteText("\b \b");
@@ -236,10 +242,12 @@ std::string TextConsole::ReadLine() {
       continue;
     }
     switch (code) {
-      case 13:
+      case 13: {
         WriteLineEnd();
         previousLine_ = line;
-        return line;
+        std::string typed = line;
+        return typed;
+      }
       case 8:    // Backspace
       case 19:   // Ctrl-S
         if (!line.empty()) eraseLast();

@@ -53,6 +53,9 @@ class TextConsole {
   bool KeyWaiting();
   // One typed line of at most 126 characters, echoed at the cursor.
   std::string ReadLine();
+  // While ReadLine reads: the line as typed so far, for a screen laid out
+  // anew meanwhile; empty otherwise.
+  const std::string& LineSoFar() const { return lineSoFar_; }
 
   void SetCursorShape(CursorShape shape);
   // Rows on screen minus one, read from the display each time; the screen
@@ -133,6 +136,7 @@ class TextConsole {
   bool havePendingScan_ = false;
   std::uint8_t pendingScan_ = 0;
   std::string previousLine_;
+  std::string lineSoFar_;
   int uninterruptible_ = 0;
   int deferredTermination_ = 0;  // a signal number held until after the closing banner
   bool deviceGone_ = false;

@@ -11,8 +11,13 @@ Problem CheckAreaReferences(CheckContext& context) {  // cppcheck-suppress const
   const std::optional<MoveAreaThatCannotFollow> fault =
       FindMoveAreaThatCannotFollowIn(context.areas, context.plan(), context.save.numbers);
   if (!fault) return std::nullopt;
-  return Refuse(DosAccessDenied, "MoveArea " + std::to_string(fault->moveArea) + " of \"" + fault->areaName + "\":",
-                "not in new order");
+  // An area the sysop left out, or a number that no area bears: the cause
+  // is in the order or in the record, and no DOS error.
+  std::string reason =
+      context.areas.BearsNumber(AreaNumber(fault->moveArea)) ? "not in new order" : "names no area";
+  if (fault->more > 0) reason += " (and " + std::to_string(fault->more) + " more)";
+  return Failure{0, "MoveArea " + std::to_string(fault->moveArea) + " of \"" + fault->areaName + "\":",
+                 std::move(reason)};
 }
 
 Problem CheckFailedScanArea(CheckContext& context) {

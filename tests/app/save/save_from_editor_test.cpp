@@ -126,9 +126,9 @@ TEST(SaveQuestion, F10AsksWithTheCountOfAreasLeftOut) {
   EXPECT_TRUE(asked);
 }
 
-// A new terminal size while the question stands draws it, and the file
-// base beneath it, anew at that size; the answer brings the editor back at
-// that size.
+// A new terminal size while the question stands draws the screen anew at
+// that size with the question and the file base beneath it; the answer
+// brings the editor back at that size.
 TEST(SaveQuestion, ANewSizeDrawsTheQuestionAnew) {
   Session s;
   InProcessProgram& p = s.Start();
@@ -137,6 +137,7 @@ TEST(SaveQuestion, ANewSizeDrawsTheQuestionAnew) {
   p.device.Pause([&] {
     asked = true;
     EXPECT_EQ(p.console.screen().rows(), 30);
+    EXPECT_EQ(p.console.screen().columns(), 100);
     EXPECT_EQ(p.Text(2, 28, 20), "4 area(s) not in the");
     EXPECT_EQ(p.CursorRow(), 28);
     EXPECT_EQ(p.TrimmedRow(30), " File base: " + s.fileBase().string());
