@@ -1,5 +1,5 @@
 // Whole sessions in-process on the demo RA system: the two ways out of the
-// command loop.
+// command loop, and F4 giving back the order FILES.RA has.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,45 @@ TEST(Session, F2MakesSemaphoresInTheLeftPaneOnly) {
   EXPECT_EQ(again.Run(), 0);
   expected[(fs::path("AREAS") / "1" / "!.1").string()] = "";
   EXPECT_EQ(testing::SnapshotTree(demo.dir.path()), expected);
+}
+
+// F4 into the empty new list puts every area at the position of its
+// number: where FILES.RA already holds each area at the record of its
+// number, with all-zero records between (and FILES.RDX indexes it, where
+// the file numbers its areas), the new order is the old one, and F10 saves
+// nothing.
+TEST(Session, F4IntoTheEmptyNewListThenF10FindsNothingToSave) {
+  for (const bool numbered : {true, false}) {
+    SCOPED_TRACE(numbered ? "numbered areas with FILES.RDX" : "areas numbered by their records");
+    TempDirectory dir;
+    demo::DemoOptions options;
+    options.records = 9;
+    options.useDefaultUnused = false;
+    options.unusedRecords = {3, 4, 7};
+    options.numberAreas = numbered;
+    demo::WriteDemoRaSystem(dir.path(), options);
+    // RA leaves a deleted area's record all zeros.
+    std::string files = Contents(dir.path() / "FILES.RA");
+    for (const std::size_t record : {3, 4, 7}) files.replace((record - 1) * 168, 168, std::string(168, '\0'));
+    std::ofstream(dir.path() / "FILES.RA", std::ios::binary | std::ios::trunc) << files;
+    const auto before = testing::SnapshotTree(dir.path());
+
+    InProcessOptions run;
+    run.variables["RA"] = dir.path().string();
+    InProcessProgram program(run);
+    TypeKeys(program.device, {F4, F10});
+    bool told = false;
+    program.device.Pause([&] {
+      told = true;
+      EXPECT_EQ(program.Text(2, 23, 46), "The new order is the old one: nothing to save.");
+      EXPECT_EQ(program.state.NewList.Count, 10);
+    });
+    program.device.Type("x");
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(program.device.keysLeft(), 0u);
+    EXPECT_EQ(testing::SnapshotTree(dir.path()), before);
+  }
 }
 
 }  // namespace

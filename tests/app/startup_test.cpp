@@ -15,6 +15,7 @@
 #include "platform/program_exit.h"
 #include "app/driver.h"
 #include "platform/crc32.h"
+#include "ra/area_record.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
@@ -180,8 +181,10 @@ TEST(StartUp, OpenFailureReportsTheFullNameWithBellsAndExitsOne) {
   }
 }
 
-// The report on screen stays as it is; the line for standard error names
-// the host path tried and why it failed.
+// The line for standard error names the host path tried and why it
+// failed. The report on screen stays as it is, but for a drive that no
+// variable maps: that cause, the same words, stands on a row of its own
+// before the solution, which speaks of the RA variable.
 TEST(StartUp, OpenFailureSaysWhyOnStandardError) {
   struct Case {
     const char* name;
@@ -215,6 +218,13 @@ TEST(StartUp, OpenFailureSaysWhyOnStandardError) {
     EXPECT_EQ(program.Run(), 1);
     EXPECT_EQ(program.TrimmedRow(7), " ------ ERROR ------");
     EXPECT_EQ(program.lastErrorDetail, expand(c.line, f.home()));
+    const bool unmapped = c.ra == "Q:\\RA";
+    if (unmapped) {
+      EXPECT_EQ(program.TrimmedRow(8), "Trouble on opening Q:\\RA\\CONFIG.RA.");
+      EXPECT_EQ(program.TrimmedRow(9), "drive Q: is not mapped (set QUORVEL_DRIVE_Q)");
+    }
+    EXPECT_EQ(program.TrimmedRow(unmapped ? 10 : 9), " ---- Solution: ----");
+    EXPECT_EQ(program.TrimmedRow(unmapped ? 11 : 10), "Please set the RA environment variable");
   }
 }
 
@@ -500,6 +510,65 @@ TEST(StartUp, WithoutTheLockTheStartGoesOn) {
   EXPECT_EQ(missing.TrimmedRow(5), "Initialisizing...aborted !!!");
   EXPECT_EQ(missing.TrimmedRow(8),
             "Trouble on opening " + (f.dir.path() / "CONFIG.RA").string() + "\\CONFIG.RA.");
+}
+
+// `quorvel DIR`: the first argument that names an existing directory and
+// is not the BIOS switch is the RA home, a host path or a DOS path, and it
+// wins over RA; an argument that names no directory is ignored.
+TEST(StartUp, ADirectoryOnTheCommandLineIsTheRaHome) {
+  TempDirectory top;
+  const std::filesystem::path a = top.path() / "a", b = top.path() / "b", blank = top.path() / "with blank",
+                              bios = top.path() / "bios";
+  for (const auto& [home, name] : {std::pair{a, "In A"}, {b, "In B"}, {blank, "In the blank"}, {bios, "In bios"}}) {
+    std::filesystem::create_directories(home);
+    WriteBytes(home / "CONFIG.RA", ConfigBytes());
+    WriteBytes(home / "FILES.RA", FilesBytes({name}));
+  }
+  // The relative names are looked up from the directory above the homes.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(top.path());
+  struct BackTo {
+    std::filesystem::path path;
+    ~BackTo() { std::filesystem::current_path(path); }
+  } back{before};
+
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string ra;
+    std::string wantHome;
+    const char* wantArea;
+    bool wantFast = true;
+  } cases[] = {
+      {"a directory without RA", {a.string()}, "", a.string() + "\\", "In A"},
+      {"a directory wins over RA", {a.string()}, b.string(), a.string() + "\\", "In A"},
+      {"RA without one", {}, b.string(), b.string() + "\\", "In B"},
+      {"a name of no directory is ignored", {"missing", (a / "FILES.RA").string()}, b.string(), b.string() + "\\",
+       "In B"},
+      {"the first of two directories", {"missing", b.string(), a.string()}, "", b.string() + "\\", "In B"},
+      {"with the switch", {"/bios", a.string()}, b.string(), a.string() + "\\", "In A", false},
+      {"a relative name", {"a"}, b.string(), "a\\", "In A"},
+      {"bios is the switch, never the directory", {"bios"}, b.string(), b.string() + "\\", "In B", false},
+      {"./bios is the directory", {"./bios"}, b.string(), "./bios\\", "In bios"},
+      {"a blank in the name", {blank.string()}, b.string(), blank.string() + "\\", "In the blank"},
+      {"a DOS path on a mapped drive", {"q:\\B"}, a.string(), "q:\\B\\", "In B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InProcessOptions options = WithRa(c.ra, c.arguments);
+    // A drive that holds the current directory would take the host paths
+    // that start with "/" onto itself: only the DOS path's case maps one.
+    if (c.arguments.size() == 1 && c.arguments[0].starts_with("q:")) {
+      options.variables["QUORVEL_DRIVE_Q"] = top.path().string();
+    }
+    InProcessProgram program(options);
+    ASSERT_EQ(StartUp(program.state), 0);
+    EXPECT_EQ(program.state.RaHome, c.wantHome);
+    ASSERT_EQ(program.state.OldList.Count, 1);
+    EXPECT_EQ(AreaName(program.state.Areas.RecordOf(program.state.OldList.Slots[1])), c.wantArea);
+    EXPECT_EQ(program.console.FastScreen, c.wantFast);
+    ShutDown(program.state);
+  }
 }
 
 TEST(StartUp, BiosSwitchClearsFastScreen) {

@@ -1,6 +1,7 @@
 // The built program asked for --help and --version: the answer on standard
 // output and exit code 0, before the terminal or any file is touched, with no
-// terminal and with no RA files; every other argument still ignored.
+// terminal and with no RA files; a directory as the RA home, named on the
+// title row of a wide terminal; every other argument still ignored.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,47 @@ TEST(CommandLineEndToEnd, HelpOnATerminalWritesOnlyItsTextAndLeavesTheRaSystemAl
     EXPECT_EQ(terminal.bells(), 0);
   }
   EXPECT_EQ(SnapshotTree(home.path()), before);
+}
+
+// `quorvel DIR` edits the RA system in DIR, with RA unset or naming
+// another; the title row of a terminal wider than 80 columns names it, one
+// of 80 columns does not.
+TEST(CommandLineEndToEnd, ADirectoryArgumentIsTheRaHomeAndTheWideTitleRowNamesIt) {
+  TempDirectory top;
+  const std::filesystem::path home = top.path() / "ra", other = top.path() / "other";
+  demo::WriteDemoRaSystem(home, {});
+  demo::DemoOptions few;
+  few.records = 3;
+  few.useDefaultUnused = false;
+  demo::WriteDemoRaSystem(other, few);
+  const auto before = SnapshotTree(top.path());
+  const std::string title = "  Quorvel for RA 2.5 Filebase";
+  for (const bool withRa : {false, true}) {
+    for (const int columns : {80, 132}) {
+      SCOPED_TRACE(std::string(withRa ? "RA set to another home, " : "RA unset, ") + std::to_string(columns));
+      PtyOptions options;
+      options.arguments = {home.string()};
+      if (withRa) options.environment["RA"] = other.string();
+      options.columns = columns;
+      PtyTerminal terminal;
+      terminal.Start(QuorvelBinary, options);
+      // The demo of `home` holds 51 areas, the other 3.
+      ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]")) << terminal.ScreenText();
+      terminal.Send("\x1b[F");  // End
+      ASSERT_TRUE(terminal.WaitFor([&] { return terminal.ScreenText().find("  51   59 ") != std::string::npos; }))
+          << terminal.ScreenText();
+      const std::string expected =
+          columns == 80 ? title : title + std::string(static_cast<std::size_t>(columns - 1 - 29) - home.string().size(), ' ') +
+                                      home.string();
+      EXPECT_EQ(terminal.RowText(1), expected);
+      EXPECT_EQ(terminal.PcAttribute(columns - 1, 1), 30);
+      terminal.Send("\x1b");
+      ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
+      terminal.Send("y");
+      EXPECT_EQ(terminal.Wait(), 0);
+    }
+  }
+  EXPECT_EQ(SnapshotTree(top.path()), before);
 }
 
 }  // namespace

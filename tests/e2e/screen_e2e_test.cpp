@@ -370,6 +370,89 @@ TEST(ScreenEndToEnd, AResizeIsDrawnAtOnceWithTheCursorEntryInView) {
   EXPECT_EQ(terminal.bells(), 0);
 }
 
+// A prompt that stands while the terminal is made smaller or larger is
+// drawn again at once at the new size, with what was typed into it and, for
+// F10, the file base on the bottom row; no key is needed, and the answer
+// keys then work as before.
+TEST(ScreenEndToEnd, APromptStandsAgainAtOnceWhenTheTerminalShrinksOrGrows) {
+  TempDirectory home;
+  demo::WriteDemoRaSystem(home.path(), {});
+  PtyOptions options;
+  options.environment["RA"] = home.path().string();
+  options.rows = 43;
+  options.columns = 132;
+  PtyTerminal terminal;
+  terminal.Start(QuorvelBinary, options);
+  ASSERT_TRUE(terminal.WaitForText("[LAST (DUMMY)]"));
+  // The prompt row is the detail line, two rows above the bottom one.
+  auto prompt = [&](int rows, const std::string& text, int cursorColumn) {
+    return terminal.WaitFor([&, rows] {
+      return terminal.rows() == rows && Cells(terminal, 2, rows - 2, static_cast<int>(text.size())) == text &&
+             terminal.PcAttribute(2, rows - 2) == 0x1C && terminal.CursorRow() == rows - 2 &&
+             terminal.CursorColumn() == cursorColumn && terminal.Glyph(terminal.columns(), rows - 2) == U'\u2502';
+    });
+  };
+  const std::string fileBase = " File base: " + (home.path() / "FILEBASE").string();
+
+  // F10's question over 51 areas added: shrunk to 80x25, grown to 132x43.
+  terminal.Send("+");
+  terminal.Send(keys::Enter);
+  terminal.Send(keys::F10);
+  const std::string question = "Save the new order of 51 areas ? (y/N)";
+  ASSERT_TRUE(prompt(43, question, 41)) << terminal.ScreenText();
+  for (const auto& [rows, columns] : {std::pair{25, 80}, {43, 132}}) {
+    SCOPED_TRACE("F10 at " + std::to_string(columns) + "x" + std::to_string(rows));
+    terminal.Resize(rows, columns);
+    ASSERT_TRUE(prompt(rows, question, 41)) << terminal.ScreenText();
+    EXPECT_TRUE(terminal.WaitForRowText(rows, fileBase)) << terminal.ScreenText();
+    EXPECT_EQ(Cells(terminal, 3, 1, 27), "Quorvel for RA 2.5 Filebase");
+    EXPECT_EQ(terminal.Glyph(1, rows - 1), U'\u2514');
+  }
+  terminal.Send("n");
+  ASSERT_TRUE(terminal.WaitForRowText(43, " F1: Long Help")) << terminal.ScreenText();
+
+  // The count prompt with "12" typed, then "3" and Enter: 123 empty areas.
+  terminal.Send(keys::Backspace);
+  terminal.Send("12");
+  const std::string count = "Insert how many empty entries ? (up to 9948) 12";
+  ASSERT_TRUE(prompt(43, count, 49)) << terminal.ScreenText();
+  terminal.Resize(25, 80);
+  ASSERT_TRUE(prompt(25, count, 49)) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.WaitForRowText(25, " F1: Long Help"));
+  terminal.Resize(30, 100);
+  ASSERT_TRUE(prompt(30, count, 49)) << terminal.ScreenText();
+  terminal.Send("3");
+  terminal.Send(keys::Enter);
+  ASSERT_TRUE(terminal.WaitFor([&] { return Cells(terminal, 2, 28, 6) == "Group "; })) << terminal.ScreenText();
+
+  // Find, its text typed so far, then a character more and Enter.
+  terminal.Send("\x1bOR");  // F3
+  terminal.Send("#5");
+  ASSERT_TRUE(prompt(30, "Find: #5", 10)) << terminal.ScreenText();
+  terminal.Resize(25, 80);
+  ASSERT_TRUE(prompt(25, "Find: #5", 10)) << terminal.ScreenText();
+  terminal.Resize(43, 132);
+  ASSERT_TRUE(prompt(43, "Find: #5", 10)) << terminal.ScreenText();
+  terminal.Send("0");
+  terminal.Send(keys::Enter);
+  // The left pane's cursor on area 50, entry 43, on the last of the 37 list
+  // rows of 43 rows: the cursor bar of an area taken into the new list.
+  ASSERT_TRUE(terminal.WaitFor([&] {
+    return Cells(terminal, 2, 39, 10) == "  43   50 " && terminal.PcAttribute(2, 39) == 0x08;
+  })) << terminal.ScreenText();
+
+  // The abort question, shrunk and grown, then y.
+  terminal.Send(keys::Esc);
+  ASSERT_TRUE(prompt(43, "Abort ? (Y/n)", 16)) << terminal.ScreenText();
+  terminal.Resize(25, 80);
+  ASSERT_TRUE(prompt(25, "Abort ? (Y/n)", 16)) << terminal.ScreenText();
+  terminal.Resize(50, 90);
+  ASSERT_TRUE(prompt(50, "Abort ? (Y/n)", 16)) << terminal.ScreenText();
+  terminal.Send("y");
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(terminal.bells(), 0);
+}
+
 // The layout a terminal of `columns` shows: both panes' corners and the
 // active left pane's markers and title where the pane's width puts them,
 // entry 1's name in each pane as far as its field holds it, the detail line

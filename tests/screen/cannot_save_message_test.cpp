@@ -41,6 +41,11 @@ TEST(CannotSaveText, KeepsTheLastPartOfANameTooLongForTheRow) {
       {"an area's name", "MoveArea 65535 of \"Utilities: Disk Tools - Archive 1994 II\":",
        "not in new order (DOS error 5)",
        "Cannot save: MoveArea 65535 of \"Utilities: D...hive 1994 II\": not in new order"},
+      // More refusals than one: the name gives way, the count at the end
+      // stays: 78 - 13 - 21 - 1 - 27 = 16 characters of the name's 39.
+      {"an area's name and a count", "MoveArea 65535 of \"Utilities: Disk Tools - Archive 1994 II\":",
+       "names no area (and 12 more)",
+       "Cannot save: MoveArea 65535 of \"Utilit...1994 II\": names no area (and 12 more)"},
       {"no name", "", "drive C: is not mapped (set QUORVEL_DRIVE_C)",
        "Cannot save: drive C: is not mapped (set QUORVEL_DRIVE_C)"},
   };
@@ -86,7 +91,8 @@ TEST(CannotSaveText, EveryRefusalKeepsItsNameAndNumberWhole) {
       {file, "cannot be replaced (DOS error 5)", "FDB65535.HDR"},
       {file, "cannot be read (DOS error 100)", "FDB65535.HDR"},
       {deep + "/USERS.BBS", "is not whole 1016-byte user records", "USERS.BBS"},
-      {"MoveArea 65535 of \"" + area + "\":", "not in new order (DOS error 5)", "MoveArea 65535 of \"" + area + "\""},
+      {"MoveArea 65535 of \"" + area + "\":", "not in new order", "MoveArea 65535 of \"" + area + "\""},
+      {"MoveArea 65535 of \"" + area + "\":", "names no area", "MoveArea 65535 of \"" + area + "\""},
       {"FailedScanArea 65535 in CONFIG.RA", "is not in the new order", "FailedScanArea 65535 in CONFIG.RA"},
       {"drive Q:", "is not mapped (set QUORVEL_DRIVE_Q)", "drive Q: is not mapped (set QUORVEL_DRIVE_Q)"},
   };

@@ -76,6 +76,41 @@ TEST(MainScreen, TheScreenReadsNoFile) {
   EXPECT_EQ(f.program.Text(12, 3, 6), "Area 1");
 }
 
+// On a terminal wider than 80 columns the title row ends with the RA home's
+// host path, one column before the last, in the title's colour: whole where
+// it fits, shortened in its middle where not, bytes that are not printable
+// ASCII as '?'. On 80 columns the title row is as it always was.
+TEST(MainScreen, TheTitleRowShowsTheRaHomeOnAWideScreen) {
+  const std::string title = "  Quorvel for RA 2.5 Filebase";
+  const std::string longHome = "/srv/bbs/" + Letters(120) + "/ra";
+  const struct {
+    const char* what;
+    int columns;
+    std::string home;
+    std::string shown;  // "" for none
+  } cases[] = {
+      {"80 columns", 80, "/srv/ra", ""},
+      {"132 columns", 132, "/srv/ra", "/srv/ra"},
+      {"81 columns", 81, "/home/sysop/dosemu/drive_c/RA", "/home/sysop/dosemu/drive_c/RA"},
+      // 132 - 1 - 29 - 2 = 100 columns: the first 7, "...", the last 90.
+      {"too long", 132, longHome, longHome.substr(0, 7) + "..." + longHome.substr(longHome.size() - 90)},
+      {"bytes that are not printable ASCII", 100, std::string("/srv/\x1b[2J\a\x82\x7f/ra"), "/srv/?[2J???" "/ra"},
+      {"no home known", 132, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorFixture f;
+    f.device().setColumns(c.columns);
+    DrawMainScreen(f.state().Console, f.state(), KeyHints(), c.home);
+    const InProcessProgram& p = f.program;
+    const int end = c.columns - 1;
+    const int start = end - static_cast<int>(c.shown.size()) + 1;
+    ExpectRuns(p, 1, 1, {{Padded(title, static_cast<std::size_t>(start - 1)), 30}, {c.shown, 30},
+                         {std::string(static_cast<std::size_t>(c.columns - end), ' '), 30}});
+    EXPECT_LE(c.shown.size(), static_cast<std::size_t>(c.columns - 1 - 31));
+  }
+}
+
 TEST(MainScreen, StartStateOnTwentyFiveRowsCellByCell) {
   EditorFixture f;
   DrawMainScreen(f.state().Console, f.state(), KeyHints());

@@ -89,7 +89,7 @@ int SaveFixture::Save(const std::vector<std::uint16_t>& entries,
     checkOperations = faulty.operations();
     if (refusal) {
       lastDetail = refusal->name + " " + refusal->reason;
-      code = refusal->code;
+      code = refusal->code != 0 ? refusal->code : -1;
     } else {
       plan.plan.savedAt = savedAt;
       // The key that a refusal shown after a save that went back waits for.

@@ -85,7 +85,8 @@ class SaveFixture {
   // Runs start-up on the RA home, sets NewList to `entries` and the dummy,
   // then plans and checks the save as F10 does, and runs SaveNewOrder when
   // the checks pass. `arm` is called once the fault layer counts from 0, to
-  // plan a failure. Returns 0, the refusal's code (with `refusal` set), the
+  // plan a failure. Returns 0, the refusal's code (with `refusal` set; -1
+  // for a refusal whose cause is no DOS error), the
   // code of the failure that sent the save back to the editor before its
   // first change (with `wentBack` set), the fatal error's code, or the code
   // of a deliberate end (a termination signal acted on after the save).

@@ -497,7 +497,9 @@ INSTANTIATE_TEST_SUITE_P(Save, RenumberingScenario, ::testing::ValuesIn(Scenario
 
 // A MoveArea that names an area the new order leaves out, or no area at
 // all, cannot follow: the save is refused before anything changes, naming
-// the area and the number. A MoveArea to a kept area is saved.
+// the area and the number, and why, with no DOS error: none caused it. When
+// more than one cannot follow, the first is named and the others counted.
+// A MoveArea to a kept area is saved.
 TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
   // Record 1 moves its expired files to area 20 (record 2), record 3 to
   // area 99, which does not exist.
@@ -507,10 +509,12 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
     int code;
     unsigned namedRecord;
     const char* namedNumber;
+    const char* reason;
   } cases[] = {
-      {"to a left-out area", {E, 1, 5}, 5, 1, "MoveArea 20 of "},
-      {"to no area", {2, 1, 3}, 5, 3, "MoveArea 99 of "},
-      {"to a kept area", {2, E, 1}, 0, 0, ""},
+      {"to a left-out area", {E, 1, 5}, -1, 1, "MoveArea 20 of ", "not in new order"},
+      {"to no area", {2, 1, 3}, -1, 3, "MoveArea 99 of ", "names no area"},
+      {"both, the first named", {1, 3}, -1, 1, "MoveArea 20 of ", "not in new order (and 1 more)"},
+      {"to a kept area", {2, E, 1}, 0, 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -526,8 +530,10 @@ TEST(SaveSequence, AMoveAreaThatCannotFollowRefusesTheSave) {
     }
     EXPECT_TRUE(ReadTree(f.home) == before) << "a file changed";
     const std::string name = demo::DemoAreaName(c.namedRecord, f.options.seed);
-    EXPECT_NE(f.lastDetail.find("\"" + name + "\""), std::string::npos) << f.lastDetail;
-    EXPECT_NE(f.lastDetail.find(c.namedNumber), std::string::npos) << f.lastDetail;
+    ASSERT_TRUE(f.refusal.has_value());
+    EXPECT_EQ(f.refusal->name, c.namedNumber + ("\"" + name + "\":"));
+    EXPECT_EQ(f.refusal->reason, c.reason);
+    EXPECT_EQ(f.refusal->code, 0);
     EXPECT_EQ(f.program->TrimmedRow(1), "");
   }
 }
@@ -540,10 +546,10 @@ TEST(SaveSequence, AMoveAreaToADroppedAreaIsRefusedInAFileWithoutNumbers) {
     o.moveAreas = {{2, 5}};
   });
   const Tree before = ReadTree(f.home);
-  EXPECT_EQ(f.Save({2, 1}), 5) << f.lastDetail;
+  EXPECT_EQ(f.Save({2, 1}), -1) << f.lastDetail;
   ASSERT_TRUE(f.refusal.has_value());
   EXPECT_EQ(f.refusal->name, "MoveArea 5 of \"" + demo::DemoAreaName(2, f.options.seed) + "\":");
-  EXPECT_EQ(f.refusal->reason, "not in new order (DOS error 5)");
+  EXPECT_EQ(f.refusal->reason, "not in new order");
   EXPECT_TRUE(ReadTree(f.home) == before);
 }
 
