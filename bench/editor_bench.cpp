@@ -1,12 +1,18 @@
 // The editor's figures:
 //   - AddSelected of 9999 selected areas into a fresh NewList, and then
 //     DeleteSelected of all of them: the time of each operation alone;
+//   - F3, F4 and F9 at 10,000 entries: a search through every name that
+//     finds nothing, adding the rest (9999 areas) into the empty NewList,
+//     and sorting 9999 areas by name;
 //   - the bytes the terminal gets for one Down key in a full pane, against
 //     the fewest bytes that could show the change (the changed cells, the
 //     moves to them and their colours), once with the key typed at once and
 //     once after the pause of a person at the keyboard;
 //   - the peak resident memory of the built quorvel in a session over a
-//     FILES.RA of 10000 areas, run under a pseudo-terminal.
+//     FILES.RA of 10000 areas, run under a pseudo-terminal, and in one that
+//     makes 100 changes at 10,000 entries, nearly all of them moves of an
+//     entry from one end of the new list to the other, which the history
+//     keeps for U.
 //
 //   build-bench/bench/editor_bench
 //   QUORVEL_BINARY=/path/to/quorvel selects the program for the memory figure
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -35,6 +42,9 @@
 #include "demo_ra_system.h"
 #include "app/command_loop.h"
 #include "lists/list_editing.h"
+#include "lists/list_moves.h"
+#include "lists/list_search.h"
+#include "ra/little_endian.h"
 #include "platform/console/cp437.h"
 #include "platform/files/dos_files.h"
 #include "platform/console/terminal/frame_writer.h"
@@ -178,6 +188,92 @@ void BM_DeleteSelected9999(benchmark::State& bench) {
 BENCHMARK(BM_DeleteSelected9999)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
+// F3, F4 and F9 at 10,000 entries: 9999 areas with the demo's names.
+
+void FillAreasWithNames(ProgramState& state) {
+  state.Areas.Clear();
+  AreaList& oldList = state.OldList;
+  oldList.Count = MaxSlots - 1;
+  for (std::uint16_t i = 1; i <= oldList.Count; ++i) {
+    AreaRecord record{};
+    const std::string name = demo::DemoAreaName(i, 1);
+    record[area_field::Name] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + area_field::Name + 1);
+    state.Areas.Add(RecordNumber(i), record);
+    oldList.Slots[i] = i;
+  }
+}
+
+// NewList holds every area, in record order, and the dummy.
+void ResetToEveryArea(ProgramState& state) {
+  AreaList& newList = state.NewList;
+  for (std::uint16_t i = 1; i < MaxSlots; ++i) newList.Slots[i] = i;
+  newList.Slots[MaxSlots] = SlotLastDummy;
+  newList.Count = MaxSlots;
+  std::fill(newList.Marks.begin(), newList.Marks.end(), MarkNone);
+  newList.Cursor = newList.Top = 1;
+  state.ActivePane = 2;
+}
+
+template <typename Operation, typename Reset, typename Check>
+void TimeAt10000(benchmark::State& bench, const std::string& figure, Reset reset, Operation operation, Check check) {
+  MemoryConsoleDevice device(25);
+  Session session(device);
+  ProgramState& state = session.state;
+  CreateAreaList(state.OldList);
+  CreateAreaList(state.NewList);
+  FillAreasWithNames(state);
+  std::vector<double> times;
+  for (auto _ : bench) {
+    reset(state);
+    const auto start = Clock::now();
+    const EditOutcome outcome = operation(state, session.console.LastRow());
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    bench.SetIterationTime(times.back());
+    if (!check(state, outcome)) {
+      bench.SkipWithError((figure + " did not do what it should").c_str());
+      return;
+    }
+  }
+  AddTimeRow(figure, times);
+}
+
+void BM_FindNothingIn10000(benchmark::State& bench) {
+  TimeAt10000(
+      bench, "F3 through 10,000 entries (nothing found)", ResetToEveryArea,
+      [](ProgramState& state, int lastRow) { return FindAndMoveCursor(state, "no such name", lastRow); },
+      [](const ProgramState& state, const EditOutcome& outcome) {
+        return outcome.bells == 1 && state.NewList.Cursor == 1;
+      });
+}
+BENCHMARK(BM_FindNothingIn10000)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
+
+void BM_AddTheRest10000(benchmark::State& bench) {
+  TimeAt10000(
+      bench, "F4 of 9999 areas into the empty list",
+      [](ProgramState& state) {
+        ResetForAdd(state);
+        std::fill(state.OldList.Marks.begin(), state.OldList.Marks.end(), MarkNone);
+      },
+      [](ProgramState& state, int lastRow) { return AddTheRest(state, lastRow); },
+      [](const ProgramState& state, const EditOutcome& outcome) {
+        return outcome.bells == 0 && state.NewList.Count == MaxSlots && state.NewList.Slots[MaxSlots - 1] == MaxSlots - 1;
+      });
+}
+BENCHMARK(BM_AddTheRest10000)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
+
+void BM_SortByName10000(benchmark::State& bench) {
+  TimeAt10000(
+      bench, "F9 of 9999 areas", ResetToEveryArea,
+      [](ProgramState& state, int lastRow) { return SortByName(state, lastRow); },
+      [](const ProgramState& state, const EditOutcome& outcome) {
+        const auto nameAt = [&](std::uint16_t i) { return AreaName(state.Areas.RecordOf(state.NewList.Slots[i])); };
+        return outcome.bells == 0 && nameAt(1) <= nameAt(5000) && nameAt(5000) <= nameAt(MaxSlots - 1);
+      });
+}
+BENCHMARK(BM_SortByName10000)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
 // Terminal bytes for one Down key in a full pane.
 
 std::size_t GlyphBytes(const Cell& cell) {
@@ -310,20 +406,73 @@ fs::path QuorvelBinary() {
 }
 
 // Reads whatever the program has written, for up to `ms` milliseconds, so
-// that it never blocks on a full terminal.
-void Drain(int fd, int ms) {
+// that it never blocks on a full terminal. Returns the bells among it.
+int Drain(int fd, int ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   char buffer[65536];
+  int bells = 0;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return;
+    if (left <= 0) return bells;
     pollfd poller{fd, POLLIN, 0};
     if (::poll(&poller, 1, static_cast<int>(left)) <= 0) continue;
-    if (::read(fd, buffer, sizeof buffer) <= 0) return;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) return bells;
+    bells += static_cast<int>(std::count(buffer, buffer + got, '\a'));
   }
 }
 
-void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
+// The peak resident memory of a running process so far, in kB; 0 when it
+// cannot be read.
+long PeakKbOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// The keys of a session: each string is sent, then the output drained for
+// its milliseconds.
+using SessionKeys = std::vector<std::pair<std::string, int>>;
+
+// A working session: to the end of the left pane and back, select twenty
+// areas and add them, page through the new list, open both windows.
+SessionKeys WorkingSession() {
+  SessionKeys keys = {{"\x1b[F", 200}, {"\x1b[H", 100}};
+  for (int i = 0; i < 20; ++i) keys.emplace_back(" ", 20);  // Space: select
+  keys.insert(keys.end(), {{"\x1b[F", 100}, {"\r", 200}, {"\x1b[C", 100}});
+  for (int i = 0; i < 10; ++i) keys.emplace_back("\x1b[6~", 30);  // PgDn
+  keys.insert(keys.end(), {{"\x1bOP", 100}, {"x", 100}, {"\t", 100}, {"x", 100}});
+  return keys;
+}
+
+// 100 changes at 10,000 entries: F4 adds every area, the first entry is
+// selected, and then F7 moves it 98 times from one end of the new list to
+// the other, each move a change of all 10,000 entries and of the marks
+// between them, which the history keeps.
+SessionKeys HundredChanges() {
+  SessionKeys keys = {{"\x1bOS", 500}, {"\x1b[C", 100}, {"\x1b[H", 100}, {" ", 100}};  // F4, Right, Home, Space
+  for (int i = 0; i < 98; ++i) {
+    keys.emplace_back(i % 2 == 0 ? "\x1b[F" : "\x1b[H", 20);  // End, or Home
+    keys.emplace_back("\x1b[18~", 40);                        // F7
+  }
+  return keys;
+}
+
+// That all 100 are kept: 100 times U without a bell, then one with a bell.
+SessionKeys HundredUndos() {
+  SessionKeys keys(100, {"U", 20});
+  keys.emplace_back("U", 300);
+  return keys;
+}
+
+const SessionKeys Quit = {{"\x1b", 300}, {"y", 500}};
+
+// `keys`, then the peak memory so far; then `check`, which must ring
+// `checkBells` bells, and Esc and y.
+void SessionPeakMemory(benchmark::State& bench, const std::string& figure, const SessionKeys& keys,
+                       const SessionKeys& check = {}, int checkBells = 0) {
   const fs::path binary = QuorvelBinary();
   if (!fs::exists(binary)) {
     bench.SkipWithError(("no program at " + binary.string() + "; set QUORVEL_BINARY").c_str());
@@ -359,27 +508,19 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
       ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // A working session: to the end of the left pane and back, select twenty
-    // areas and add them, page through the new list, open both windows, then
-    // Esc and y.
-    auto send = [&](const std::string& keys, int drainMs) {
-      if (::write(master, keys.data(), keys.size()) < 0) return;
-      Drain(master, drainMs);
+    auto send = [&](const SessionKeys& session) {
+      int bells = 0;
+      for (const auto& [sent, drainMs] : session) {
+        if (::write(master, sent.data(), sent.size()) < 0) break;
+        bells += Drain(master, drainMs);
+      }
+      return bells;
     };
     Drain(master, 500);
-    send("\x1b[F", 200);                     // End
-    send("\x1b[H", 100);                     // Home
-    for (int i = 0; i < 20; ++i) send(" ", 20);  // Space: select
-    send("\x1b[F", 100);
-    send("\r", 200);                         // Enter: add the selected
-    send("\x1b[C", 100);                     // Right
-    for (int i = 0; i < 10; ++i) send("\x1b[6~", 30);  // PgDn
-    send("\x1bOP", 100);                     // F1
-    send("x", 100);
-    send("\t", 100);                         // Tab
-    send("x", 100);
-    send("\x1b", 300);                       // Esc, alone
-    send("y", 500);
+    send(keys);
+    const long peakSoFar = PeakKbOf(child);
+    const int bells = send(check);
+    send(Quit);
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
@@ -388,7 +529,11 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
       bench.SkipWithError("quorvel did not end with exit code 0");
       break;
     }
-    peaksKb.push_back(static_cast<double>(usage.ru_maxrss));
+    if (bells != checkBells) {
+      bench.SkipWithError("the session did not keep what it should");
+      break;
+    }
+    peaksKb.push_back(static_cast<double>(check.empty() ? usage.ru_maxrss : peakSoFar));
   }
   // A session that did not run measured nothing: no row, rather than a
   // figure of 0 that would meet its budget.
@@ -396,13 +541,22 @@ void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
   peakKb = static_cast<long>(bench::Median(peaksKb));
   // Like an editing operation, the memory has no counterpart: its row sets
   // it against the memory a session may use.
-  bench::AddRow("peak RSS, session over 9999 areas", bench::Fixed(static_cast<double>(peakKb) / 1024.0, 2, "MB"),
+  bench::AddRow(figure, bench::Fixed(static_cast<double>(peakKb) / 1024.0, 2, "MB"),
                 "budget 10 MB", static_cast<double>(peakKb) / 1024.0 / 10.0, "<= 1");
   bench.counters["peak_rss_kb"] = static_cast<double>(peakKb);
   bench.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
   fs::remove_all(home);
 }
+
+void BM_SessionPeakMemory10000Areas(benchmark::State& bench) {
+  SessionPeakMemory(bench, "peak RSS, session over 9999 areas", WorkingSession());
+}
 BENCHMARK(BM_SessionPeakMemory10000Areas)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SessionPeakMemory100Changes(benchmark::State& bench) {
+  SessionPeakMemory(bench, "peak RSS, 100 changes kept at 10,000 entries", HundredChanges(), HundredUndos(), 1);
+}
+BENCHMARK(BM_SessionPeakMemory100Changes)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

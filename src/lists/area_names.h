@@ -1,7 +1,7 @@
 #pragma once
-// An area's name where it stands in its record, without a copy, and the
-// comparisons that F3 and F9 make on names: ASCII letters in either case
-// alike, every other byte as it is.
+// An area's name where it stands in its record, without a copy, and F3's
+// comparison of names: ASCII letters in either case alike, every other byte
+// as it is.
 
 #include <algorithm>
 #include <string_view>
@@ -20,13 +20,6 @@ inline std::string_view NameIn(const AreaRecord& record) {
 inline bool HoldsIgnoringCase(std::string_view name, std::string_view text) {
   const auto same = [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); };
   return std::search(name.begin(), name.end(), text.begin(), text.end(), same) != name.end();
-}
-
-// ASCII order with the letters upper-cased.
-inline bool LessIgnoringCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
-  });
 }
 
 }  // namespace quorvel

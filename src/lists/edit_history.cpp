@@ -47,10 +47,22 @@ EditHistory::ListPart EditHistory::Difference(const State& before, const AreaLis
   const auto first = std::mismatch(marks.begin() + 1, marks.end(), before.marks.begin() + 1);
   if (first.first != marks.end()) {
     const auto last = std::mismatch(marks.rbegin(), marks.rend(), before.marks.rbegin());
-    const auto from = first.second;
-    const auto to = last.second.base();
-    part.marksAt = static_cast<std::uint16_t>(from - before.marks.begin());
-    part.marks.assign(from, to);
+    const auto from = static_cast<std::size_t>(first.second - before.marks.begin());
+    const auto to = static_cast<std::size_t>(last.second.base() - before.marks.begin());
+    std::size_t differing = 0;
+    for (std::size_t i = from; i < to; ++i) differing += before.marks[i] != marks[i] ? 1 : 0;
+    // An index and a mark take three bytes, a mark of the run one.
+    if (3 * differing < to - from) {
+      for (std::size_t i = from; i < to; ++i) {
+        if (before.marks[i] == marks[i]) continue;
+        part.markIndices.push_back(static_cast<std::uint16_t>(i));
+        part.marks.push_back(before.marks[i]);
+      }
+    } else {
+      part.marksAt = static_cast<std::uint16_t>(from);
+      part.marks.assign(before.marks.begin() + static_cast<std::ptrdiff_t>(from),
+                        before.marks.begin() + static_cast<std::ptrdiff_t>(to));
+    }
   }
   return part;
 }
@@ -62,7 +74,7 @@ bool EditHistory::Changes(const ListPart& part) {
 std::size_t EditHistory::SizeOf(const Change& change) {
   std::size_t size = sizeof(Change);
   for (const ListPart* part : {&change.oldList, &change.newList}) {
-    size += part->slots.capacity() * sizeof(std::uint16_t) + part->marks.capacity();
+    size += (part->slots.capacity() + part->markIndices.capacity()) * sizeof(std::uint16_t) + part->marks.capacity();
   }
   return size;
 }
@@ -105,7 +117,11 @@ void EditHistory::Exchange(ListPart& part, AreaList& list, int lastRow) {
   part.length = static_cast<std::uint16_t>(part.slots.size());
   part.slots = std::move(now);
 
-  std::swap_ranges(part.marks.begin(), part.marks.end(), list.Marks.begin() + part.marksAt);
+  if (part.markIndices.empty()) {
+    std::swap_ranges(part.marks.begin(), part.marks.end(), list.Marks.begin() + part.marksAt);
+  } else {
+    for (std::size_t k = 0; k < part.markIndices.size(); ++k) std::swap(part.marks[k], list.Marks[part.markIndices[k]]);
+  }
   std::swap(part.count, list.Count);
   std::swap(part.top, list.Top);
   std::swap(part.cursor, list.Cursor);

@@ -4,9 +4,9 @@
 // the run of entries and the run of marks that differ between the state
 // before it and the state after it, as they are in the state it is not in
 // now, with both lists' Count, Top and Cursor of that state; taking it back
-// or doing it again exchanges those runs with the lists' own. A change of
-// one mark keeps one byte, an area added at the Cursor none of the lists'
-// entries but the one added.
+// or doing it again exchanges those runs with the lists' own; of marks that
+// lie far apart only the ones that differ are kept. A change of one mark
+// keeps one byte, an area added at the Cursor none of the lists' entries.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +51,12 @@ class EditHistory {
     std::uint16_t at = 1;      // the run of entries starts at this index
     std::uint16_t length = 0;  // entries the lists hold there now
     std::vector<std::uint16_t> slots;  // the entries there in the other state
+    // The marks of the other state: from marksAt on, one for each index;
+    // or, where fewer differ than the run is long (a mark moved from one
+    // end of the list to the other), each at its index in markIndices.
     std::uint16_t marksAt = 1;
-    std::vector<std::uint8_t> marks;  // the marks from marksAt in the other state
+    std::vector<std::uint8_t> marks;
+    std::vector<std::uint16_t> markIndices;
     std::uint16_t count = 0, top = 1, cursor = 1;
   };
   struct Change {

@@ -1,10 +1,13 @@
 #include "lists/list_moves.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "lists/area_names.h"
+#include "platform/ascii_case.h"
 
 namespace quorvel {
 
@@ -109,12 +112,18 @@ EditOutcome SortByName(AreaLists& lists, int lastRow) {
     if (list.Slots[i] >= SlotEmpty) continue;
     if (!onlySelected || list.Marks[i] == MarkSelected) positions.push_back(i);
   }
+  // Each name upper-cased once: the sort then compares bytes as they are.
+  std::vector<std::string> keys;
+  keys.reserve(positions.size());
+  for (const std::uint16_t i : positions) keys.push_back(AsciiUpperCased(NameIn(lists.Areas.RecordOf(list.Slots[i]))));
+  std::vector<std::uint16_t> order(positions.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint16_t>(k);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+    return std::string_view(keys[a]) < std::string_view(keys[b]);
+  });
   std::vector<std::uint16_t> sorted;
   sorted.reserve(positions.size());
-  for (const std::uint16_t i : positions) sorted.push_back(list.Slots[i]);
-  std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint16_t a, std::uint16_t b) {
-    return LessIgnoringCase(NameIn(lists.Areas.RecordOf(a)), NameIn(lists.Areas.RecordOf(b)));
-  });
+  for (const std::uint16_t k : order) sorted.push_back(list.Slots[positions[k]]);
   // An area stands in NewList once: the Cursor entry is found again by its
   // record number.
   const std::uint16_t cursorSlot = list.Cursor <= list.Count ? list.Slots[list.Cursor] : 0;

@@ -426,7 +426,7 @@ TEST(ScreenEndToEnd, APromptStandsAgainAtOnceWhenTheTerminalShrinksOrGrows) {
   ASSERT_TRUE(terminal.WaitFor([&] { return Cells(terminal, 2, 28, 6) == "Group "; })) << terminal.ScreenText();
 
   // Find, its text typed so far, then a character more and Enter.
-  terminal.Send("\x1bOR");  // F3
+  terminal.Send(keys::F3);
   terminal.Send("#5");
   ASSERT_TRUE(prompt(30, "Find: #5", 10)) << terminal.ScreenText();
   terminal.Resize(25, 80);
