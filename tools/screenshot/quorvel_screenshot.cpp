@@ -11,7 +11,10 @@
 //
 // writes <output-directory>/main-screen.svg, save-preview.svg,
 // save-screen.svg and wide-screen.svg. The demo system lives in a temporary
-// directory that is removed afterwards.
+// directory that is removed afterwards; quorvel runs in it with drive C:
+// mapped to demo/c there, as scripts/demo.sh maps it in the sources, so that
+// the wide screen's title row shows the same RA home, demo/c/RA, and F10
+// the same file base below its question, on every run.
 
 #include <unistd.h>
 
@@ -78,7 +81,7 @@ class ScratchDirectory {
 // The demo's drive C:, as scripts/demo.sh writes it into demo/c.
 fs::path WriteDemoDrive(const fs::path& scratch) {
   quorvel::demo::DemoOptions options;
-  options.driveC = scratch / "c";
+  options.driveC = scratch / "demo" / "c";
   quorvel::demo::SetUpBbsDemo(options);
   quorvel::demo::WriteDemoRaSystem(options.driveC / "RA", options);
   return options.driveC;
@@ -87,8 +90,8 @@ fs::path WriteDemoDrive(const fs::path& scratch) {
 // quorvel on the demo drive, at the main screen with a new order under way:
 // three areas selected and added, a fourth and a fifth selected, the cursor
 // on the new list's second entry.
-void StartWithANewOrder(PtyScreen& terminal, const std::string& quorvel, const fs::path& driveC) {
-  terminal.Start(quorvel, {}, {{"QUORVEL_DRIVE_C", driveC.string()}, {"RA", "C:\\RA"}});
+void StartWithANewOrder(PtyScreen& terminal, const std::string& quorvel) {
+  terminal.Start(quorvel, {}, {{"QUORVEL_DRIVE_C", "demo/c"}, {"RA", "C:\\RA"}});
   Expect(terminal, "[LAST (DUMMY)]");
   terminal.Settle(100ms);
   for (const std::string_view key : {" ", " ", " ", "\r", Down, " ", " ", Right, Up, Up}) terminal.SendKey(key);
@@ -102,37 +105,31 @@ void EndWith(PtyScreen& terminal, int code) {
   }
 }
 
-// The working directory, changed for as long as the object lives.
-class WorkingDirectory {
+// The current directory while the pictures are taken.
+class WorkingIn {
  public:
-  explicit WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~WorkingDirectory() {
+  explicit WorkingIn(const fs::path& directory) : previous_(fs::current_path()) { fs::current_path(directory); }
+  ~WorkingIn() {
     std::error_code ignored;
     fs::current_path(previous_, ignored);
   }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  WorkingIn(const WorkingIn&) = delete;
+  WorkingIn& operator=(const WorkingIn&) = delete;
 
  private:
   fs::path previous_;
 };
 
-void MakePictures(const std::string& quorvelGiven, const fs::path& outputGiven) {
-  const std::string quorvel = fs::absolute(quorvelGiven).string();
-  const fs::path outputDirectory = fs::absolute(outputGiven);
+void MakePictures(const std::string& quorvelName, const fs::path& outputName) {
+  const std::string quorvel = fs::absolute(quorvelName).string();
+  const fs::path outputDirectory = fs::absolute(outputName);
   ScratchDirectory scratch;
   WriteDemoDrive(scratch.path());
-  // quorvel runs in the scratch directory with drive C: mapped to "c" there,
-  // so that the file base that F10 shows below its question is the same
-  // path in every picture made, wherever the scratch directory is.
-  const WorkingDirectory inScratch(scratch.path());
-  const fs::path driveC = "c";
+  const WorkingIn inScratch(scratch.path());
 
   {
     PtyScreen wide(43, 132);
-    StartWithANewOrder(wide, quorvel, driveC);
+    StartWithANewOrder(wide, quorvel);
     WriteSvg(wide, outputDirectory / "wide-screen.svg", "Quorvel: the main screen on a terminal of 132 columns");
     wide.Send(Esc);
     Expect(wide, "Abort ? (Y/n)");
@@ -141,7 +138,7 @@ void MakePictures(const std::string& quorvelGiven, const fs::path& outputGiven) 
   }
 
   PtyScreen terminal(25, 80);
-  StartWithANewOrder(terminal, quorvel, driveC);
+  StartWithANewOrder(terminal, quorvel);
   WriteSvg(terminal, outputDirectory / "main-screen.svg", "Quorvel: the main screen");
 
   // The rest of the areas go in before the new list's second entry, so
