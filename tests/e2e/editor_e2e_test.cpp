@@ -113,12 +113,12 @@ TEST_P(EditorSession, EditsAndQuitsWithoutTouchingAFile) {
   EXPECT_EQ(Cells(terminal, 42, 7, 12), "   5 [EMPTY]");
   EXPECT_FALSE(terminal.CursorVisible());
 
-  // A count that is no number: refused, and one key later nothing changed.
+  // A count that is no number: refused with its reason, and one key later nothing changed.
   terminal.Send(keys::Backspace);
   ASSERT_TRUE(terminal.WaitForText("Insert how many empty entries ?"));
   terminal.Send("2x");
   terminal.Send(keys::Enter);
-  ASSERT_TRUE(terminal.WaitForText("Aborted.  Press any key to continue..."));
+  ASSERT_TRUE(terminal.WaitForText("Aborted: not a number from 1 to 9994.  Press any key to continue..."));
   terminal.Send("z");
   ASSERT_TRUE(cellsAre(2, detailRow, "Group 0"));
   EXPECT_EQ(Cells(terminal, 42, 8, 19), "   6 [LAST (DUMMY)]");
