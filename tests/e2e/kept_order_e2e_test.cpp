@@ -96,6 +96,16 @@ TEST_F(KeptOrderEndToEnd, AfterAKillTheNextStartOffersTheOrderAndYPutsItBack) {
   ASSERT_TRUE(terminal.WaitForRowText(PromptRow, question)) << terminal.ScreenText();
   EXPECT_EQ(terminal.PcAttribute(2, PromptRow), 0x1C);
   EXPECT_TRUE(terminal.CursorVisible());
+  // Grown and shrunk while it stands: the screen and the question are drawn
+  // again at once at each size, the cursor on the answer's place.
+  for (const auto& [rows, columns] : {std::pair{43, 132}, {25, 80}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    terminal.Resize(rows, columns);
+    ASSERT_TRUE(terminal.WaitFor([&, rows = rows] {
+      return terminal.rows() == rows && terminal.RowText(rows - 2).find(question) != std::string::npos &&
+             terminal.CursorRow() == rows - 2 && terminal.RowText(rows).find("F1: Long Help") != std::string::npos;
+    })) << terminal.ScreenText();
+  }
   terminal.Send("x");
   terminal.Send("y");
   // The area is back in the right pane, above the dummy, and taken in the left.

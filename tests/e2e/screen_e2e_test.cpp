@@ -372,7 +372,7 @@ TEST(ScreenEndToEnd, AResizeIsDrawnAtOnceWithTheCursorEntryInView) {
 
 // A prompt that stands while the terminal is made smaller or larger is
 // drawn again at once at the new size, with what was typed into it and, for
-// F10, the file base on the bottom row; no key is needed, and the answer
+// F10, its preview and the file base on the bottom row; no key is needed, and the answer
 // keys then work as before.
 TEST(ScreenEndToEnd, APromptStandsAgainAtOnceWhenTheTerminalShrinksOrGrows) {
   TempDirectory home;
@@ -405,6 +405,8 @@ TEST(ScreenEndToEnd, APromptStandsAgainAtOnceWhenTheTerminalShrinksOrGrows) {
     terminal.Resize(rows, columns);
     ASSERT_TRUE(prompt(rows, question, 41)) << terminal.ScreenText();
     EXPECT_TRUE(terminal.WaitForRowText(rows, fileBase)) << terminal.ScreenText();
+    // The preview of the save stands above the question again.
+    EXPECT_NE(terminal.ScreenText().find(" This save "), std::string::npos) << terminal.ScreenText();
     EXPECT_EQ(Cells(terminal, 3, 1, 27), "Quorvel for RA 2.5 Filebase");
     EXPECT_EQ(terminal.Glyph(1, rows - 1), U'\u2514');
   }

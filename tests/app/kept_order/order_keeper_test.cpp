@@ -221,6 +221,47 @@ TEST(KeptOrder, GoesWhenTheNewListHoldsOnlyItsDummyAgain) {
   EXPECT_TRUE(gone);
 }
 
+// The keys that move, add and take back follow the same rule as every other
+// key: after each step QUORVEL.ORD holds the new list as the key left it,
+// and an undo back to only the dummy removes it. An empty text: no file.
+TEST(KeptOrder, FollowsTheMovesTheRestAndUndoAndRedo) {
+  OrderHome h;
+  InProcessProgram& p = h.Start();
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    std::string entries;
+  } steps[] = {
+      {"F4 into the empty list", {F4}, "1\n2\n3\nEMPTY\n5\n6\n"},
+      {"F6 on the first entry", {Right, Home, F6}, "2\n1\n3\nEMPTY\n5\n6\n"},
+      {"F7 of two marked before area 5", {Home, Space, Space, Down, Down, F7}, "3\nEMPTY\n2\n1\n5\n6\n"},
+      {"U takes F7 back", {Plain('u')}, "2\n1\n3\nEMPTY\n5\n6\n"},
+      {"R does it again", {Plain('R')}, "3\nEMPTY\n2\n1\n5\n6\n"},
+      {"U back to before F6", {Plain('U'), Plain('U'), Plain('U'), Plain('U')}, "1\n2\n3\nEMPTY\n5\n6\n"},
+      {"U back to only the dummy", {Plain('U')}, ""},
+      {"R does F4 again", {Plain('r')}, "1\n2\n3\nEMPTY\n5\n6\n"},
+      {"F5 on area 5", {Home, Down, Down, Down, Down, F5}, "1\n2\n3\n5\nEMPTY\n6\n"},
+  };
+  int looked = 0;
+  for (const auto& step : steps) {
+    TypeKeys(p.device, step.keys);
+    p.device.Pause([&] {
+      SCOPED_TRACE(step.what);
+      ++looked;
+      if (step.entries.empty()) {
+        EXPECT_FALSE(fs::exists(h.kept()));
+      } else {
+        EXPECT_EQ(Contents(h.kept()), h.Text(h.now, step.entries));
+      }
+      h.now += std::chrono::seconds(5);
+    });
+  }
+  TypeKeys(p.device, {Esc, Plain('y')});
+  EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+  EXPECT_EQ(looked, static_cast<int>(std::size(steps)));
+  EXPECT_FALSE(fs::exists(h.kept()));
+}
+
 // Every operation on QUORVEL.ORD and its temporary name fails: the editor
 // goes on without a word or a bell, and the save is made all the same.
 TEST(KeptOrder, AHomeWhereItCannotBeWrittenStillEditsWithNoWord) {
