@@ -99,10 +99,10 @@ std::string SaveQuestion(const AreaLists& lists) {
 }
 
 bool AskSave(EditorScreen& screen, PreviewWindow& window, std::string_view question, std::string_view fileBase) {
-  TextConsole& console = screen.State().Console;
   const std::string shown = std::string(question) + "  ";
   bool save = false;
   {
+    TextConsole& console = screen.State().Console;
     ScreenPrompt prompt(screen, [&] {
       window.Draw(console);
       DrawFileBaseRow(console, fileBase);

@@ -31,8 +31,12 @@ EditHistory::ListPart EditHistory::Difference(const State& before, const AreaLis
   const std::size_t shorter = std::min<std::size_t>(before.count, after.Count);
   std::size_t same = 0;
   while (same < shorter && before.slots[same + 1] == after.Slots[same + 1]) ++same;
+  // The common end stops where the common start does, in the shorter list.
+  const std::size_t endRoom = shorter - same;
   std::size_t sameEnd = 0;
-  while (sameEnd < shorter - same && before.slots[before.count - sameEnd] == after.Slots[after.Count - sameEnd]) {
+  // cppcheck-suppress knownConditionTrueFalse ; the loop above may stop before shorter
+  // (at an entry that differs), so endRoom is not always 0
+  while (sameEnd < endRoom && before.slots[before.count - sameEnd] == after.Slots[after.Count - sameEnd]) {
     ++sameEnd;
   }
   part.at = static_cast<std::uint16_t>(same + 1);
