@@ -71,9 +71,13 @@ char AskQuestion(EditorScreen& screen, std::string_view question, std::string_vi
   ScreenPrompt prompt(screen, [&] { DrawPromptText(console, shown, 1); });
   ShowCursor(console);
   std::uint8_t answer = 0;
-  do {
-    answer = console.ReadKeyCode();
-  } while (answer == 0 || answers.find(static_cast<char>(answer)) == std::string_view::npos);
+  for (;;) {
+    // An extended key is no answer, its scan code neither: Shift-F6's scan
+    // code is the code of 'Y'.
+    const KeyCode key = prompt.ReadKey();
+    answer = key.code;
+    if (key.code != 0 && answers.find(static_cast<char>(answer)) != std::string_view::npos) break;
+  }
   HideCursor(console);
   const char upper = AsciiUpper(static_cast<char>(answer));
   console.CurrentAttr = PromptTextAttr;

@@ -200,7 +200,8 @@ TEST(AbortPrompt, AsksOnTheDetailLineWithTheCursorOnItsLastBlank) {
 
 TEST(AbortPrompt, IgnoresEveryOtherKeyWithoutEchoOrBell) {
   EditorFixture f;
-  RunUntilKeysRunOut(f, {Esc, Enter, Esc, Plain('x'), Plain('q'), Space, Down, F10});
+  // Shift-F6 and the keypad's + send the scan codes of 'Y' and 'N'.
+  RunUntilKeysRunOut(f, {Esc, Enter, Esc, Plain('x'), Plain('q'), Space, Down, F10, Extended(0x59), Extended(0x4E)});
   ExpectPromptRow(f, "Abort ? (Y/n)  ", 16);
   EXPECT_EQ(f.program.CursorColumn(), 16);
   EXPECT_EQ(f.device().bells(), 0);
