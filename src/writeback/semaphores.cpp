@@ -49,7 +49,7 @@ SemaphoresNotMade MakeSemaphores(RaFiles& ra, const AreaLists& lists) {
     name += "!." + std::to_string(lists.Areas.AreaNumberOf(slot).value);
     try {
       DosFile semaphore;
-      ra.Files.CreateRecordFile(semaphore, name, DefaultRecordSize);
+      ra.Files.CreateSharedFile(semaphore, name, DefaultRecordSize);
       ra.Files.CloseFile(semaphore);
     } catch (const FatalError& failure) {
       if (notMade.count == 0) {

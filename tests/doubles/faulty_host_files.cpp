@@ -35,6 +35,11 @@ const char* HostOperationName(HostOperation op) {
     case HostOperation::SyncFile: return "SyncFile";
     case HostOperation::SyncDirectory: return "SyncDirectory";
     case HostOperation::RenameReplacing: return "RenameReplacing";
+    case HostOperation::FileStat: return "FileStat";
+    case HostOperation::ChangeOwner: return "ChangeOwner";
+    case HostOperation::ChangeMode: return "ChangeMode";
+    case HostOperation::RenameNoReplace: return "RenameNoReplace";
+    case HostOperation::FileSystemKeepsModes: return "FileSystemKeepsModes";
   }
   return "?";
 }
@@ -87,6 +92,28 @@ void FaultyHostFiles::SetFilter(std::function<bool(HostOperation, const std::str
   filter_ = std::move(filter);
 }
 
+void FaultyHostFiles::BeforeOperation(long n, std::function<void()> write) {
+  const Hold hold(lock_);
+  writeAt_ = n;
+  write_ = std::move(write);
+}
+
+void FaultyHostFiles::PretendNotRoot(std::uint32_t uid, std::uint32_t gid) {
+  const Hold hold(lock_);
+  notRoot_ = true;
+  pretended_ = HostIdentity{uid, gid, {}};
+}
+
+void FaultyHostFiles::RefuseOneStepRenames() {
+  const Hold hold(lock_);
+  noOneStepRenames_ = true;
+}
+
+void FaultyHostFiles::PretendNoModes() {
+  const Hold hold(lock_);
+  noModes_ = true;
+}
+
 void FaultyHostFiles::Reset() {
   const Hold hold(lock_);
   count_ = 0;
@@ -105,6 +132,8 @@ void FaultyHostFiles::Reset() {
   cutPending_ = false;
   lastCut_.clear();
   cutProblems_.clear();
+  writeAt_ = 0;
+  write_ = {};
 }
 
 void FaultyHostFiles::SetCopyThreads(std::size_t threads) {
@@ -162,6 +191,7 @@ int FaultyHostFiles::Next(HostOperation op, const std::string& path, bool* short
   if (filter_ && !filter_(op, path)) return 0;
   ++count_;
   log_.push_back({count_, ThreadNumber(), op, path});
+  if (writeAt_ > 0 && count_ == writeAt_ && write_) write_();
   if (crashAt_ > 0 && count_ >= crashAt_ && op != HostOperation::Close) {
     crashed_ = true;
     // The power goes once nothing runs any more: at once on the program's
@@ -194,7 +224,7 @@ int FaultyHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
   const Hold hold(lock_);
   if (int error = Next(HostOperation::Open, path); error != 0) return error;
-  const bool makes = mode == HostOpenMode::CreateTruncate || mode == HostOpenMode::CreateOwn;
+  const bool makes = mode == HostOpenMode::CreateTruncate || mode == HostOpenMode::CreateShared;
   const bool existed = powerCut_ && makes ? model_.BeforeCreate(path) : true;
   const int result = inner_.Open(path, mode, fd);
   if (result == 0) {
@@ -248,6 +278,35 @@ int FaultyHostFiles::FileSize(int fd, std::uint64_t* size) {
   const Hold hold(lock_);
   if (int error = Next(HostOperation::FileSize, PathOf(fd)); error != 0) return error;
   return inner_.FileSize(fd, size);
+}
+
+int FaultyHostFiles::FileStat(int fd, HostStat* stat) {
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::FileStat, PathOf(fd)); error != 0) return error;
+  return inner_.FileStat(fd, stat);
+}
+
+int FaultyHostFiles::ChangeOwner(int fd, std::uint32_t uid, std::uint32_t gid) {
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::ChangeOwner, PathOf(fd)); error != 0) return error;
+  if (notRoot_) {
+    HostStat now;
+    if (int error = inner_.FileStat(fd, &now); error != 0) return error;
+    // An ordinary user keeps a file's owner, and gives it only a group of
+    // its own.
+    if (uid != KeepHostId && uid != now.uid) return EPERM;
+    if (gid != KeepHostId && gid != now.gid && !pretended_.InGroup(gid)) return EPERM;
+  }
+  if (powerCut_) model_.BeforeWrite(fd, PathOf(fd));
+  return inner_.ChangeOwner(fd, uid, gid);
+}
+
+int FaultyHostFiles::ChangeMode(int fd, std::uint32_t mode) {
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::ChangeMode, PathOf(fd)); error != 0) return error;
+  if (noModes_) return EPERM;
+  if (powerCut_) model_.BeforeWrite(fd, PathOf(fd));
+  return inner_.ChangeMode(fd, mode);
 }
 
 int FaultyHostFiles::CopyContents(int fromFd, int toFd, std::uint64_t* copied) {
@@ -329,6 +388,14 @@ int FaultyHostFiles::Rename(const std::string& from, const std::string& to) {
   return inner_.Rename(from, to);
 }
 
+int FaultyHostFiles::RenameNoReplace(const std::string& from, const std::string& to) {
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::RenameNoReplace, from); error != 0) return error;
+  if (noOneStepRenames_) return ENOTSUP;
+  if (powerCut_) model_.BeforeRename(from, to);
+  return inner_.RenameNoReplace(from, to);
+}
+
 int FaultyHostFiles::RenameReplacing(const std::string& from, const std::string& to) {
   const Hold hold(lock_);
   if (int error = Next(HostOperation::RenameReplacing, from); error != 0) return error;
@@ -355,6 +422,21 @@ int FaultyHostFiles::CurrentDirectory(std::string* path) {
   const Hold hold(lock_);
   if (int error = Next(HostOperation::CurrentDirectory, NoPath); error != 0) return error;
   return inner_.CurrentDirectory(path);
+}
+
+int FaultyHostFiles::FileSystemKeepsModes(const std::string& path, bool* keeps) {
+  const Hold hold(lock_);
+  if (int error = Next(HostOperation::FileSystemKeepsModes, path); error != 0) return error;
+  if (noModes_) {
+    *keeps = false;
+    return 0;
+  }
+  return inner_.FileSystemKeepsModes(path, keeps);
+}
+
+HostIdentity FaultyHostFiles::Identity() {
+  const Hold hold(lock_);
+  return notRoot_ ? pretended_ : inner_.Identity();
 }
 
 int FaultyHostFiles::LockDirectory(const std::string& path, int* fd) {

@@ -23,7 +23,7 @@
 
 namespace quorvel {
 
-enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory, RenameReplacing };
+enum class HostOperation { Open, Close, Read, Write, Seek, FileSize, CopyContents, Stat, MayWriteAndEnter, ListDirectory, Rename, Unlink, SyncFileSystem, CurrentDirectory, LockDirectory, SyncFile, SyncDirectory, RenameReplacing, FileStat, ChangeOwner, ChangeMode, RenameNoReplace, FileSystemKeepsModes };
 
 const char* HostOperationName(HostOperation op);
 
@@ -89,8 +89,23 @@ class FaultyHostFiles : public HostFiles {
   // FileSize, Close) pass the path the file was opened under; CopyContents
   // passes the destination's. The filter is called under the layer's lock.
   void SetFilter(std::function<bool(HostOperation, const std::string& path)> filter);
+  // Another program at work beside the save: just before operation n runs
+  // (on whichever thread it comes), `write` is called, outside the layer's
+  // count, to make or change files on the disk as RA would. n = 0: never.
+  void BeforeOperation(long n, std::function<void()> write);
+  // The host as an ordinary user sees it: Identity gives `uid` and `gid`,
+  // and ChangeOwner refuses (EPERM) to give a file another owner, or a
+  // group that is not `gid`, before it reaches the inner layer.
+  void PretendNotRoot(std::uint32_t uid, std::uint32_t gid);
+  // A file system with no rename that cannot replace (RenameNoReplace
+  // gives ENOTSUP; Rename still renames, after its look), or one that
+  // keeps no permission bits (FileSystemKeepsModes says so, and
+  // ChangeMode gives EPERM).
+  void RefuseOneStepRenames();
+  void PretendNoModes();
   // Back to counting from 0 with nothing planned to fail, crash or cut, and
-  // an empty log; the filter and the copy threads stay.
+  // an empty log; the filter and the copy threads stay, and so do the
+  // pretences above.
   void Reset();
   void SetCopyThreads(std::size_t threads);
 
@@ -113,6 +128,9 @@ class FaultyHostFiles : public HostFiles {
   int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) override;
   int Seek(int fd, std::uint64_t offset) override;
   int FileSize(int fd, std::uint64_t* size) override;
+  int FileStat(int fd, HostStat* stat) override;
+  int ChangeOwner(int fd, std::uint32_t uid, std::uint32_t gid) override;
+  int ChangeMode(int fd, std::uint32_t mode) override;
   int CopyContents(int fromFd, int toFd, std::uint64_t* copied) override;
   // Not an operation of its own: each copy runs through this layer's
   // operations (RunHostFileCopies on the layer's copy threads), so that
@@ -123,10 +141,13 @@ class FaultyHostFiles : public HostFiles {
   int MayWriteAndEnter(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int RenameReplacing(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CurrentDirectory(std::string* path) override;
+  int FileSystemKeepsModes(const std::string& path, bool* keeps) override;
+  HostIdentity Identity() override;
   int LockDirectory(const std::string& path, int* fd) override;
   int SyncFile(int fd) override;
   int SyncDirectory(const std::string& path) override;
@@ -164,6 +185,12 @@ class FaultyHostFiles : public HostFiles {
   bool cutPending_ = false;  // the crash came on a copy thread
   std::vector<PowerCutDirectory> lastCut_;
   std::string cutProblems_;
+  long writeAt_ = 0;
+  std::function<void()> write_;
+  bool notRoot_ = false;
+  HostIdentity pretended_;
+  bool noOneStepRenames_ = false;
+  bool noModes_ = false;
 };
 
 }  // namespace quorvel

@@ -47,8 +47,9 @@ bool ReadPath(const std::string& path, std::string* bytes) {
   return read;
 }
 
-// `path` made afresh with `bytes`.
-bool WritePath(const std::string& path, const std::string& bytes, std::uint32_t mode) {
+// `path` made afresh with `bytes`, its owner, group and mode.
+template <typename Owner>
+bool WritePath(const std::string& path, const std::string& bytes, const Owner& owner) {
   ::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -62,7 +63,8 @@ bool WritePath(const std::string& path, const std::string& bytes, std::uint32_t 
     }
     at += static_cast<std::size_t>(put);
   }
-  written = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && written;
+  written = ::fchown(fd, owner.uid, owner.gid) == 0 && written;
+  written = ::fchmod(fd, static_cast<mode_t>(owner.mode)) == 0 && written;
   return ::close(fd) == 0 && written;
 }
 
@@ -78,21 +80,30 @@ std::uint64_t PowerCutModel::IdOf(const Key& key) {
   return at->second;
 }
 
-bool PowerCutModel::KeyOfPath(const std::string& path, Key* key, std::uint32_t* mode,
-                              bool* regular) {
+namespace {
+
+template <typename Owner>
+Owner OwnerOf(const struct stat& info) {
+  return Owner{static_cast<std::uint32_t>(info.st_mode & 07777), static_cast<std::uint32_t>(info.st_uid),
+               static_cast<std::uint32_t>(info.st_gid)};
+}
+
+}  // namespace
+
+bool PowerCutModel::KeyOfPath(const std::string& path, Key* key, Owner* owner, bool* regular) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return false;
   *key = Key{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-  if (mode != nullptr) *mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  if (owner != nullptr) *owner = OwnerOf<Owner>(info);
   if (regular != nullptr) *regular = S_ISREG(info.st_mode);
   return true;
 }
 
 void PowerCutModel::CaptureFile(std::uint64_t id, const Key& key, const std::string& path, int fd,
-                                std::uint32_t mode) {
+                                const Owner& owner) {
   if (files_.count(id) != 0) return;
   File file;
-  file.mode = mode;
+  file.owner = owner;
   file.directory = DirectoryOf(path);
   file.device = key.device;
   const bool read = fd >= 0 ? ReadDescriptor(fd, &file.durable) : ReadPath(path, &file.durable);
@@ -137,18 +148,18 @@ void PowerCutModel::BeforeWrite(int fd, const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
   const Key key{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-  CaptureFile(IdOf(key), key, path, fd, static_cast<std::uint32_t>(info.st_mode & 07777));
+  CaptureFile(IdOf(key), key, path, fd, OwnerOf<Owner>(info));
 }
 
 bool PowerCutModel::BeforeCreate(const std::string& path) {
   Key key;
-  std::uint32_t mode = 0;
+  Owner owner;
   bool regular = false;
-  if (!KeyOfPath(path, &key, &mode, &regular)) {
+  if (!KeyOfPath(path, &key, &owner, &regular)) {
     CaptureDirectory(DirectoryOf(path));  // a new name
     return false;
   }
-  if (regular) CaptureFile(IdOf(key), key, path, -1, mode);  // emptied
+  if (regular) CaptureFile(IdOf(key), key, path, -1, owner);  // emptied
   return true;
 }
 
@@ -160,7 +171,7 @@ void PowerCutModel::Created(int fd, const std::string& path) {
   const std::uint64_t id = nextId_++;
   idOfInode_[key] = id;
   File file;
-  file.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  file.owner = OwnerOf<Owner>(info);
   file.directory = DirectoryOf(path);
   file.device = key.device;
   files_[id] = std::move(file);  // never flushed: empty
@@ -168,21 +179,21 @@ void PowerCutModel::Created(int fd, const std::string& path) {
 
 void PowerCutModel::BeforeUnlink(const std::string& path) {
   Key key;
-  std::uint32_t mode = 0;
+  Owner owner;
   bool regular = false;
-  if (!KeyOfPath(path, &key, &mode, &regular)) return;
+  if (!KeyOfPath(path, &key, &owner, &regular)) return;
   CaptureDirectory(DirectoryOf(path));
   // Its contents, for the name may come back when the directory loses.
-  if (regular) CaptureFile(IdOf(key), key, path, -1, mode);
+  if (regular) CaptureFile(IdOf(key), key, path, -1, owner);
 }
 
 void PowerCutModel::BeforeRename(const std::string& from, const std::string& to) {
   CaptureDirectory(DirectoryOf(from));
   CaptureDirectory(DirectoryOf(to));
   Key key;
-  std::uint32_t mode = 0;
+  Owner owner;
   bool regular = false;
-  if (KeyOfPath(to, &key, &mode, &regular) && regular) CaptureFile(IdOf(key), key, to, -1, mode);
+  if (KeyOfPath(to, &key, &owner, &regular) && regular) CaptureFile(IdOf(key), key, to, -1, owner);
 }
 
 void PowerCutModel::FileSynced(int fd) {
@@ -248,12 +259,12 @@ std::vector<PowerCutDirectory> PowerCutModel::Cut(
   // contents where it has unflushed data, else what it holds now.
   for (auto& [key, visit] : visits) visit.now = Entries(visit.path, &visit.regular);
   std::map<std::uint64_t, std::string> contents;
-  std::map<std::uint64_t, std::uint32_t> modes;
+  std::map<std::uint64_t, Owner> modes;
   auto learn = [&](std::uint64_t id) {
     if (contents.count(id) != 0) return true;
     if (const auto file = files_.find(id); file != files_.end()) {
       contents[id] = file->second.durable;
-      modes[id] = file->second.mode;
+      modes[id] = file->second.owner;
       return true;
     }
     for (const auto& [key, visit] : visits) {
@@ -261,10 +272,10 @@ std::vector<PowerCutDirectory> PowerCutModel::Cut(
         if (now != id) continue;
         const std::string path = Join(visit.path, name);
         Key ignored;
-        std::uint32_t mode = 0644;
-        KeyOfPath(path, &ignored, &mode);
+        Owner owner;
+        KeyOfPath(path, &ignored, &owner);
         if (!ReadPath(path, &contents[id])) Problem("cannot read " + path);
-        modes[id] = mode;
+        modes[id] = owner;
         return true;
       }
     }
@@ -285,7 +296,7 @@ std::vector<PowerCutDirectory> PowerCutModel::Cut(
       // The names stay; files with unflushed data get their flushed data.
       for (const auto& [name, id] : visit.now) {
         if (files_.count(id) == 0 || !visit.regular[id]) continue;
-        if (!WritePath(Join(visit.path, name), files_.at(id).durable, files_.at(id).mode)) {
+        if (!WritePath(Join(visit.path, name), files_.at(id).durable, files_.at(id).owner)) {
           Problem("cannot write " + Join(visit.path, name));
         }
       }

@@ -12,7 +12,9 @@
 // inode, for an inode freed by an unlink may be given to the next new file.
 // The model is exact for what this program does: it never renames across
 // directories, and makes files by a create (O_CREAT), writes them by writes
-// and copies, removes them by unlink and renames by rename.
+// and copies, gives them an owner and a mode through their descriptors
+// (which a power cut loses as it loses their data), removes them by unlink
+// and renames by rename (either kind, or the one that cannot replace).
 //
 // Not thread-safe: the fault layer calls it under its own lock.
 
@@ -35,7 +37,7 @@ struct PowerCutDirectory {
 class PowerCutModel {
  public:
   // Before the operation: what it is about to change is captured.
-  void BeforeWrite(int fd, const std::string& path);  // a write or a copy into fd
+  void BeforeWrite(int fd, const std::string& path);  // a write, a copy, an owner or a mode given to fd
   // CreateTruncate, which makes `path` or empties it; returns whether it
   // was there.
   bool BeforeCreate(const std::string& path);
@@ -64,9 +66,15 @@ class PowerCutModel {
     std::uint64_t inode = 0;
     auto operator<=>(const Key&) const = default;
   };
+  // What a file is after a power cut besides its contents.
+  struct Owner {
+    std::uint32_t mode = 0644;
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+  };
   struct File {
     std::string durable;    // its contents after a power cut
-    std::uint32_t mode = 0644;
+    Owner owner;
     std::string directory;  // the directory that holds its names
     std::uint64_t device = 0;
   };
@@ -77,10 +85,8 @@ class PowerCutModel {
   };
 
   std::uint64_t IdOf(const Key& key);
-  bool KeyOfPath(const std::string& path, Key* key, std::uint32_t* mode = nullptr,
-                 bool* regular = nullptr);
-  void CaptureFile(std::uint64_t id, const Key& key, const std::string& path, int fd,
-                   std::uint32_t mode);
+  bool KeyOfPath(const std::string& path, Key* key, Owner* owner = nullptr, bool* regular = nullptr);
+  void CaptureFile(std::uint64_t id, const Key& key, const std::string& path, int fd, const Owner& owner);
   void CaptureDirectory(const std::string& path);
   std::map<std::string, std::uint64_t> Entries(const std::string& directory,
                                                std::map<std::uint64_t, bool>* regular);

@@ -34,6 +34,9 @@ std::optional<FatalError> FailureOf(const HostFileCopy& done, const CallSite& wh
     case HostCopyStep::SourceSize:
       return FatalError(DosErrorCode(error, ErrnoContext::Reading),
                         Detail("size of", done.source, ErrnoText(error)), where);
+    case HostCopyStep::Ownership:
+      return FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                        Detail("set the owner and mode of", done.destination, ErrnoText(error)), where);
     case HostCopyStep::Copy:
       return FatalError(DosErrorCode(error, ErrnoContext::Writing),
                         Detail("copy", done.source + " to " + done.destination, ErrnoText(error)),
@@ -114,6 +117,7 @@ void DosFiles::CopyBatch(std::span<DosFileCopy> copies, std::span<const std::siz
     HostFileCopy& job = jobs.emplace_back();
     job.source = std::move(source);
     job.destination = to.path;
+    job.emptyOwnership = copy.emptyOwnership;
   }
   if (jobs.empty()) return;
   host_.CopyFiles(jobs);

@@ -76,6 +76,10 @@ struct SearchRecord {
 struct DosFileCopy {
   std::string source;       // DOS name of the file copied; empty: none, the new file stays empty
   std::string destination;  // DOS name of the file made, or emptied, for the copy
+  // What a destination without a source takes as owner, group and mode;
+  // nothing: it stays the program's own (0600). One with a source takes
+  // the source's.
+  std::optional<HostOwnership> emptyOwnership;
   // The outcome.
   int sourceCode = 0;        // the DOS code of the source's open; 0 when it opened
   std::uint64_t held = 0;    // what the source held
@@ -119,13 +123,28 @@ class DosFiles {
                         std::string* reason = nullptr);
   void OpenRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                       Where where = Where::current());
-  // Creates the file, or empties an existing one (found without regard to case).
+  // Creates the file, or empties an existing one (found without regard to
+  // case). A file made is the program's own, mode 0600, until it is given
+  // the owner and mode of the file it stands for (KeepOwnership).
   void CreateRecordFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
                         Where where = Where::current());
-  // The same for a file of the program's own that no one else may read: a
-  // file made has mode 0600 from the start.
-  void CreateOwnFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
-                     Where where = Where::current());
+  // The same for a file made for other programs to find (a semaphore): its
+  // mode is what the umask leaves of 0666.
+  void CreateSharedFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                        Where where = Where::current());
+  // The open file takes the owner, group and permission bits `like` holds,
+  // as far as the program may give them (KeepOwnership of the host files):
+  // a file made anew takes those of the file it replaces, before it is
+  // renamed into place. Fatal with the code of any other failure.
+  void KeepOwnership(DosFile& file, const HostOwnership& like, Where where = Where::current());
+  // The entry `name` as the host sees it, a link not followed: 0 with its
+  // stat, 2 when there is none, else the DOS code of the failure.
+  int LookAtFile(std::string_view name, HostStat* stat);
+  // Whether the file system of the directory `name` keeps permission bits
+  // for each file (not vfat): 0 with the answer, else the DOS code.
+  int KeepsModes(std::string_view name, bool* keeps);
+  // The program's effective user and groups.
+  HostIdentity Identity() { return host_.Identity(); }
 
   // One whole record at the current position: a short transfer is 100 / 101.
   void ReadRecord(DosFile& file, std::span<std::uint8_t> record, Where where = Where::current());
@@ -177,6 +196,12 @@ class DosFiles {
   // in any case) is no failure: nothing changes and it returns false. Every
   // other failure is fatal, as in RenameFile.
   bool RenameFileIfFree(DosFile& file, std::string_view newName, Where where = Where::current());
+  // The rename onto a free name in one step that no other program can come
+  // between (HostFiles::RenameNoReplace): a name taken in any case is
+  // Taken, with nothing changed; a file system that has no such step is
+  // NoOneStep, with nothing changed. Every other failure is fatal.
+  enum class OneStepRename { Renamed, Taken, NoOneStep };
+  OneStepRename RenameInOneStep(DosFile& file, std::string_view newName, Where where = Where::current());
   // The one rename that replaces: the file takes `newName`, and a file of
   // that name (found in any case, and then keeping its spelling) is replaced
   // in the same step. A read-only file there is not replaced (5).
@@ -251,8 +276,12 @@ class DosFiles {
   void Moved(const DosFile& from, DosFile& to);
   friend struct DosFile;
   friend struct DosDirectoryLock;
-  bool RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where);
-  void Create(DosFile& file, std::string_view name, std::uint32_t recordSize, HostOpenMode mode, Where where);
+  // RenameFile's and RenameFileIfFree's rename, and RenameInOneStep's where
+  // `oneStep` is set: the host's RenameNoReplace, ENOTSUP given back.
+  int RenameUnlessTaken(DosFile& file, std::string_view newName, bool takenIsFatal, Where where,
+                        bool oneStep = false);
+  void Create(DosFile& file, std::string_view name, std::uint32_t recordSize, HostOpenMode mode,
+              Where where);
   // Each returns 0 or the errno of the host call that failed. BufferedRead
   // with `wholeCount` reads on until `count` bytes or the end of the file;
   // without it, a large request ends after one host read.

@@ -10,6 +10,7 @@
 
 #include "platform/files/dos_error_codes.h"
 #include "platform/files/dos_files_internal.h"
+#include "platform/files/host/host_ownership.h"
 
 namespace quorvel {
 
@@ -164,12 +165,41 @@ void DosFiles::CreateRecordFile(DosFile& file, std::string_view name, std::uint3
   Create(file, name, recordSize, HostOpenMode::CreateTruncate, where);
 }
 
-void DosFiles::CreateOwnFile(DosFile& file, std::string_view name, std::uint32_t recordSize, Where where) {
-  Create(file, name, recordSize, HostOpenMode::CreateOwn, where);
+void DosFiles::CreateSharedFile(DosFile& file, std::string_view name, std::uint32_t recordSize,
+                                Where where) {
+  Create(file, name, recordSize, HostOpenMode::CreateShared, where);
 }
 
-void DosFiles::Create(DosFile& file, std::string_view givenName, std::uint32_t recordSize, HostOpenMode mode,
-                      Where where) {
+void DosFiles::KeepOwnership(DosFile& file, const HostOwnership& like, Where where) {
+  if (!file.isOpen()) ThrowNotOpen(file, "set the owner of", where);
+  if (int error = quorvel::KeepOwnership(host_, file.handle, like); error != 0) {
+    throw FatalError(DosErrorCode(error, ErrnoContext::Writing),
+                     Detail("set the owner and mode of", file.hostPath, ErrnoText(error)), where);
+  }
+}
+
+int DosFiles::LookAtFile(std::string_view name, HostStat* stat) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) return DosFileNotFound;
+  if (lookup.outcome == Lookup::Failed) return lookup.code;
+  if (int error = host_.Stat(lookup.path, stat); error != 0) {
+    return MeansAbsent(error) ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Reading);
+  }
+  return 0;
+}
+
+int DosFiles::KeepsModes(std::string_view name, bool* keeps) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) return DosPathNotFound;
+  if (lookup.outcome == Lookup::Failed) return lookup.code;
+  if (int error = host_.FileSystemKeepsModes(lookup.path, keeps); error != 0) {
+    return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Reading);
+  }
+  return 0;
+}
+
+void DosFiles::Create(DosFile& file, std::string_view givenName, std::uint32_t recordSize,
+                      HostOpenMode mode, Where where) {
   const std::string name(givenName);  // the view may be of file.name itself
   if (file.isOpen()) CloseFile(file, where);
   StartAfresh(file, name, recordSize);

@@ -63,11 +63,19 @@ void DosFiles::RenameFile(DosFile& file, std::string_view newName, Where where) 
 }
 
 bool DosFiles::RenameFileIfFree(DosFile& file, std::string_view newName, Where where) {
-  return RenameUnlessTaken(file, newName, false, where);
+  return RenameUnlessTaken(file, newName, false, where) == 0;
 }
 
-bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool takenIsFatal,
-                                 Where where) {
+DosFiles::OneStepRename DosFiles::RenameInOneStep(DosFile& file, std::string_view newName, Where where) {
+  switch (RenameUnlessTaken(file, newName, false, where, true)) {
+    case 0: return OneStepRename::Renamed;
+    case ENOTSUP: return OneStepRename::NoOneStep;
+    default: return OneStepRename::Taken;
+  }
+}
+
+int DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool takenIsFatal,
+                                Where where, bool oneStep) {
   const std::string newName(givenName);  // the view may be of file.name itself
   auto fail = [&](int code, const std::string& from, const std::string& to,
                   const std::string& reason) {
@@ -81,18 +89,23 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
     file.name = newName;
     file.hostPath = toPath;
   };
-  // A failed rename; returns false where a taken name is no failure.
+  // A failed rename; returns EEXIST where a taken name is no failure, and
+  // ENOTSUP where a one-step rename is asked for and there is none.
   auto refused = [&](int error, const std::string& fromPath, const std::string& toPath) {
     if (error == EEXIST) {
       // The name was taken after all, by an entry that the directory's
       // known entries lacked: they are read afresh next time. The host
       // changed nothing.
       directoryCache_->Drop(HostDirectoryOf(toPath));
-      if (!takenIsFatal) return false;
+      if (!takenIsFatal) return EEXIST;
     }
+    if (error == ENOTSUP && oneStep) return ENOTSUP;
     const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
     fail(code, fromPath, toPath, ErrnoText(error));
-    return false;
+    return error;
+  };
+  auto rename = [&](const std::string& fromPath, const std::string& toPath) {
+    return oneStep ? host_.RenameNoReplace(fromPath, toPath) : host_.Rename(fromPath, toPath);
   };
   Resolver resolver(host_, drives_, *directoryCache_);
 
@@ -103,10 +116,10 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
   if (std::string exact; resolver.ExactPath(file.name, &exact)) {
     const Lookup to = resolver.ResolveNew(newName);
     if (to.outcome == Lookup::Missing) {
-      const int error = host_.Rename(exact, to.path);
+      const int error = rename(exact, to.path);
       if (error == 0) {
         moved(exact, to.path);
-        return true;
+        return 0;
       }
       if (!MeansAbsent(error)) return refused(error, exact, to.path);
     }
@@ -120,15 +133,15 @@ bool DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool
   const Lookup to = resolver.ResolveNew(newName);
   if (to.outcome == Lookup::Found) {
     // Never onto an existing file, in any case: its contents would be lost.
-    if (!takenIsFatal) return false;
+    if (!takenIsFatal) return EEXIST;
     fail(DosAccessDenied, from.path, to.path, ErrnoText(EEXIST));
   }
   if (to.outcome == Lookup::Failed) fail(to.code, from.path, to.path, to.reason);
-  if (int error = host_.Rename(from.path, to.path); error != 0) {
+  if (int error = rename(from.path, to.path); error != 0) {
     return refused(error, from.path, to.path);
   }
   moved(from.path, to.path);
-  return true;
+  return 0;
 }
 
 void DosFiles::RenameReplacingFile(DosFile& file, std::string_view givenName, Where where) {

@@ -20,23 +20,24 @@ void RemoveTemporary(DosFiles& files, DosFile& temp, const std::string& tempName
   try {
     files.EraseIfExists(tempName);
   } catch (const FatalError&) {
-    // A disk that takes no more changes keeps it; the next write empties it.
+    // A disk that takes no more changes keeps it; the next write erases it.
   }
 }
 
-// Both ways of writing a file whole: `own` makes the temporary file the
-// program's own (CreateOwnFile).
-void WriteWhole(DosFiles& files, std::string_view tempName, std::string_view name, WholeFileRename rename,
-                const std::function<void(DosFile& temp)>& write, const std::function<void()>& beforeRename,
-                bool own, DosFiles::Where where) {
+}  // namespace
+
+void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
+                    const std::function<void()>& beforeRename, DosFiles::Where where) {
   const std::string temporary(tempName);
   DosFile temp;
   try {
-    if (own) {
-      files.CreateOwnFile(temp, temporary, ByteRecordSize, where);
-    } else {
-      files.CreateRecordFile(temp, temporary, ByteRecordSize, where);
-    }
+    // A temporary file left by a stop is erased and made anew, never
+    // emptied and used again: made anew it is the program's own (mode 0600)
+    // from its first byte, where the one left may have another mode (made by
+    // an earlier version, or changed since).
+    files.EraseIfExists(temporary, where);
+    files.CreateRecordFile(temp, temporary, ByteRecordSize, where);
     write(temp);
     files.FlushFile(temp, where);
     files.CloseFile(temp, where);
@@ -51,19 +52,6 @@ void WriteWhole(DosFiles& files, std::string_view tempName, std::string_view nam
     throw;
   }
   files.FlushDirectory(DosFiles::SplitPath(name).directory, where);
-}
-
-}  // namespace
-
-void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
-                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
-                    const std::function<void()>& beforeRename, DosFiles::Where where) {
-  WriteWhole(files, tempName, name, rename, write, beforeRename, false, where);
-}
-
-void WriteOwnFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
-                       const std::function<void(DosFile& temp)>& write, DosFiles::Where where) {
-  WriteWhole(files, tempName, name, WholeFileRename::Replacing, write, {}, true, where);
 }
 
 }  // namespace quorvel

@@ -6,7 +6,9 @@
 // Whatever fails on the way, the temporary file is removed (as far as the
 // disk lets it) and the failure goes on to the caller; a stop that ends the
 // program at once (a kill) leaves the temporary file, which the next write
-// of the same file empties and uses again.
+// of the same file erases and makes anew. The temporary file is the
+// program's own (mode 0600) until the caller gives it the owner and mode of
+// the file it stands for.
 
 #include <functional>
 #include <string_view>
@@ -20,20 +22,13 @@ enum class WholeFileRename {
   OntoAFreeName,   // there must be none: one there is fatal (5)
 };
 
-// `write` writes the file's bytes into `temp`, which is made afresh (emptied
-// where it is there) with record size 1. `beforeRename`, when given, runs
+// `write` writes the file's bytes into `temp`, which is made afresh (a file
+// of its name erased first) with record size 1. `beforeRename`, when given, runs
 // once the temporary file is whole, flushed and closed, and may throw to
 // keep it from its name.
 void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
                     WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
                     const std::function<void()>& beforeRename = {},
                     DosFiles::Where where = DosFiles::Where::current());
-
-// The same for a file of the program's own, which replaces its name: the
-// temporary file is made with mode 0600 (CreateOwnFile), so that no one
-// else can read a byte of it at any moment.
-void WriteOwnFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
-                       const std::function<void(DosFile& temp)>& write,
-                       DosFiles::Where where = DosFiles::Where::current());
 
 }  // namespace quorvel

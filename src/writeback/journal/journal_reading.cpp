@@ -127,16 +127,22 @@ class JournalReader {
     return true;
   }
 
-  // The first line: this version's, or the previous one's, which has no
-  // checksum.
+  // The first line: this version's, or an earlier one's (version 1 has no
+  // checksum, version 2 has), which only the program that wrote it
+  // completes.
   bool ReadFirstLine() {
-    const std::string_view first = lines_.empty() ? text_ : lines_[0];
-    if (first.substr(0, FirstLinePrefix.size()) == FirstLinePrefix &&
-        first.substr(FirstLinePrefix.size()) == "1") {
-      reading_.previousVersion = true;
-      Damaged("a journal of version 1, written by " + std::string(PreviousJournalProgram) +
-              ", which completes it (this program reads version " + Number(JournalVersion) + ")");
-      return false;
+    std::string_view first = lines_.empty() ? text_ : lines_[0];
+    if (first.substr(0, FirstLinePrefix.size()) == FirstLinePrefix) {
+      std::string_view version = first.substr(FirstLinePrefix.size());
+      version = version.substr(0, version.find(' '));
+      for (int earlier = 1; earlier < JournalVersion; ++earlier) {
+        if (version != Number(static_cast<std::uint32_t>(earlier))) continue;
+        reading_.previousVersion = true;
+        Damaged("a journal of version " + Number(static_cast<std::uint32_t>(earlier)) + ", written by " +
+                std::string(PreviousJournalProgram(earlier)) + ", which completes it (this program reads version " +
+                Number(JournalVersion) + ")");
+        return false;
+      }
     }
     std::vector<std::string_view> fields;
     if (!NextLine("its first line", &fields)) return false;

@@ -43,6 +43,14 @@ std::optional<std::string> NamesProblem(FdbKind kind, const std::vector<std::str
 
 }  // namespace
 
+std::string_view PreviousJournalProgram(int version) {
+  switch (version) {
+    case 1: return "Quorvel 1.3.0";
+    case 2: return "Quorvel 1.4.0";
+    default: return {};
+  }
+}
+
 std::vector<std::string> KeptCopyValues(const KeptCopy& copy) {
   return {std::to_string(copy.size), Hex8(copy.crc)};
 }

@@ -6,7 +6,7 @@
 // the CRC-32 of the text before it (the sample is a block comment, for its
 // lines end in backslashes; the checksums are left out):
 /*
-    QUORVEL.JNL version 2 crc=...
+    QUORVEL.JNL version 3 crc=...
     home C:\RA\ crc=...
     filebase C:\RA\FILEBASE\ crc=...
     numbered yes crc=...
@@ -58,10 +58,10 @@
 namespace quorvel {
 
 inline constexpr std::string_view JournalFileName = "QUORVEL.JNL";
-inline constexpr int JournalVersion = 2;
-// The journals of version 1 were written, and are completed, by this
-// program's version 1.3.
-inline constexpr std::string_view PreviousJournalProgram = "Quorvel 1.3.0";
+inline constexpr int JournalVersion = 3;
+// The program that wrote, and completes, each earlier version of the
+// journal: version 1 by 1.3.0, version 2 by 1.4.0.
+std::string_view PreviousJournalProgram(int version);
 
 // One progress entry: a row of the save's table and what it holds.
 struct JournalEntry {

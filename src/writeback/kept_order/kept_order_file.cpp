@@ -18,8 +18,8 @@ constexpr std::size_t MostBytesRead = 1 << 20;
 
 void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text) {
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  WriteOwnFileWhole(files, home + KeptOrderTempName, home + KeptOrderName,
-                    [&](DosFile& temp) { files.WriteAll(temp, bytes); });
+  WriteFileWhole(files, home + KeptOrderTempName, home + KeptOrderName, WholeFileRename::Replacing,
+                 [&](DosFile& temp) { files.WriteAll(temp, bytes); });
 }
 
 KeptOrderFound ReadKeptOrderFile(DosFiles& files, const std::string& home, std::string* text) {

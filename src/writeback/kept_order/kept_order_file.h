@@ -16,7 +16,7 @@ inline constexpr char KeptOrderName[] = "QUORVEL.ORD";
 inline constexpr char KeptOrderTempName[] = "QUORVORD.$$$";
 
 // Writes `text` whole as QUORVEL.ORD in `home`, the program's own from the
-// temporary file's creation on (WriteOwnFileWhole). A failure throws as
+// temporary file's creation on (WriteFileWhole), mode 0600. A failure throws as
 // that writing throws.
 void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text);
 

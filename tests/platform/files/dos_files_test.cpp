@@ -382,7 +382,8 @@ TEST_F(DosFilesTest, ACopyThatFailsHoldsWhatItsSingleCallsWouldHaveGiven) {
   const Case cases[] = {
       // As CreateRecordFile, RecordCount and CloseFile stop.
       {HostOperation::Open, 101, "create " + destination + ": Input/output error"},
-      {HostOperation::FileSize, 100, "size of " + source + ": Input/output error"},
+      {HostOperation::FileStat, 100, "size of " + source + ": Input/output error"},
+      {HostOperation::ChangeOwner, 101, "set the owner and mode of " + destination + ": Input/output error"},
       {HostOperation::CopyContents, 101, "copy " + source + " to " + destination + ": Input/output error"},
       {HostOperation::Close, 100, "close " + source + ": Input/output error"},
   };

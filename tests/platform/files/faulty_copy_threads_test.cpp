@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Copies = 40;
-constexpr long StepsPerCopy = 6;  // two opens, the size, the copy, two closes
+constexpr long StepsPerCopy = 8;  // two opens, the size, the owner and the mode, the copy, two closes
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,8 +83,8 @@ TEST_F(FaultyCopyThreads, EveryStepIsCountedOnceInTheOrderItRanWithItsThread) {
     threadsOf[copy].insert(log[i].thread);
   }
   using Op = HostOperation;
-  const std::vector<HostOperation> steps = {Op::Open,         Op::Open,  Op::FileSize,
-                                            Op::CopyContents, Op::Close, Op::Close};
+  const std::vector<HostOperation> steps = {Op::Open,       Op::Open,         Op::FileStat, Op::ChangeOwner,
+                                            Op::ChangeMode, Op::CopyContents, Op::Close,    Op::Close};
   ASSERT_EQ(stepsOf.size(), static_cast<std::size_t>(Copies));
   for (const auto& [copy, ops] : stepsOf) {
     EXPECT_EQ(ops, steps) << copy;

@@ -57,7 +57,7 @@ std::vector<JournalEntry> SampleEntries() {
 
 // The lines without their checksums, as a sysop reads them.
 const std::string SamplePlanText =
-    "QUORVEL.JNL version 2\n"
+    "QUORVEL.JNL version 3\n"
     "home C:\\RA\\\n"
     "filebase C:\\RA\\FILEBASE\\\n"
     "numbered yes\n"
@@ -230,8 +230,8 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
     std::string problem;
   };
   const Case cases[] = {
-      {Replaced(whole, "version 2", "version 3"),
-       "line 1: a journal of another version (3; this is 2)"},
+      {Replaced(whole, "version 3", "version 4"),
+       "line 1: a journal of another version (4; this is 3)"},
       {"QUORVEL.JNL\n" + whole.substr(whole.find('\n') + 1), "line 1: not a QUORVEL journal"},
       {Replaced(whole, "home C:\\RA\\\n", ""), "line 2: \"home\" expected"},
       {Replaced(whole, "home C:\\RA\\", "home C:\\RA"),
@@ -371,14 +371,25 @@ TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
   }
 }
 
-// A journal of the previous version is not read: only the program that
-// wrote it completes it, and the reading says which one that is.
-TEST(SaveJournalText, AJournalOfThePreviousVersionNamesTheProgramThatCompletesIt) {
-  const std::string previous = Replaced(SamplePlanText + SampleEntryText, "version 2", "version 1");
-  const JournalReading reading = ParseJournal(previous);
-  EXPECT_TRUE(reading.damaged);
-  EXPECT_TRUE(reading.previousVersion);
-  EXPECT_NE(reading.problem.find("Quorvel 1.3.0"), std::string::npos) << reading.problem;
+// A journal of an earlier version is not read: only the program that wrote
+// it completes it, and the reading says which one that is. Version 1 had no
+// checksums; version 2 had them on every line.
+TEST(SaveJournalText, AJournalOfAnEarlierVersionNamesTheProgramThatCompletesIt) {
+  const struct {
+    std::string text;
+    const char* program;
+  } earlier[] = {
+      {Replaced(SamplePlanText + SampleEntryText, "version 3", "version 1"), "version 1, written by Quorvel 1.3.0"},
+      {Checked(Replaced(SamplePlanText + SampleEntryText, "version 3", "version 2")),
+       "version 2, written by Quorvel 1.4.0"},
+  };
+  for (const auto& journal : earlier) {
+    const JournalReading reading = ParseJournal(journal.text);
+    EXPECT_TRUE(reading.damaged) << journal.program;
+    EXPECT_TRUE(reading.previousVersion) << journal.program;
+    EXPECT_NE(reading.problem.find(journal.program), std::string::npos) << reading.problem;
+    EXPECT_NE(reading.problem.find("this program reads version 3"), std::string::npos) << reading.problem;
+  }
   EXPECT_FALSE(ParseJournal(Checked(SamplePlanText)).previousVersion);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files/host/host_file_copy.h"
 
 #include "platform/files/host/host_files.h"
+#include "platform/files/host/host_ownership.h"
 
 namespace quorvel {
 
@@ -60,14 +61,20 @@ void CopyOneFile(HostFiles& host, HostFileCopy& copy) {
     return fail(HostCopyStep::CreateDestination, error);
   }
   if (haveSource) {
-    int error = host.FileSize(from.fd(), &copy.held);
-    HostCopyStep step = HostCopyStep::SourceSize;
-    if (error == 0) {
-      error = host.CopyContents(from.fd(), to.fd(), &copy.copied);
-      step = HostCopyStep::Copy;
+    HostStat source;
+    if (int error = host.FileStat(from.fd(), &source); error != 0) return fail(HostCopyStep::SourceSize, error);
+    copy.held = source.size;
+    if (int error = KeepOwnership(host, to.fd(), OwnershipOf(source)); error != 0) {
+      return fail(HostCopyStep::Ownership, error);
     }
-    if (error != 0) return fail(step, error);
+    if (int error = host.CopyContents(from.fd(), to.fd(), &copy.copied); error != 0) {
+      return fail(HostCopyStep::Copy, error);
+    }
     if (int closed = from.Close(); closed != 0) return fail(HostCopyStep::CloseSource, closed);
+  } else if (copy.emptyOwnership) {
+    if (int error = KeepOwnership(host, to.fd(), *copy.emptyOwnership); error != 0) {
+      return fail(HostCopyStep::Ownership, error);
+    }
   }
   if (int closed = to.Close(); closed != 0) fail(HostCopyStep::CloseDestination, closed);
 }

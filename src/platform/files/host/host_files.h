@@ -25,6 +25,8 @@ struct HostStat {
   bool immutable = false;
   bool appendOnly = false;
   std::uint32_t mode = 0;  // permission bits
+  std::uint32_t uid = 0;   // owner
+  std::uint32_t gid = 0;   // group
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   // What tells one state of a directory from the next: an entry made,
@@ -35,11 +37,32 @@ struct HostStat {
 };
 
 enum class HostOpenMode {
-  ReadWrite,      // an existing file, for reading and writing
-  ReadOnly,       // an existing file, for reading only
-  CreateTruncate, // create, or empty an existing file; read and write
-  CreateOwn,      // the same, but a file made has mode 0600 whatever the
-                  // umask: the program's own, which no one else may read
+  ReadWrite,       // an existing file, for reading and writing
+  ReadOnly,        // an existing file, for reading only
+  CreateTruncate,  // create, or empty an existing file; read and write. A
+                   // file made is the program's own, mode 0600, until its
+                   // owner and mode are set (KeepOwnership)
+  CreateShared,    // the same, but a file made has the mode the umask
+                   // leaves of 0666: a file for other programs (a semaphore)
+};
+
+// An owner or group that ChangeOwner leaves as it is.
+inline constexpr std::uint32_t KeepHostId = 0xFFFFFFFF;
+
+// Who the program runs as: what the checks before a save ask to foresee
+// whose a file made anew will be.
+struct HostIdentity {
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::vector<std::uint32_t> groups;  // the supplementary groups
+  bool IsRoot() const { return uid == 0; }
+  bool InGroup(std::uint32_t group) const {
+    if (group == gid) return true;
+    for (const std::uint32_t g : groups) {
+      if (g == group) return true;
+    }
+    return false;
+  }
 };
 
 class HostFiles {
@@ -60,6 +83,14 @@ class HostFiles {
   virtual int Write(int fd, const void* buffer, std::size_t count, std::size_t* done) = 0;
   virtual int Seek(int fd, std::uint64_t offset) = 0;
   virtual int FileSize(int fd, std::uint64_t* size) = 0;
+  // The open file as fstat sees it: its size, owner, group and mode.
+  virtual int FileStat(int fd, HostStat* stat) = 0;
+  // fchown: the owner and the group of the open file (KeepHostId leaves
+  // one as it is). EPERM where the program may not give them (not root).
+  virtual int ChangeOwner(int fd, std::uint32_t uid, std::uint32_t gid) = 0;
+  // fchmod: the permission bits of the open file. EPERM on a file system
+  // that keeps none (vfat).
+  virtual int ChangeMode(int fd, std::uint32_t mode) = 0;
   // Copies everything from fromFd's position to its end onto toFd at its
   // position; both positions move on past what was copied, and *copied
   // counts the bytes that reached toFd. A destination that takes fewer bytes
@@ -80,8 +111,17 @@ class HostFiles {
   virtual int MayWriteAndEnter(const std::string& path) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
-  // Never replaces an existing file: a rename onto an existing name fails with EEXIST.
+  // Never replaces an existing file: a rename onto an existing name fails
+  // with EEXIST. Where the file system offers no rename that cannot replace
+  // (RenameNoReplace's ENOTSUP), the name is looked at first and the rename
+  // made if it is free: a file made in between would be replaced.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // The rename that cannot replace, in one step that no other program can
+  // come between: renameat2 with RENAME_NOREPLACE, or where the file system
+  // refuses that flag a hard link to the new name and an unlink of the old.
+  // EEXIST: the name is taken. ENOTSUP: the file system offers neither, and
+  // nothing has changed.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // Replaces an existing `to` in one step (rename(2)): a reader sees the old
   // file or the new one, never neither. The only rename that replaces.
   virtual int RenameReplacing(const std::string& from, const std::string& to) = 0;
@@ -89,6 +129,12 @@ class HostFiles {
   // Flushes the file system that holds `path` to the disk.
   virtual int SyncFileSystem(const std::string& path) = 0;
   virtual int CurrentDirectory(std::string* path) = 0;
+  // Whether the file system that holds `path` keeps permission bits of its
+  // own for each file (vfat and some network shares give every file the
+  // same ones, from their mount options).
+  virtual int FileSystemKeepsModes(const std::string& path, bool* keeps) = 0;
+  // The program's effective user and groups.
+  virtual HostIdentity Identity() = 0;
   // Opens the directory `path` for reading and takes an exclusive advisory
   // lock on it without waiting (flock); the lock lasts until *fd is closed.
   // EWOULDBLOCK: another open of the directory holds the lock.

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
@@ -93,13 +94,14 @@ int RealHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
     case HostOpenMode::ReadWrite:
       return OpenExistingFile(path, O_RDWR, true, fd);
     case HostOpenMode::CreateTruncate:
-    case HostOpenMode::CreateOwn:
+    case HostOpenMode::CreateShared:
       // A new file is made with O_EXCL; an existing one is opened without
       // emptying it first, so that a read-only file is refused before a
       // single byte of it is lost. A file that comes or goes meanwhile sends
-      // the loop round once more.
+      // the loop round once more. The program's own files are made for its
+      // user alone, until they take the owner and mode of what they replace.
       for (int attempt = 0; attempt < 8; ++attempt) {
-        const mode_t made = mode == HostOpenMode::CreateOwn ? 0600 : 0666;
+        const mode_t made = mode == HostOpenMode::CreateShared ? 0666 : 0600;
         int opened = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL, made);
         if (opened >= 0) return FinishOpen(opened, false, fd);
         if (errno != EEXIST) return OpenError();
@@ -162,6 +164,30 @@ int RealHostFiles::FileSize(int fd, std::uint64_t* size) {
   if (::fstat(fd, &info) != 0) return errno;
   *size = static_cast<std::uint64_t>(info.st_size);
   return 0;
+}
+
+int RealHostFiles::FileStat(int fd, HostStat* stat) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return errno;
+  *stat = HostStat{};
+  stat->isDirectory = S_ISDIR(info.st_mode);
+  stat->isRegular = S_ISREG(info.st_mode);
+  stat->type = stat->isRegular ? HostEntryType::Regular : stat->isDirectory ? HostEntryType::Directory : HostEntryType::Other;
+  stat->mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  stat->uid = static_cast<std::uint32_t>(info.st_uid);
+  stat->gid = static_cast<std::uint32_t>(info.st_gid);
+  stat->size = static_cast<std::uint64_t>(info.st_size);
+  stat->device = static_cast<std::uint64_t>(info.st_dev);
+  stat->inode = static_cast<std::uint64_t>(info.st_ino);
+  return 0;
+}
+
+int RealHostFiles::ChangeOwner(int fd, std::uint32_t uid, std::uint32_t gid) {
+  return ::fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0 ? 0 : errno;
+}
+
+int RealHostFiles::ChangeMode(int fd, std::uint32_t mode) {
+  return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -337,6 +363,8 @@ int RealHostFiles::Stat(const std::string& path, HostStat* stat) {
   stat->immutable = (info.stx_attributes & info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
   stat->appendOnly = (info.stx_attributes & info.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
   stat->mode = static_cast<std::uint32_t>(info.stx_mode & 07777);
+  stat->uid = info.stx_uid;
+  stat->gid = info.stx_gid;
   stat->size = static_cast<std::uint64_t>(info.stx_size);
   stat->device = static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor));
   stat->inode = static_cast<std::uint64_t>(info.stx_ino);
@@ -371,6 +399,11 @@ int RealHostFiles::ListDirectory(const std::string& path, std::vector<std::strin
 }
 
 int RealHostFiles::Rename(const std::string& from, const std::string& to) {
+  const int error = RenameNoReplace(from, to);
+  return error == ENOTSUP ? RenameAfterLooking(from, to) : error;
+}
+
+int RealHostFiles::RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
   return RenameWithoutReplaceFlag(from, to);
@@ -389,6 +422,10 @@ int RealHostFiles::RenameWithoutReplaceFlag(const std::string& from, const std::
   }
   if (errno == EEXIST) return EEXIST;
   if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  return ENOTSUP;
+}
+
+int RealHostFiles::RenameAfterLooking(const std::string& from, const std::string& to) {
   struct stat info;
   if (::lstat(to.c_str(), &info) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
@@ -418,6 +455,34 @@ int RealHostFiles::CurrentDirectory(std::string* path) {
     if (errno != ERANGE) return errno;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int RealHostFiles::FileSystemKeepsModes(const std::string& path, bool* keeps) {
+  struct statfs info;
+  if (::statfs(path.c_str(), &info) != 0) return errno;
+  // The file systems that give every file the permission bits of their
+  // mount options: FAT in every form, exFAT, and the SMB shares.
+  constexpr long MsdosMagic = 0x4d44;
+  constexpr long ExfatMagic = 0x2011BAB0;
+  constexpr long SmbMagic = 0x517B;
+  constexpr long CifsMagic = 0xFF534D42;
+  constexpr long Smb2Magic = 0xFE534D42;
+  const long type = static_cast<long>(info.f_type);
+  *keeps = type != MsdosMagic && type != ExfatMagic && type != SmbMagic && type != CifsMagic && type != Smb2Magic;
+  return 0;
+}
+
+HostIdentity RealHostFiles::Identity() {
+  HostIdentity identity;
+  identity.uid = static_cast<std::uint32_t>(::geteuid());
+  identity.gid = static_cast<std::uint32_t>(::getegid());
+  const int count = ::getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i) identity.groups.push_back(static_cast<std::uint32_t>(groups[static_cast<std::size_t>(i)]));
+  }
+  return identity;
 }
 
 int RealHostFiles::LockDirectory(const std::string& path, int* fd) {

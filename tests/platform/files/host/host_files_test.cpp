@@ -60,19 +60,24 @@ TEST_F(RealHostFilesTest, RenameNeverReplacesAnExistingName) {
 }
 
 // Where the file system refuses RENAME_NOREPLACE, the way round it never
-// replaces either: files by a hard link, directories by a checked rename.
+// replaces either: files by a hard link; a directory, which takes no link,
+// is refused as a rename that no one step makes (ENOTSUP), and Rename's last
+// way moves it after a look that the name is free.
 TEST_F(RealHostFilesTest, RenameWithoutTheFlagNeverReplacesEither) {
   WriteText(At("A"), "a");
   WriteText(At("B"), "b");
   fs::create_directory(At("DIR"));
   EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("A"), At("B")), EEXIST);
   EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("DIR"), At("B")), EEXIST);
+  EXPECT_EQ(RealHostFiles::RenameAfterLooking(At("DIR"), At("B")), EEXIST);
   EXPECT_EQ(ReadText(At("A")), "a");
   EXPECT_EQ(ReadText(At("B")), "b");
   EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("A"), At("C")), 0);
   EXPECT_FALSE(fs::exists(At("A")));
   EXPECT_EQ(ReadText(At("C")), "a");
-  EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("DIR"), At("DIR2")), 0);
+  EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("DIR"), At("DIR2")), ENOTSUP);
+  EXPECT_TRUE(fs::is_directory(At("DIR")));
+  EXPECT_EQ(RealHostFiles::RenameAfterLooking(At("DIR"), At("DIR2")), 0);
   EXPECT_TRUE(fs::is_directory(At("DIR2")));
   EXPECT_EQ(RealHostFiles::RenameWithoutReplaceFlag(At("A"), At("D")), ENOENT);
 }
@@ -219,17 +224,18 @@ TEST_F(RealHostFilesTest, CreateTruncateMakesOrEmptiesAndTheDescriptorReadsAndWr
   }
 }
 
-// A file of the program's own is made for its user alone, whatever the
-// umask lets through; an ordinary file takes what the umask leaves of 0666.
-// An existing file keeps its mode: it is emptied, never made anew.
-TEST_F(RealHostFilesTest, CreateOwnMakesAFileOfMode0600WhateverTheUmask) {
+// A file the program makes is its own, made for its user alone whatever
+// the umask lets through; a shared one (a semaphore) takes what the umask
+// leaves of 0666. An existing file keeps its mode: it is emptied, never
+// made anew.
+TEST_F(RealHostFilesTest, AFileMadeHasMode0600WhateverTheUmaskButASharedOne) {
   const mode_t umaskBefore = ::umask(0);
   struct Made {
     const char* name;
     HostOpenMode mode;
     std::uint32_t bits;
   };
-  for (const Made& made : {Made{"OWN", HostOpenMode::CreateOwn, 0600}, Made{"SHARED", HostOpenMode::CreateTruncate, 0666}}) {
+  for (const Made& made : {Made{"OWN", HostOpenMode::CreateTruncate, 0600}, Made{"SHARED", HostOpenMode::CreateShared, 0666}}) {
     int fd = -1;
     ASSERT_EQ(host.Open(At(made.name), made.mode, &fd), 0) << made.name;
     EXPECT_EQ(host.Close(fd), 0);
@@ -238,7 +244,7 @@ TEST_F(RealHostFilesTest, CreateOwnMakesAFileOfMode0600WhateverTheUmask) {
   WriteText(At("KEPT"), "old contents");
   fs::permissions(At("KEPT"), static_cast<fs::perms>(0640));
   int fd = -1;
-  ASSERT_EQ(host.Open(At("KEPT"), HostOpenMode::CreateOwn, &fd), 0);
+  ASSERT_EQ(host.Open(At("KEPT"), HostOpenMode::CreateTruncate, &fd), 0);
   std::uint64_t size = 1;
   EXPECT_EQ(host.FileSize(fd, &size), 0);
   EXPECT_EQ(size, 0u);
@@ -473,16 +479,17 @@ TEST(FaultyHostFilesTest, CopyFilesRunsEachCopyAsCountedStepsInOrder) {
   copies[1].destination = at("EMPTY");
   copies[2].source = at("B");
   copies[2].destination = at("B2");
-  faulty.FailAt(12, EIO);  // the last copy's CopyContents
+  faulty.FailAt(16, EIO);  // the last copy's CopyContents
   faulty.CopyFiles(copies);
 
   using Op = HostOperation;
   const std::vector<std::pair<HostOperation, std::string>> steps = {
-      {Op::Open, at("A")},          {Op::Open, at("A2")}, {Op::FileSize, at("A")},
-      {Op::CopyContents, at("A2")}, {Op::Close, at("A")}, {Op::Close, at("A2")},
-      {Op::Open, at("EMPTY")},      {Op::Close, at("EMPTY")},
-      {Op::Open, at("B")},          {Op::Open, at("B2")}, {Op::FileSize, at("B")},
-      {Op::CopyContents, at("B2")}, {Op::Close, at("B")}, {Op::Close, at("B2")},
+      {Op::Open, at("A")},          {Op::Open, at("A2")},        {Op::FileStat, at("A")},
+      {Op::ChangeOwner, at("A2")},  {Op::ChangeMode, at("A2")},  {Op::CopyContents, at("A2")},
+      {Op::Close, at("A")},         {Op::Close, at("A2")},       {Op::Open, at("EMPTY")},
+      {Op::Close, at("EMPTY")},     {Op::Open, at("B")},         {Op::Open, at("B2")},
+      {Op::FileStat, at("B")},      {Op::ChangeOwner, at("B2")}, {Op::ChangeMode, at("B2")},
+      {Op::CopyContents, at("B2")}, {Op::Close, at("B")},        {Op::Close, at("B2")},
   };
   EXPECT_EQ(log, steps);
   EXPECT_EQ(copies[0].failedAt, HostCopyStep::None);
