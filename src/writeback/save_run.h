@@ -38,6 +38,9 @@ struct SaveRun {
   // Appends an entry of `row`, holding `values`, to the journal: on the
   // disk before this returns.
   void Record(const SaveStepRow& row, std::vector<std::string> values = {});
+  // Appends part lines of `row` (SaveStepRow::parts), each holding its
+  // values, in one write: on the disk before this returns.
+  void RecordParts(const SaveStepRow& row, const std::vector<std::vector<std::string>>& parts);
 };
 
 // What a row's resume condition looks at: the disk through RA's files, the

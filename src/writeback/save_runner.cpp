@@ -134,6 +134,12 @@ void SaveRun::Record(const SaveStepRow& row, std::vector<std::string> values) {
   AppendJournalEntry(ra.Files, journal, JournalEntry{row.step, std::move(values)});
 }
 
+void SaveRun::RecordParts(const SaveStepRow& row, const std::vector<std::vector<std::string>>& parts) {
+  std::vector<JournalEntry> entries;
+  for (const std::vector<std::string>& values : parts) entries.push_back(JournalEntry{row.step, values, true});
+  AppendJournalEntries(ra.Files, journal, entries);
+}
+
 void RunSaveSteps(SaveProgress& progress, RaFiles& ra, const PlannedSave& save, JournalFile& journal) {
   Walked(progress, ra, save, journal, false);
 }

@@ -11,6 +11,7 @@
 #include "writeback/save_plan.h"
 #include "writeback/steps/area_map_step.h"
 #include "writeback/steps/copy_pass.h"
+#include "writeback/steps/end_state.h"
 #include "writeback/steps/failed_scan_update.h"
 #include "writeback/steps/files_ra_steps.h"
 #include "writeback/steps/kept_order_removal.h"
@@ -42,7 +43,7 @@ constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}};
 constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}};
 constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}};
 
-constexpr std::array<SaveStepRow, 14> Rows = {{
+constexpr std::array<SaveStepRow, 15> Rows = {{
     {.step = Id::KeepFilesRa,
      .run = RunKeepFilesRa,
      .entry = "done files.bak-kept",
@@ -65,6 +66,7 @@ constexpr std::array<SaveStepRow, 14> Rows = {{
      .run = RunWriteFilesRa,
      .entry = "done files.ra-written",
      .timing = Timing::After,
+     .values = EntryValues::Written,
      .barrier = Barrier::WrittenFiles,
      .directory = RaHome,
      .checks = WriteFilesRaChecks,
@@ -107,13 +109,16 @@ constexpr std::array<SaveStepRow, 14> Rows = {{
      .progress = {.begins = "  Renaming *.TXT ...", .ends = " done."},
      .resumes = RenamePassResumes},
     // Its entry allows it, and it runs whole again after any stop until a
-    // later entry is made: each copy is made afresh from its backup.
+    // later entry is made: each copy not yet in place is made afresh from
+    // its backup. Its batches' lines record the copies' sizes.
     {.step = Id::CopyBack,
      .run = RunCopyBack,
      .entry = "done copy-begun",
      .timing = Timing::Before,
      .doneWhen = DoneWhen::LaterEntry,
      .barrier = Barrier::WrittenFiles,
+     .parts = "batch",
+     .partValues = EntryValues::Batches,
      .lockedDirectory = FileBase,
      .checks = CopyBackChecks,
      .progress = {.heading = "Copying all needed Index-Files back.", .endsLine = false}},
@@ -135,6 +140,7 @@ constexpr std::array<SaveStepRow, 14> Rows = {{
      .run = RunReplaceUsersBbs,
      .entry = "done users.bbs-replaced",
      .timing = Timing::After,
+     .values = EntryValues::Written,
      .applies = UsersBbsChanges,
      .directory = UsersBbsDirectory,
      .lockedDirectory = UsersBbsDirectory,
@@ -153,6 +159,7 @@ constexpr std::array<SaveStepRow, 14> Rows = {{
      .run = RunReplaceConfigRa,
      .entry = "done config.ra-replaced",
      .timing = Timing::After,
+     .values = EntryValues::Written,
      .applies = ConfigRaChanges,
      .directory = ConfigRaDirectory,
      .progress = {.begins = "Updating: CONFIG.RA ... ", .endsLine = false}},
@@ -161,9 +168,13 @@ constexpr std::array<SaveStepRow, 14> Rows = {{
      .run = RunWriteAreaMap,
      .entry = "done quorvel.map-written",
      .timing = Timing::After,
+     .values = EntryValues::Written,
      .directory = RaHome,
      .checks = WriteAreaMapChecks,
      .progress = {.begins = "Writing: QUORVEL.MAP ... ", .ends = "o.k.", .endsLine = false}},
+    // Never counted done: it runs at the end of every walk, and the journal
+    // goes after it. Its rows are those of the files it makes again.
+    {.step = Id::CheckEndState, .run = RunCheckEndState, .doneWhen = DoneWhen::LaterEntry},
     {.step = Id::RemoveKeptOrder, .run = RunRemoveKeptOrder, .doneWhen = DoneWhen::LaterEntry},
 }};
 
@@ -185,6 +196,9 @@ constexpr bool RowsAreWhole() {
     // Only a step that makes its own entries lists names in them.
     if ((row.values == EntryValues::Names) != (row.timing == EntryTiming::ByStep)) return false;
     if (row.barrier == Barrier::KindDirectory && !row.kind) return false;
+    // A step's parts come after its own entry, and hold what they say.
+    if (row.parts.empty() != (row.partValues == EntryValues::None)) return false;
+    if (!row.parts.empty() && row.entry.empty()) return false;
   }
   return true;
 }

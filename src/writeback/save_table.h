@@ -46,6 +46,7 @@ enum class SaveStepId : std::uint8_t {
   KeepConfigRa,    // CONFIG.RA copied whole to CONFIG.BAK
   ReplaceConfigRa, // CONFIG.RA from CONFIG.BAK, FailedScanArea following its area
   WriteAreaMap,    // QUORVEL.MAP: each old area's number, new number and name
+  CheckEndState,   // what the save leaves, against what its journal records
   RemoveKeptOrder, // QUORVEL.ORD, the order being built, goes
 };
 
@@ -70,7 +71,10 @@ enum class DoneWhen : std::uint8_t {
 // (SaveStepRow::keeps).
 enum class EntryValues : std::uint8_t {
   None,
-  Names,  // the live names a rename pass moves, as the search found them
+  Names,    // the live names a rename pass moves, as the search found them
+  Written,  // the size and CRC-32 of each file the step wrote, in pairs
+  Batches,  // a part's batch of the copy pass: its first and last
+            // position, then "begun", or "copied" and each copy's size
 };
 
 // The flush a step's changes need before the journal's next entry, so that
@@ -136,6 +140,11 @@ struct SaveStepRow {
   DoneWhen doneWhen = DoneWhen::OwnEntry;
   EntryValues values = EntryValues::None;
   Barrier barrier = Barrier::None;
+  // The words of the lines the step itself adds after its entry, one for
+  // each part of its work (the copy pass's batches), and what they hold;
+  // empty for a step with no parts.
+  std::string_view parts = {};
+  EntryValues partValues = EntryValues::None;
 
   // Whether the row has anything to do in a save of `plan`; nullptr: always.
   // A row that does not apply is not run, and the journal never holds its

@@ -191,6 +191,10 @@ class DosFiles {
   // read-only file or a directory, ...), of a close that fails, or of a
   // directory that takes no changes (5). Nothing is changed.
   int ErasableIfExists(std::string_view name);
+  // Erases a file of the program's own (a temporary file), found without
+  // regard to case, read-only or not; false when there is none. Every
+  // failure is fatal.
+  bool EraseOwnFile(std::string_view name, Where where = Where::current());
   void RenameFile(DosFile& file, std::string_view newName, Where where = Where::current());
   // RenameFile, but a new name that is taken (an entry of that name exists
   // in any case) is no failure: nothing changes and it returns false. Every

@@ -43,6 +43,22 @@ bool DosFiles::EraseIfExists(std::string_view givenName, Where where) {
   return true;
 }
 
+bool DosFiles::EraseOwnFile(std::string_view name, Where where) {
+  const Lookup lookup = Resolver(host_, drives_, *directoryCache_).Resolve(name);
+  if (lookup.outcome == Lookup::Missing) return false;
+  if (lookup.outcome == Lookup::Failed) {
+    throw FatalError(lookup.code, Detail("erase", lookup.path, lookup.reason), where);
+  }
+  if (int error = host_.Unlink(lookup.path); error != 0) {
+    if (error == ENOENT) return false;
+    throw FatalError(DosErrorCode(error, ErrnoContext::Writing), Detail("erase", lookup.path, ErrnoText(error)),
+                     where);
+  }
+  RememberWritten(lookup.path);
+  directoryCache_->Removed(HostDirectoryOf(lookup.path), NameOf(lookup.path));
+  return true;
+}
+
 int DosFiles::ErasableIfExists(std::string_view name) {
   DosFile file;
   const int code = TryOpenRecordFile(file, name, DefaultRecordSize);

@@ -89,16 +89,24 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
 }
 
 void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry) {
+  AppendJournalEntries(files, journal, {entry});
+}
+
+void AppendJournalEntries(DosFiles& files, JournalFile& journal, const std::vector<JournalEntry>& entries) {
+  if (entries.empty()) return;
   SaveJournal next = journal.journal;
-  if (Problem problem = AddEntry(next, entry)) {
-    throw std::invalid_argument("AppendJournalEntry: " + problem->reason);
+  std::string lines;
+  for (const JournalEntry& entry : entries) {
+    if (Problem problem = AddEntry(next, entry)) {
+      throw std::invalid_argument("AppendJournalEntry: " + problem->reason);
+    }
+    lines += FormatJournalEntry(entry);
   }
-  const std::string line = FormatJournalEntry(entry);
   files.SeekRecord(journal.file, static_cast<std::uint32_t>(journal.appendAt));
-  WriteText(files, journal.file, line);
+  WriteText(files, journal.file, lines);
   files.FlushFile(journal.file);
   journal.journal = std::move(next);
-  journal.appendAt += line.size();
+  journal.appendAt += lines.size();
 }
 
 void RemoveJournal(DosFiles& files, JournalFile& journal) {

@@ -45,6 +45,8 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
 // Appends `entry` and flushes the file. An entry out of its turn is a
 // mistake of the caller (std::invalid_argument) and writes nothing.
 void AppendJournalEntry(DosFiles& files, JournalFile& journal, const JournalEntry& entry);
+// Several entries in one write and one flush, each checked as above first.
+void AppendJournalEntries(DosFiles& files, JournalFile& journal, const std::vector<JournalEntry>& entries);
 
 // Removes the journal and flushes the RA home's directory: the save is done.
 void RemoveJournal(DosFiles& files, JournalFile& journal);

@@ -20,6 +20,14 @@ const SaveStepRow* RowWithEntry(std::string_view words) {
   return nullptr;
 }
 
+// The row whose part lines begin with `word`.
+const SaveStepRow* RowWithParts(std::string_view word) {
+  for (const SaveStepRow& row : SaveTable()) {
+    if (!row.parts.empty() && row.parts == word) return &row;
+  }
+  return nullptr;
+}
+
 class JournalReader {
  public:
   explicit JournalReader(std::string_view text) : text_(text) {
@@ -317,10 +325,16 @@ class JournalReader {
     const SaveStepRow* row =
         fields.size() >= 2 ? RowWithEntry(std::string(fields[0]) + " " + std::string(fields[1]))
                            : nullptr;
-    if (row == nullptr) return Fail("not understood");
     JournalEntry entry;
+    std::size_t firstValue = 2;
+    if (row == nullptr) {
+      row = RowWithParts(fields[0]);
+      entry.part = true;
+      firstValue = 1;
+    }
+    if (row == nullptr) return Fail("not understood");
     entry.step = row->step;
-    for (std::size_t i = 2; i < fields.size(); ++i) {
+    for (std::size_t i = firstValue; i < fields.size(); ++i) {
       std::string value;
       if (!Name(fields[i], &value)) return false;
       entry.values.push_back(std::move(value));

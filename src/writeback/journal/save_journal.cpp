@@ -41,7 +41,96 @@ std::optional<std::string> NamesProblem(FdbKind kind, const std::vector<std::str
   return std::nullopt;
 }
 
+// Sizes and CRC-32s in pairs, at least one pair.
+std::optional<std::vector<KeptCopy>> ParsedWritten(const std::vector<std::string>& values) {
+  if (values.empty() || values.size() % 2 != 0) return std::nullopt;
+  std::vector<KeptCopy> written;
+  for (std::size_t i = 0; i < values.size(); i += 2) {
+    const auto copy = ParsedKeptCopy({values[i], values[i + 1]});
+    if (!copy) return std::nullopt;
+    written.push_back(*copy);
+  }
+  return written;
+}
+
+// The positions from `first` to `last` that hold an area.
+std::size_t AreasBetween(const SavePlan& plan, std::size_t first, std::size_t last) {
+  std::size_t areas = 0;
+  for (std::size_t k = first; k <= last; ++k) areas += plan.positions[k - 1].has_value() ? 1 : 0;
+  return areas;
+}
+
+// What is wrong with a batch line that is to come after `earlier`.
+std::optional<std::string> BatchProblem(const SavePlan& plan, const std::vector<JournalBatch>& earlier,
+                                        const std::vector<std::string>& values) {
+  const std::optional<JournalBatch> batch = ParsedBatch(values);
+  if (!batch) return "a batch that is neither \"F L begun\" nor \"F L copied\" with its sizes";
+  const std::string range = Number(static_cast<std::uint32_t>(batch->first)) + " to " +
+                            Number(static_cast<std::uint32_t>(batch->last));
+  if (batch->first < 1 || batch->first > batch->last || batch->last > plan.positions.size()) {
+    return "a batch of positions " + range + ", out of the plan's";
+  }
+  if (!earlier.empty() && !earlier.back().copied) {
+    if (!batch->copied || batch->first != earlier.back().first || batch->last != earlier.back().last) {
+      return "a batch of positions " + range + " after one begun and not copied";
+    }
+  } else if (batch->first != (earlier.empty() ? 1 : earlier.back().last + 1)) {
+    return "a batch of positions " + range + " out of its order";
+  }
+  if (batch->copied && batch->sizes.size() != 3 * AreasBetween(plan, batch->first, batch->last)) {
+    return "a batch of positions " + range + " with " + Number(static_cast<std::uint32_t>(batch->sizes.size())) +
+           " sizes, not three for each area";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::string> BatchValues(const JournalBatch& batch) {
+  std::vector<std::string> values = {std::to_string(batch.first), std::to_string(batch.last),
+                                     batch.copied ? "copied" : "begun"};
+  for (const std::uint64_t size : batch.sizes) values.push_back(std::to_string(size));
+  return values;
+}
+
+std::optional<JournalBatch> ParsedBatch(const std::vector<std::string>& values) {
+  if (values.size() < 3) return std::nullopt;
+  const auto first = ParsedDecimal(values[0], 5, MaxPositions);
+  const auto last = ParsedDecimal(values[1], 5, MaxPositions);
+  if (!first || !last) return std::nullopt;
+  JournalBatch batch{static_cast<std::size_t>(*first), static_cast<std::size_t>(*last), false, {}};
+  if (values[2] == "begun") return values.size() == 3 ? std::optional(batch) : std::nullopt;
+  if (values[2] != "copied") return std::nullopt;
+  batch.copied = true;
+  for (std::size_t i = 3; i < values.size(); ++i) {
+    const auto size = ParsedDecimal(values[i], 20, UINT64_MAX);
+    if (!size) return std::nullopt;
+    batch.sizes.push_back(*size);
+  }
+  return batch;
+}
+
+std::vector<KeptCopy> SaveJournal::WrittenBy(SaveStepId step) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.step == step && !entry.part) return ParsedWritten(entry.values).value_or(std::vector<KeptCopy>{});
+  }
+  return {};
+}
+
+std::vector<JournalBatch> SaveJournal::BatchesOf(SaveStepId step) const {
+  std::vector<JournalBatch> batches;
+  for (const JournalEntry& entry : entries) {
+    if (entry.step != step || !entry.part) continue;
+    const std::optional<JournalBatch> batch = ParsedBatch(entry.values);
+    if (!batch) continue;
+    if (!batches.empty() && !batches.back().copied && batches.back().first == batch->first) {
+      batches.back() = *batch;
+    } else {
+      batches.push_back(*batch);
+    }
+  }
+  return batches;
+}
 
 std::string_view PreviousJournalProgram(int version) {
   switch (version) {
@@ -90,7 +179,23 @@ Problem AddEntry(SaveJournal& journal, const JournalEntry& entry) {
   const std::string words(row.entry);
   if (row.entry.empty()) return Because("a step that the journal never records");
   if (!Applies(row, journal.plan)) return Because(words + ", yet the plan leaves that file alone");
-  if (row.keeps != nullptr) {
+  if (entry.part) {
+    const std::string partWords(row.parts);
+    if (row.parts.empty()) return Because(words + " in parts, which it never has");
+    if (journal.entries.empty() || journal.entries.back().step != entry.step) {
+      return Because(partWords + " before " + words);
+    }
+    if (auto problem = BatchProblem(journal.plan, journal.BatchesOf(entry.step), entry.values)) {
+      return Because(*problem);
+    }
+    journal.entries.push_back(entry);
+    return std::nullopt;
+  }
+  if (row.values == EntryValues::Written) {
+    if (!ParsedWritten(entry.values)) {
+      return Because(words + " without the size and the CRC-32 of each file it wrote");
+    }
+  } else if (row.keeps != nullptr) {
     if (!ParsedKeptCopy(entry.values)) {
       return Because(words + " without a size and a CRC-32 of eight hexadecimal digits");
     }
@@ -213,7 +318,8 @@ std::string FormatJournalPlan(const SavePlan& plan) {
 }
 
 std::string FormatJournalEntry(const JournalEntry& entry) {
-  std::string text(RowOf(entry.step).entry);
+  const SaveStepRow& row = RowOf(entry.step);
+  std::string text(entry.part ? row.parts : row.entry);
   for (const std::string& value : entry.values) text += " " + Escaped(value);
   return Line(text);
 }

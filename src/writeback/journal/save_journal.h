@@ -67,6 +67,8 @@ std::string_view PreviousJournalProgram(int version);
 struct JournalEntry {
   SaveStepId step = SaveStepId::KeepFilesRa;
   std::vector<std::string> values;  // a rename pass's names, as listed; a kept copy's size and CRC
+  // A line of a part of the step's work (SaveStepRow::parts), after its entry.
+  bool part = false;
   bool operator==(const JournalEntry&) const = default;
 };
 
@@ -79,6 +81,22 @@ struct KeptCopy {
 // The values of its entry: the size in decimal, the CRC in eight
 // hexadecimal digits.
 std::vector<std::string> KeptCopyValues(const KeptCopy& copy);
+
+// One batch of the copy pass, as its part lines record it: the positions
+// from `first` to `last`, begun (journaled before its copies are put in
+// place, where the file system has no rename that cannot replace), and
+// once copied, the size of each copy, three for each position that holds
+// an area, in the order HDR, IDX, TXT.
+struct JournalBatch {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool copied = false;
+  std::vector<std::uint64_t> sizes;
+  bool operator==(const JournalBatch&) const = default;
+};
+// A batch's part line's values, and back: nothing for values that are none.
+std::vector<std::string> BatchValues(const JournalBatch& batch);
+std::optional<JournalBatch> ParsedBatch(const std::vector<std::string>& values);
 
 struct SaveJournal {
   SavePlan plan;
@@ -95,6 +113,12 @@ struct SaveJournal {
   std::vector<std::string> NamesListed(SaveStepId step) const;
   // The copy that the entry of `step` records, or nothing before it is made.
   std::optional<KeptCopy> KeptCopyOf(SaveStepId step) const;
+  // The size and CRC-32 of each file that the entry of `step` records as
+  // written, in its order; empty before it is made.
+  std::vector<KeptCopy> WrittenBy(SaveStepId step) const;
+  // The batches the part lines of `step` record, in order, a begun one and
+  // its copied line as one.
+  std::vector<JournalBatch> BatchesOf(SaveStepId step) const;
 };
 
 // Adds `entry` when it may come next: the step after the last one recorded,

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "platform/crc32.h"
 #include "platform/files/dos_whole_file.h"
+#include "platform/files/host/host_ownership.h"
 #include "ra/area_numbers.h"
 #include "writeback/save_file_names.h"
 #include "writeback/save_run.h"
@@ -32,12 +34,25 @@ std::vector<MappedArea> OldAreas(SaveRun& run) {
 
 }  // namespace
 
-void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
+KeptCopy WriteAreaMapFile(SaveRun& run, WholeFileRename rename) {
   DosFiles& files = run.ra.Files;
   const std::string text = AreaMapText(run.plan.savedAt, OldAreas(run));
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  WriteFileWhole(files, run.plan.raHome + AreaMapTempName, run.plan.raHome + AreaMapName, WholeFileRename::Replacing,
-                 [&](DosFile& temp) { files.WriteAll(temp, bytes); });
+  // The map of an earlier save gives its owner and mode; a first map is
+  // the program's own.
+  std::optional<HostOwnership> owner;
+  HostStat stat;
+  if (files.LookAtFile(run.plan.raHome + AreaMapName, &stat) == 0) owner = OwnershipOf(stat);
+  WriteFileWhole(files, run.plan.raHome + AreaMapTempName, run.plan.raHome + AreaMapName, rename,
+                 [&](DosFile& temp) {
+                   if (owner) files.KeepOwnership(temp, *owner);
+                   files.WriteAll(temp, bytes);
+                 });
+  return KeptCopy{bytes.size(), Crc32(bytes)};
+}
+
+void RunWriteAreaMap(SaveRun& run, const SaveStepRow&) {
+  run.entryValues = KeptCopyValues(WriteAreaMapFile(run, WholeFileRename::Replacing));
 }
 
 }  // namespace quorvel

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/files/dos_file_constants.h"
+#include "platform/crc32.h"
 #include "platform/files/dos_whole_file.h"
+#include "platform/files/host/host_ownership.h"
 #include "platform/program_exit.h"
 #include "writeback/new_records.h"
 #include "writeback/old_records.h"
@@ -123,7 +125,19 @@ void RunKeepFilesRdx(SaveRun& run, const SaveStepRow&) {
   StopUnlessCopied(copy);
 }
 
-void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
+namespace {
+
+// The owner, group and mode that FILES.RA (and a FILES.RDX made where there
+// was none) takes: those of the FILES.RA it replaces, FILES.BAK by now.
+std::optional<HostOwnership> OldFilesRaOwnership(SaveRun& run) {
+  HostStat stat;
+  if (run.ra.Files.LookAtFile(FilesBakPath(run.plan), &stat) != 0) return std::nullopt;
+  return OwnershipOf(stat);
+}
+
+}  // namespace
+
+KeptCopy WriteNewFilesRa(SaveRun& run) {
   DosFiles& files = run.ra.Files;
   const SavePlan& plan = run.plan;
   // Every record is made before FILES.RA is: a halt leaves none of it.
@@ -136,15 +150,46 @@ void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
     if (!record) HaltForChangedFilesBak(k, old);
     records.push_back(*record);
   }
+  const std::optional<HostOwnership> owner = OldFilesRaOwnership(run);
   DosFile newFile;
   files.CreateRecordFile(newFile, FilesRaPath(plan), AreaRecordSize);
-  for (const AreaRecord& record : records) files.WriteRecord(newFile, record);
+  if (owner) files.KeepOwnership(newFile, *owner);
+  KeptCopy written;
+  for (const AreaRecord& record : records) {
+    files.WriteRecord(newFile, record);
+    written.crc = Crc32(record, written.crc);
+    written.size += record.size();
+  }
   files.CloseFile(newFile);
-  if (!plan.numbersAreas) return;
-  // FILES.RDX follows once FILES.RA is complete, whole or not at all.
+  return written;
+}
+
+KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename) {
+  DosFiles& files = run.ra.Files;
+  const SavePlan& plan = run.plan;
+  // The owner and mode of the index it replaces, else of FILES.RA's.
+  std::optional<HostOwnership> owner;
+  HostStat stat;
+  if (files.LookAtFile(plan.raHome + FilesRdxName, &stat) == 0) {
+    owner = OwnershipOf(stat);
+  } else {
+    owner = OldFilesRaOwnership(run);
+  }
   const std::vector<std::uint8_t> index = NewFilesRdx(plan);
-  WriteFileWhole(files, plan.raHome + FilesRdxTempName, plan.raHome + FilesRdxName, WholeFileRename::Replacing,
-                 [&](DosFile& temp) { files.WriteAll(temp, index); });
+  WriteFileWhole(files, plan.raHome + FilesRdxTempName, plan.raHome + FilesRdxName, rename, [&](DosFile& temp) {
+    if (owner) files.KeepOwnership(temp, *owner);
+    files.WriteAll(temp, index);
+  });
+  return KeptCopy{index.size(), Crc32(index)};
+}
+
+void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
+  const KeptCopy filesRa = WriteNewFilesRa(run);
+  run.entryValues = KeptCopyValues(filesRa);
+  if (!run.plan.numbersAreas) return;
+  // FILES.RDX follows once FILES.RA is complete, whole or not at all.
+  const KeptCopy filesRdx = WriteNewFilesRdx(run, WholeFileRename::Replacing);
+  for (std::string& value : KeptCopyValues(filesRdx)) run.entryValues.push_back(std::move(value));
 }
 
 void RunListArchivers(SaveRun& run, const SaveStepRow&) {

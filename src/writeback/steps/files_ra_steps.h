@@ -4,6 +4,8 @@
 // FILES.BAK in the plan's order, and the archivers of CONFIG.RA listed.
 
 #include "platform/failure.h"
+#include "platform/files/dos_whole_file.h"
+#include "writeback/journal/save_journal.h"
 #include "writeback/save_table.h"
 
 namespace quorvel {
@@ -42,6 +44,14 @@ void RunKeepFilesRdx(SaveRun& run, const SaveStepRow& row);
 // whose MoveArea cannot follow (FILES.BAK written since the checks) halts
 // the save before FILES.RA is made.
 void RunWriteFilesRa(SaveRun& run, const SaveStepRow& row);
+
+// The writing of that step, for it and for a FILES.RA or FILES.RDX found
+// missing at the end (rename: OntoAFreeName): each returns the size and
+// CRC-32 of what it wrote. The new file takes the owner, group and mode of
+// the one it replaces (FILES.BAK for FILES.RA, the old FILES.RDX, or
+// FILES.BAK's where there was none).
+KeptCopy WriteNewFilesRa(SaveRun& run);
+KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename);
 
 // CONFIG.RA's archivers on the screen; changes nothing.
 void RunListArchivers(SaveRun& run, const SaveStepRow& row);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "ra/area_renumbering.h"
+#include "writeback/journal/save_journal.h"
 
 namespace quorvel {
 
@@ -68,6 +69,11 @@ void KeepCopyOf(SaveRun& run, const KeptFile& file);
 // "Updating: USERS.BBS ... ") again with what the translation did and
 // "o.k." ("Updating: USERS.BBS (7 of 8 users) ... o.k.").
 void ReplaceFromCopy(SaveRun& run, const SaveStepRow& row, const KeptFile& file);
+
+// The new file's bytes from the kept copy, written whole and put in place
+// as the replacement puts them; `again`: where the file was found missing
+// at the end, onto its free name. Returns the size and CRC-32 written.
+KeptCopy WriteFromCopy(SaveRun& run, const KeptFile& file, FollowedFile& followed, bool again);
 
 // The halt for a file found changed since it was kept.
 [[noreturn]] void HaltForChangedFile(const KeptFile& file);

@@ -18,14 +18,6 @@ std::set<std::string> UpperCased(const std::vector<std::string>& names) {
   return upper;
 }
 
-[[noreturn]] void HaltForFileMadeAnew(FdbKind kind, const std::string& liveName,
-                                      const std::string& backupName) {
-  const std::string live = std::string(FdbKindName(kind)) + "\\" + liveName;
-  throw SaveHalt("ERROR: " + live + " was created again after this save moved it to " +
-                 backupName + " (is RA running?). Move " + live +
-                 " aside, never the .BAK; nothing more has been changed.");
-}
-
 // Moves one live entry to its .BAK name, which is free by now: the rename
 // never replaces a file, in any case.
 void MoveToBackup(DosFiles& files, const std::string& directory, const FoundEntry& entry) {
@@ -87,6 +79,17 @@ void TakeUpListedNames(SaveRun& run, FdbKind kind, const SaveStepRow& row) {
 
 }  // namespace
 
+void HaltForFileMadeAnew(FdbKind kind, const std::string& liveName, const std::string& backupName) {
+  const std::string live = std::string(FdbKindName(kind)) + "\\" + liveName;
+  throw SaveHalt("ERROR: " + live + " was created again after this save moved it to " +
+                 backupName + " (is RA running?). Move " + live +
+                 " aside, never the .BAK; nothing more has been changed.");
+}
+
+std::string TempNameOf(FdbKind kind, std::size_t k) {
+  return "FDB" + std::to_string(k) + ".$" + std::string(FdbKindName(kind).substr(0, 2));
+}
+
 const FoundEntry* PassReading::BackupOf(std::string_view liveName) const {
   const auto found = backups.find(AsciiUpperCased(BackupNameOf(liveName)));
   return found != backups.end() ? &found->second : nullptr;
@@ -101,17 +104,20 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, const SaveF
   // One search over FDB*.* finds the live entries and the backups alike.
   const std::string pattern = plan.DirectoryOf(kind) + "FDB*.*";
   const std::string liveExtension = "." + std::string(FdbKindName(kind));
+  const std::string tempExtension = ".$" + std::string(FdbKindName(kind).substr(0, 2));
   PassReading reading;
   SearchRecord search;
   for (files.SearchFirst(pattern, AttributeMaskAllEntries, search); search.SearchError == 0;
        files.SearchNext(search)) {
     const std::string extension = AsciiUpperCased(DosFiles::SplitPath(search.name).extension);
-    const FoundEntry entry{search.name, (search.attributes & AttributeDirectory) != 0};
+    const FoundEntry entry{search.name, (search.attributes & AttributeDirectory) != 0, search.size};
     if (extension == liveExtension) {
       reading.liveByName.emplace(AsciiUpperCased(search.name), reading.live.size());
       reading.live.push_back(entry);
     } else if (extension == ".BAK") {
       reading.backups.emplace(AsciiUpperCased(search.name), entry);
+    } else if (extension == tempExtension) {
+      reading.temps.emplace(AsciiUpperCased(search.name), entry);
     }
   }
   // Only the end of the entries, and a directory that was missing from the

@@ -9,6 +9,7 @@
 // the listing on, the backup of a listed name is always this save's own, and
 // the journal alone tells which backups the save made, after any stop.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct ResumeCheck;
 struct FoundEntry {
   std::string name;  // within the directory, spelt as on the disk
   bool isDirectory = false;
+  std::uint64_t size = 0;
 };
 
 // One reading of a kind's directory, from which a pass decides every name:
@@ -39,6 +41,8 @@ struct FoundEntry {
 struct PassReading {
   std::vector<FoundEntry> live;
   std::map<std::string, FoundEntry> backups;
+  // The copy pass's temporary files (FDB3.$HD), by their names upper-cased.
+  std::map<std::string, FoundEntry> temps;
   // The place in `live` of each live entry, by its name upper-cased.
   std::map<std::string, std::size_t> liveByName;
   // The backup of `liveName` (FDB12.HDR -> FDB12.BAK, in whatever case it
@@ -55,6 +59,13 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, const SaveF
 
 // FDB12.HDR -> FDB12.BAK: the name a live entry is moved to.
 std::string BackupNameOf(std::string_view liveName);
+// The copy pass's temporary name for the file of `kind` of number k, in its
+// directory: FDB3.$HD, FDB3.$ID, FDB3.$TX.
+std::string TempNameOf(FdbKind kind, std::size_t k);
+
+// The halt for a live file found under a name that this save moved aside
+// (or was about to make): both it and the backup hold data.
+[[noreturn]] void HaltForFileMadeAnew(FdbKind kind, const std::string& liveName, const std::string& backupName);
 
 // A save's step: the rename pass of `row.kind`. Taken up after a stop, it
 // first moves the names its journal lists that are still live. A live file
