@@ -177,6 +177,18 @@ std::optional<std::string> BackupOf(const std::string& path) {
   return directory + name.substr(0, dot) + ".BAK";
 }
 
+// FILEBASE/HDR/FDB3.$HD -> FILEBASE/HDR/FDB3.HDR: the live name of a copy
+// made under its temporary name; nullopt for other names.
+std::optional<std::string> LiveNameOfTemporary(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = path.substr(0, slash + 1);
+  const std::string kind = directory.size() >= 4 ? directory.substr(directory.size() - 4, 3) : "";
+  const std::string name = path.substr(slash + 1);
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || name.substr(dot) != ".$" + kind.substr(0, 2)) return std::nullopt;
+  return directory + name.substr(0, dot) + "." + kind;
+}
+
 const std::string* Find(const Tree& tree, const std::string& path) {
   const auto it = tree.find(path);
   return it == tree.end() ? nullptr : &it->second;
@@ -302,7 +314,8 @@ std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& 
     if (!replacedByMove) wrong << path << " (an old backup) lost; ";
   }
   // Every file there is as it was, a backup of a file that was live, or (a
-  // first part of) what the complete save gives it.
+  // first part of) what the complete save gives it, under its live name or
+  // the copy pass's temporary name.
   for (const auto& [path, bytes] : now) {
     if (!InFileBase(path)) continue;
     const std::string* was = Find(before, path);
@@ -313,7 +326,7 @@ std::string CheckStoppedSave(const Tree& before, const Tree& final, const Tree& 
       if (bak && *bak == path && liveBytes == bytes) backup = true;
     }
     if (backup) continue;
-    const std::string* meant = Find(final, path);
+    const std::string* meant = Find(final, LiveNameOfTemporary(path).value_or(path));
     if (meant != nullptr && StartsWith(*meant, bytes)) continue;
     wrong << path << " holds bytes it should not; ";
   }

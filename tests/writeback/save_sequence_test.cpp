@@ -734,13 +734,26 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   ASSERT_EQ(f.Save({2, E, 1}), 0);
   const std::string journal = (f.home / "QUORVEL.JNL").string();
   std::size_t lastChange = 0, syncs = 0, lastFlush = 0, removal = 0, fileSyncs = 0, directorySyncs = 0;
+  // A close changes the disk only for a file written to since it was
+  // opened; the check of what the save leaves reads files once it is done.
+  std::set<std::string> written;
   for (std::size_t i = 0; i < f.log.size(); ++i) {
     switch (f.log[i].op) {
+      case HostOperation::Open:
+        written.erase(f.log[i].path);
+        break;
       case HostOperation::Write:
-      case HostOperation::Rename:
-      case HostOperation::RenameReplacing:
-      case HostOperation::Close:
+      case HostOperation::CopyContents:
+        written.insert(f.log[i].path);
         if (f.log[i].path != journal) lastChange = i;
+        break;
+      case HostOperation::Rename:
+      case HostOperation::RenameNoReplace:
+      case HostOperation::RenameReplacing:
+        if (f.log[i].path != journal) lastChange = i;
+        break;
+      case HostOperation::Close:
+        if (f.log[i].path != journal && written.contains(f.log[i].path)) lastChange = i;
         break;
       case HostOperation::Unlink:
         if (f.log[i].path == journal) removal = i; else lastChange = i;
@@ -758,17 +771,20 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
         break;
     }
   }
-  EXPECT_EQ(syncs, 3u);
+  // Before FILESRDX.BAK's entry and FILES.RA's, before the copies are put
+  // in place, and after the copy pass.
+  EXPECT_EQ(syncs, 4u);
   // The journal's own flushes, one per entry and never one per file: its
   // draft, FILES.BAK kept, FILESRDX.BAK kept, FILES.RA written, three rename
-  // lists, the copy pass begun and QUORVEL.MAP written; and those of the two
-  // files written whole, FILES.RDX and QUORVEL.MAP. The home at the
+  // lists, the copy pass begun, its batches' lines (one write) and
+  // QUORVEL.MAP written; and those of the two files written whole,
+  // FILES.RDX and QUORVEL.MAP. The home at the
   // journal's creation, after the rename of FILES.RA, after those of
   // FILES.RDX and QUORVEL.MAP, and at the journal's removal; HDR, IDX and
   // TXT once each.
-  EXPECT_EQ(fileSyncs, 11u);
+  EXPECT_EQ(fileSyncs, 12u);
   EXPECT_EQ(directorySyncs, 8u);
-  EXPECT_GT(lastFlush, lastChange);
+  EXPECT_GT(lastFlush, lastChange) << HostOperationName(f.log[lastChange].op) << " " << f.log[lastChange].path;
   EXPECT_GT(removal, lastFlush);
 }
 
@@ -875,8 +891,8 @@ TEST(SaveSequence, ACopyThatFailsStopsTheSaveAtItsOwnPosition) {
   };
   const Case cases[] = {
       {HostOperation::Open, "IDX/FDB51.BAK", false, 5, "FDB51.BAK cannot be opened"},
-      {HostOperation::CopyContents, "TXT/FDB100.TXT", true, 101, "FDB100.TXT: only 50 of 100 bytes"},
-      {HostOperation::Close, "HDR/FDB100.HDR", false, 101, "close "},
+      {HostOperation::CopyContents, "TXT/FDB100.$TX", true, 101, "FDB100.$TX: only 50 of 100 bytes"},
+      {HostOperation::Close, "HDR/FDB100.$HD", false, 101, "close "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -894,9 +910,13 @@ TEST(SaveSequence, ACopyThatFailsStopsTheSaveAtItsOwnPosition) {
     EXPECT_NE(f.lastDetail.find(c.detail), std::string::npos) << f.lastDetail;
     EXPECT_EQ(f.program->TrimmedRow(10), "51.BAK -> 100.hdr,idx,txt");
     EXPECT_EQ(CheckStoppedSave(before, final, ReadTree(f.home)), "");
+    // The copies before it are whole under their temporary names, and none
+    // has its live name yet.
     for (unsigned k = 1; k < 100; ++k) {
-      for (const char* kind : {"HDR", "IDX", "TXT"}) {
-        EXPECT_EQ(f.FileDb(kind, "FDB" + std::to_string(k) + "." + kind), f.Contents(151 - k, kind)) << k;
+      for (const std::string kind : {"HDR", "IDX", "TXT"}) {
+        EXPECT_EQ(f.FileDb(kind, "FDB" + std::to_string(k) + ".$" + kind.substr(0, 2)), f.Contents(151 - k, kind))
+            << k;
+        EXPECT_FALSE(f.FileDb(kind, "FDB" + std::to_string(k) + "." + kind).has_value()) << k;
       }
     }
   }

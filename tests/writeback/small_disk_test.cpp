@@ -34,15 +34,18 @@ TEST(SmallDisk, AFullDiskDuringTheCopyIsError101AndLosesNothing) {
     const bool whole = (live != now.end() && live->second == bytes) || (bak != now.end() && bak->second == bytes);
     EXPECT_TRUE(whole) << path << " lost";
   }
-  // The text file in progress holds what fitted, a first part of its source.
-  const auto partial = now.find("TXT/FDB1.TXT");
+  // The text file in progress holds what fitted, a first part of its source,
+  // under its temporary name: no live name holds a copy cut short.
+  EXPECT_FALSE(now.contains("TXT/FDB1.TXT"));
+  const auto partial = now.find("TXT/FDB1.$TX");
   ASSERT_NE(partial, now.end());
   EXPECT_LT(partial->second.size(), f.Contents(2, "TXT").size());
   EXPECT_EQ(f.Contents(2, "TXT").compare(0, partial->second.size(), partial->second), 0);
 }
 
 // Each flush of the save syncs only the file systems written to since the
-// one before: the RA home at FILESRDX.BAK and at the new FILES.RA, both at
+// one before: the RA home at FILESRDX.BAK and at the new FILES.RA, both
+// once the copies are made and before they are put in place, and both at
 // the end of the copy pass. After the last, only QUORVEL.MAP is written,
 // flushed itself and then its directory, and the journal is removed.
 TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
@@ -76,8 +79,8 @@ TEST(SmallDisk, EachFlushSyncsTheFileSystemsWrittenSinceTheLast) {
       changedAfterTheLastSync = true;
     }
   }
-  EXPECT_EQ(homeSyncs, 3);
-  EXPECT_EQ(fileBaseSyncs, 1);
+  EXPECT_EQ(homeSyncs, 4);
+  EXPECT_EQ(fileBaseSyncs, 2);
   EXPECT_FALSE(changedAfterTheLastSync);
   EXPECT_TRUE(mapFlushed);
   EXPECT_TRUE(homeFlushedAfterTheMap);

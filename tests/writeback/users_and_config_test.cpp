@@ -585,9 +585,14 @@ TEST(UsersBbs, TheJournalRecordsThePlanAndTheKeptCopies) {
   const std::string expected = line("saved 2024-03-01 21:15:02") + line("users in C:\\MSGBASE\\") +
                                line("failedscan 12 to 2") + line("done files.bak-kept");
   EXPECT_NE(journal.find(expected), std::string::npos) << journal;
-  const std::string entries = line("done copy-begun") + line("done users.bak-kept " + kept(users)) +
-                              line("done users.bbs-replaced") + line("done config.bak-kept " + kept(config)) +
-                              line("done config.ra-replaced") + line("done quorvel.map-written");
+  // The copy pass's batch, then each file kept and written with its size
+  // and checksum, the new ones as the save left them.
+  EXPECT_NE(journal.find(line("done copy-begun") + "batch 1 "), std::string::npos) << journal;
+  const std::string entries = line("done users.bak-kept " + kept(users)) +
+                              line("done users.bbs-replaced " + kept(ReadBytesOf(s.Users()))) +
+                              line("done config.bak-kept " + kept(config)) +
+                              line("done config.ra-replaced " + kept(ReadBytesOf(s.f.home / "CONFIG.RA"))) +
+                              line("done quorvel.map-written " + kept(ReadBytesOf(s.f.home / "QUORVEL.MAP")));
   EXPECT_TRUE(journal.ends_with(entries)) << journal;
 }
 

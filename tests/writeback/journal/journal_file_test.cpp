@@ -57,16 +57,16 @@ std::vector<JournalEntry> AllEntries() {
   for (int n = 1; n <= 900; ++n) headers.push_back("FDB" + std::to_string(n) + ".HDR");
   return {JournalEntry{SaveStepId::KeepFilesRa, {}},
           JournalEntry{SaveStepId::KeepFilesRdx, {}},
-          JournalEntry{SaveStepId::WriteFilesRa, {}},
+          JournalEntry{SaveStepId::WriteFilesRa, {"67200", "12345678", "9000", "9ABCDEF0"}},
           JournalEntry{SaveStepId::RenameHeaders, headers},
           JournalEntry{SaveStepId::RenameIndexes, {"FDB1.IDX", "fdb2.idx"}},
           JournalEntry{SaveStepId::RenameTexts, {}},
           JournalEntry{SaveStepId::CopyBack, {}},
           JournalEntry{SaveStepId::KeepUsersBbs, {"5080", "0000BEEF"}},
-          JournalEntry{SaveStepId::ReplaceUsersBbs, {}},
+          JournalEntry{SaveStepId::ReplaceUsersBbs, {"5080", "0000BEEE"}},
           JournalEntry{SaveStepId::KeepConfigRa, {"6331", "FFFFFFFF"}},
-          JournalEntry{SaveStepId::ReplaceConfigRa, {}},
-          JournalEntry{SaveStepId::WriteAreaMap, {}}};
+          JournalEntry{SaveStepId::ReplaceConfigRa, {"6331", "FFFFFFFE"}},
+          JournalEntry{SaveStepId::WriteAreaMap, {"20000", "00C0FFEE"}}};
 }
 
 SaveJournal WithEntries(const SavePlan& plan, std::size_t count) {

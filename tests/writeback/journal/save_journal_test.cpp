@@ -21,6 +21,11 @@ JournalEntry Entry(SaveStepId step, std::vector<std::string> values = {}) {
   return JournalEntry{step, std::move(values)};
 }
 
+// A line of a part of the step's work: a batch of the copy pass.
+JournalEntry Part(SaveStepId step, std::vector<std::string> values) {
+  return JournalEntry{step, std::move(values), true};
+}
+
 // What a problem says, or nothing.
 std::string Said(const Problem& problem) { return problem ? problem->reason : ""; }
 
@@ -43,16 +48,17 @@ SaveJournal SampleJournal() { return SaveJournal{SamplePlan(), {}}; }
 std::vector<JournalEntry> SampleEntries() {
   return {Entry(SaveStepId::KeepFilesRa),
           Entry(SaveStepId::KeepFilesRdx),
-          Entry(SaveStepId::WriteFilesRa),
+          Entry(SaveStepId::WriteFilesRa, {"504", "1A2B3C4D", "10", "0F0E0D0C"}),
           Entry(SaveStepId::RenameHeaders, {"FDB3.HDR", "FDB7.HDR"}),
           Entry(SaveStepId::RenameIndexes, {"FDB3.IDX", "fdb7.idx"}),
           Entry(SaveStepId::RenameTexts),
           Entry(SaveStepId::CopyBack),
+          Part(SaveStepId::CopyBack, {"1", "3", "copied", "100", "20", "300", "40", "0", "60"}),
           Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"}),
-          Entry(SaveStepId::ReplaceUsersBbs),
+          Entry(SaveStepId::ReplaceUsersBbs, {"8128", "6B0A3E72"}),
           Entry(SaveStepId::KeepConfigRa, {"6400", "0B1D2C3F"}),
-          Entry(SaveStepId::ReplaceConfigRa),
-          Entry(SaveStepId::WriteAreaMap)};
+          Entry(SaveStepId::ReplaceConfigRa, {"6400", "0C1D2C30"}),
+          Entry(SaveStepId::WriteAreaMap, {"180", "1234ABCD"})};
 }
 
 // The lines without their checksums, as a sysop reads them.
@@ -73,16 +79,17 @@ const std::string SamplePlanText =
 const std::string SampleEntryText =
     "done files.bak-kept\n"
     "done filesrdx.bak-kept\n"
-    "done files.ra-written\n"
+    "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C\n"
     "renames HDR FDB3.HDR FDB7.HDR\n"
     "renames IDX FDB3.IDX fdb7.idx\n"
     "renames TXT\n"
     "done copy-begun\n"
+    "batch 1 3 copied 100 20 300 40 0 60\n"
     "done users.bak-kept 8128 5A0C3E71\n"
-    "done users.bbs-replaced\n"
+    "done users.bbs-replaced 8128 6B0A3E72\n"
     "done config.bak-kept 6400 0B1D2C3F\n"
-    "done config.ra-replaced\n"
-    "done quorvel.map-written\n";
+    "done config.ra-replaced 6400 0C1D2C30\n"
+    "done quorvel.map-written 180 1234ABCD\n";
 
 // Each line of `text` with the checksum of its text appended.
 std::string Checked(const std::string& text) {
@@ -108,7 +115,7 @@ TEST(SaveJournalText, ReadsAsASysopWouldWriteIt) {
   EXPECT_EQ(FormatJournalPlan(journal.plan), Checked(SamplePlanText));
   std::string entries;
   for (const JournalEntry& entry : SampleEntries()) {
-    ASSERT_FALSE(AddEntry(journal, entry).has_value());
+    ASSERT_EQ(Said(AddEntry(journal, entry)), "");
     entries += FormatJournalEntry(entry);
   }
   EXPECT_EQ(entries, Checked(SampleEntryText));
@@ -148,6 +155,9 @@ TEST(SaveJournalText, EveryStateOfASaveReadsBackAsWritten) {
     SaveJournal journal{plan.plan, {}};
     std::vector<JournalEntry> entries;
     for (const JournalEntry& entry : SampleEntries()) {
+      // The sample's batch is of positions 1 to 3, which a plan of fewer
+      // positions does not have.
+      if (entry.part && plan.plan.positions.size() < 3) continue;
       if (Applies(RowOf(entry.step), plan.plan)) entries.push_back(entry);
     }
     for (std::size_t made = 0; made <= entries.size(); ++made) {
@@ -272,7 +282,7 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
        "line 13: done filesrdx.bak-kept before done files.bak-kept"},
       {Replaced(whole, "done filesrdx.bak-kept\n", "done files.bak-kept\n"),
        "line 14: done files.bak-kept a second time"},
-      {Replaced(whole, "done files.ra-written\n", "done files.bak-kept\n"),
+      {Replaced(whole, "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C\n", "done files.bak-kept\n"),
        "line 15: done files.bak-kept after done filesrdx.bak-kept"},
       {Replaced(whole, "numbered yes\nfilesrdx none", "numbered no\nfilesrdx there"),
        "the plan: a FILES.RDX kept, yet FILES.RA numbers no area"},
@@ -285,15 +295,31 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "done copy-begun\n", "done copy-begun\ndone copy-begun\n"),
        "line 20: done copy-begun a second time"},
       {Replaced(whole, "done files.ra-written", "done everything"), "line 15: not understood"},
-      {Replaced(whole, "done files.ra-written", "done files.ra-written FDB1.HDR"),
-       "line 15: done files.ra-written with values"},
+      {Replaced(whole, "done files.ra-written 504 1A2B3C4D", "done files.ra-written 504"),
+       "line 15: done files.ra-written without the size and the CRC-32 of each file it wrote"},
+      {Replaced(whole, "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C", "done files.ra-written"),
+       "line 15: done files.ra-written without the size and the CRC-32 of each file it wrote"},
+      {Replaced(whole, "done copy-begun\nbatch 1 3 copied 100 20 300 40 0 60\n",
+                "batch 1 3 copied 100 20 300 40 0 60\ndone copy-begun\n"),
+       "line 19: batch before done copy-begun"},
+      {Replaced(whole, "batch 1 3 copied 100 20 300 40 0 60", "batch 1 3 copied 100 20"),
+       "line 20: a batch of positions 1 to 3 with 2 sizes, not three for each area"},
+      {Replaced(whole, "batch 1 3 copied", "batch 2 3 copied"), "line 20: a batch of positions 2 to 3 out of its order"},
+      {Replaced(whole, "batch 1 3 copied", "batch 1 4 copied"),
+       "line 20: a batch of positions 1 to 4, out of the plan's"},
+      {Replaced(whole, "batch 1 3 copied", "batch 1 3 made"),
+       "line 20: a batch that is neither \"F L begun\" nor \"F L copied\" with its sizes"},
+      {Replaced(whole, "batch 1 3 copied", "batch 1 3 begun\nbatch 1 2 copied"),
+       "line 21: a batch of positions 1 to 2 after one begun and not copied"},
+      {Replaced(whole, "done copy-begun\n", "done copy-begun\nbatch 1 1 copied 1 2 3\n"),
+       "line 21: a batch of positions 1 to 3 out of its order"},
       {Replaced(whole, "renames TXT", "renames BAK"), "line 18: not understood"},
       {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 16: \"FDB7.IDX\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 16: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 16: \"../FDB7.HDR\" is no FDB*.HDR file"},
       {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 16: \"fdb3.hdr\" is listed twice"},
       {Replaced(whole, "done copy-begun", "done copy-begun "), "line 19: a stray space"},
-      {whole + "frobnicate\n", "line 25: not understood"},
+      {whole + "frobnicate\n", "line 26: not understood"},
       // The time of the save, USERS.BBS and FailedScanArea.
       {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-13-01 21:15:02"),
        "the plan: the time \"2024-13-01 21:15:02\" is not YYYY-MM-DD HH:MM:SS"},
@@ -313,19 +339,21 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "failedscan 7 to 1", "failedscan 7 as 1"),
        "line 12: \"failedscan\" is either \"unchanged\" or \"A to B\""},
       {Replaced(whole, "8128 5A0C3E71", "8128"),
-       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "8128 5A0C3E71", "8128 5a0c3e71"),
-       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "8128 5A0C3E71", "08128 5A0C3E71"),
-       "line 20: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users unchanged"),
-       "line 20: done users.bak-kept, yet the plan leaves that file alone"},
+       "line 21: done users.bak-kept, yet the plan leaves that file alone"},
       {Replaced(whole, "failedscan 7 to 1", "failedscan unchanged"),
-       "line 22: done config.bak-kept, yet the plan leaves that file alone"},
-      {Replaced(whole, "done users.bbs-replaced\n", ""),
-       "line 21: done config.bak-kept before done users.bbs-replaced"},
-      {Replaced(whole, "done config.ra-replaced\n", ""),
-       "line 23: done quorvel.map-written before done config.ra-replaced"},
+       "line 23: done config.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "done users.bbs-replaced 8128 6B0A3E72\n", ""),
+       "line 22: done config.bak-kept before done users.bbs-replaced"},
+      {Replaced(whole, "done users.bbs-replaced 8128 6B0A3E72", "done users.bbs-replaced 8128 6b0a3e72"),
+       "line 22: done users.bbs-replaced without the size and the CRC-32 of each file it wrote"},
+      {Replaced(whole, "done config.ra-replaced 6400 0C1D2C30\n", ""),
+       "line 24: done quorvel.map-written before done config.ra-replaced"},
   };
   for (const Case& c : cases) {
     const JournalReading reading = ParseJournal(Checked(c.text));
@@ -399,7 +427,7 @@ TEST(SaveJournalText, FurtherNamesOfTheLastRenamePassAddToItsList) {
   const std::string text = Checked(SamplePlanText +
                                    "done files.bak-kept\n"
                                    "done filesrdx.bak-kept\n"
-                                   "done files.ra-written\n"
+                                   "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C\n"
                                    "renames HDR FDB3.HDR\n"
                                    "renames HDR\n"
                                    "renames HDR FDB7.HDR\n");
@@ -421,7 +449,7 @@ TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
   EXPECT_FALSE(done(SaveStepId::KeepFilesRa));
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRdx)).has_value());
-  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa, {"504", "1A2B3C4D"})).has_value());
   EXPECT_TRUE(done(SaveStepId::KeepFilesRa));
   EXPECT_TRUE(done(SaveStepId::WriteFilesRa));
   EXPECT_FALSE(done(SaveStepId::ListArchivers));
@@ -435,8 +463,13 @@ TEST(SaveJournalText, CountsEachStepDoneByItsRowsRule) {
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::CopyBack)).has_value());
   EXPECT_TRUE(done(SaveStepId::RenameTexts));
   // The copy pass runs whole again after any stop until a later step has
-  // its entry.
+  // its entry, its batches' lines or not.
   EXPECT_FALSE(done(SaveStepId::CopyBack));
+  ASSERT_EQ(Said(AddEntry(journal, Part(SaveStepId::CopyBack, {"1", "3", "begun"}))), "");
+  ASSERT_EQ(Said(AddEntry(journal, Part(SaveStepId::CopyBack, {"1", "3", "copied", "1", "2", "3", "4", "5", "6"}))), "");
+  EXPECT_FALSE(done(SaveStepId::CopyBack));
+  EXPECT_EQ(journal.BatchesOf(SaveStepId::CopyBack),
+            (std::vector<JournalBatch>{{1, 3, true, {1, 2, 3, 4, 5, 6}}}));
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"})).has_value());
   EXPECT_TRUE(done(SaveStepId::CopyBack));
   EXPECT_TRUE(done(SaveStepId::KeepUsersBbs));
@@ -452,7 +485,7 @@ TEST(SaveJournalText, AnEntryOutOfTurnIsRefusedAndChangesNothing) {
             "a step that the journal never records");
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRa)).has_value());
   ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::KeepFilesRdx)).has_value());
-  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa)).has_value());
+  ASSERT_FALSE(AddEntry(journal, Entry(SaveStepId::WriteFilesRa, {"504", "1A2B3C4D"})).has_value());
   const SaveJournal written = journal;
   EXPECT_EQ(Said(AddEntry(journal, Entry(SaveStepId::RenameHeaders, {"FDB1.TXT"}))),
             "\"FDB1.TXT\" is no FDB*.HDR file");
