@@ -62,11 +62,16 @@ Exit codes:
                           base is not there, FILES.RA is refused, another
                           quorvel works on this RA directory or saves into
                           its file base, an interrupted save's journal
-                          (QUORVEL.JNL) cannot be trusted, or a file the save
-                          moved aside was made again
-  2 to 203                a DOS error code after a fatal error (2 file not
-                          found, 3 path not found, 5 access denied, 101 write
-                          error, ...); standard error names the cause
+                          (QUORVEL.JNL) cannot be trusted, or a save stopped
+                          on purpose, its journal kept: a file it moved
+                          aside was made again, a file appeared, or a file
+                          it wrote was changed by hand
+  2, 3, 4, 5, 8, 17,      a DOS error code after a fatal error: 2 file not
+  100, 101, 103, 203      found, 3 path not found, 4 too many open files,
+                          5 access denied, 8 and 203 out of memory, 17 not
+                          the same device (a rename across file systems),
+                          100 read error, 101 write error (disk full),
+                          103 file not open; standard error names the cause
   254                     no usable terminal (not a terminal, or smaller
                           than 80x7)
   255                     Ctrl-C (Ctrl-Break)

@@ -25,17 +25,19 @@ bool SameDirectory(DosFiles& files, const std::string& a, const std::string& b) 
 // USERS.BBS changes, its message base are those CONFIG.RA names.
 Problem OfThisSystem(RaFiles& ra, const SavePlan& plan) {
   if (!SameDirectory(ra.Files, plan.raHome, ra.RaHome)) {
-    return Because("it is the journal of the RA home " + plan.raHome + ", not of this one");
+    return Because("it is the journal of the RA home " + DosFiles::Shown(plan.raHome) + ", not of this one");
   }
   const std::string fileBase = FdbBaseDir(ra.Config);
   if (plan.fileBase != fileBase) {
-    return Because("it names the file base " + plan.fileBase + ", but CONFIG.RA names " + fileBase);
+    return Because("it names the file base " + DosFiles::Shown(plan.fileBase) + ", but CONFIG.RA names " +
+                   DosFiles::Shown(fileBase));
   }
   if (plan.users.Changes()) {
     std::string msgBase = MsgBasePath(ra.Config);
     if (msgBase.empty() || msgBase.back() != '\\') msgBase.push_back('\\');
     if (plan.users.directory != msgBase) {
-      return Because("it names the message base " + plan.users.directory + ", but CONFIG.RA names " + msgBase);
+      return Because("it names the message base " + DosFiles::Shown(plan.users.directory) + ", but CONFIG.RA names " +
+                     DosFiles::Shown(msgBase));
     }
   }
   return std::nullopt;
@@ -54,13 +56,36 @@ Problem KeptCopyThere(ResumeCheck& check, const SaveStepRow& row) {
   DosFile backup;
   std::string reason;
   if (files.TryOpenForReading(backup, directory + std::string(file.backupName), ByteRecordSize, &reason) != 0) {
-    return Because(said + ", but " + directory + std::string(file.backupName) + " cannot be opened (" + reason + ")");
+    return Because(said + ", but " + DosFiles::Shown(backup.hostPath) + " cannot be opened (" + reason + ")");
   }
   const std::uint64_t size = files.RecordCount(backup);
   files.CloseFile(backup);
   if (size != recorded->size) {
     return Because(said + " of " + std::to_string(recorded->size) + " bytes, but " + std::string(file.backupName) +
                    " holds " + std::to_string(size));
+  }
+  return std::nullopt;
+}
+
+// A plan line that says a file is left alone, against that file: a number
+// in it that the new order gives to another area would be left naming that
+// other area.
+Problem LeftAloneAsPlanned(RaFiles& ra, const PlannedSave& save) {
+  const SavePlan& plan = save.plan;
+  if (!plan.failedScan.Changes()) {
+    const std::uint16_t area = FailedScanArea(ra.Config);
+    const std::optional<std::uint16_t> followed = area == 0 ? std::optional<std::uint16_t>(0)
+                                                            : NewNumberOf(save.numbers, area);
+    if (followed != area) {
+      return Because("it says CONFIG.RA is left alone, but its FailedScanArea " + std::to_string(area) +
+                     (followed ? " becomes " + std::to_string(*followed) : " is not in the new order"));
+    }
+  }
+  if (!plan.users.Changes()) {
+    UsersFacts facts;
+    if (PlanUsers(ra, save.numbers, facts).Changes()) {
+      return Because("it says USERS.BBS is left alone, but a user's FileArea in it follows its area");
+    }
   }
   return std::nullopt;
 }
@@ -75,6 +100,7 @@ Problem PrepareCompletion(RaFiles& ra, const SaveJournal& journal, PlannedSave& 
   SaveFacts facts;
   LookAtPlannedDirectories(ra.Files, plan, facts);
   PlannedSave planned = Planned(std::move(plan), std::move(facts));
+  if (Problem problem = LeftAloneAsPlanned(ra, planned)) return problem;
   ResumeCheck check{ra, planned, journal};
   for (const SaveStepRow& row : SaveTable()) {
     if (!Applies(row, planned.plan)) continue;

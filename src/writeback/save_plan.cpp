@@ -131,6 +131,9 @@ void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, User
   users.directoryCode = files.LookAtDirectory(directory, &stat);
   if (users.directoryCode != 0) {
     users.driveUnmapped = OnUnmappedDrive(files, directory);
+    HostStat file;
+    users.namesAFile = users.directoryCode == DosPathNotFound &&
+                       files.LookAtFile(directory.substr(0, directory.size() - 1), &file) == 0 && !file.isDirectory;
     return;
   }
   users.file = LookForRaFile(files, directory, UsersBbsName);
@@ -162,6 +165,13 @@ void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, User
 }
 
 }  // namespace
+
+PlannedUsers PlanUsers(RaFiles& ra, const NewPositions& numbers, UsersFacts& facts) {
+  SavePlan plan;
+  facts = UsersFacts{};
+  PlanUsersBbs(ra, numbers, plan, facts);
+  return plan.users;
+}
 
 PlannedSave PlanSave(RaFiles& ra, const AreaModel& areas, const AreaList& newList) {
   SavePlan plan;

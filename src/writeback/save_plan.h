@@ -125,6 +125,7 @@ struct UsersFacts {
   std::string lookedIn;       // MsgBasePath with its backslash; empty: none is set
   int directoryCode = 0;      // LookAtDirectory of it: 0, 3 when it is not there, else the failure
   bool driveUnmapped = false; // its drive letter has no QUORVEL_DRIVE_ mapping
+  bool namesAFile = false;    // not there as a directory, for it names a file
   FoundRaFile file;           // USERS.BBS in it
   int readCode = 0;           // the DOS code of a failure to read it, else 0
   std::uint64_t size = 0;     // its size in bytes
@@ -170,6 +171,11 @@ PlannedSave Planned(SavePlan plan, SaveFacts facts = {});
 
 // Fills the facts' directories from what the disk holds now.
 void LookAtPlannedDirectories(DosFiles& files, const SavePlan& plan, SaveFacts& facts);
+
+// USERS.BBS in CONFIG.RA's MsgBasePath, looked at as a plan looks at it:
+// what the plan of the new order `numbers` would do with it (the message
+// base where some user's FileArea changes), and what was found.
+PlannedUsers PlanUsers(RaFiles& ra, const NewPositions& numbers, UsersFacts& facts);
 
 // The local time now, as SavePlan::savedAt writes it.
 std::string LocalTimeText();

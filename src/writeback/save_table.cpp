@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "writeback/checks/file_base_checks.h"
+#include "writeback/checks/ownership_checks.h"
 #include "writeback/checks/ra_home_checks.h"
 #include "writeback/checks/reference_checks.h"
 #include "writeback/checks/rewritten_file_checks.h"
@@ -31,17 +32,17 @@ std::string FileBase(const SavePlan& plan) { return plan.fileBase; }
 
 constexpr SaveCheck KeepFilesRaChecks[] = {{CheckRaHome}, {CheckFilesBak}};
 constexpr SaveCheck KeepFilesRdxChecks[] = {{CheckFilesRdx}};
-constexpr SaveCheck WriteFilesRaChecks[] = {{CheckAreaReferences, false}};
+constexpr SaveCheck WriteFilesRaChecks[] = {{CheckAreaReferences, false}, {CheckFilesRaOwnership}};
 // The file base's checks, for the copy pass, which needs all three of its
 // directories: the rename passes before it work in the same ones.
 constexpr SaveCheck CopyBackChecks[] = {
     {CheckFileBaseDirectory},    {CheckKindDirectoriesThere}, {CheckKindDirectoriesDistinct},
     {CheckNoTwinsInTheFileBase}, {CheckLiveEntriesMovable},   {CheckOldBackupsErasable},
-    {CheckKindDirectoriesWritable},
+    {CheckKindDirectoriesWritable}, {CheckFileBaseOwnership},
 };
-constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}};
-constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}};
-constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}};
+constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}, {CheckUsersBbsOwnership}};
+constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}, {CheckConfigRaOwnership}};
+constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}, {CheckAreaMapOwnership}};
 
 constexpr std::array<SaveStepRow, 15> Rows = {{
     {.step = Id::KeepFilesRa,

@@ -79,7 +79,7 @@ TEST(Usage, HelpNamesTheVariablesTheSwitchEveryKeyAndEveryExitCode) {
         "\n  Left, Right ", "\n  Up, Down, Home, End ", "\n  PgUp, PgDn ", "\n  F3 ", "\n  Space ", "\n  + ",
         "\n  Enter ", "\n  F4 ", "\n  Ins ", "\n  Backspace ", "\n  Del ", "\n  F5, F6 ", "\n  F7 ",
         "\n  F9 ", "\n  U, R ", "\n  F8 ", "\n  Tab ", "\n  F1 ",
-        "\n  F2 ", "\n  F10 ", "\n  Esc ", "\n  Ctrl-C ", "\n  0 ", "\n  1 ", "\n  2 to 203 ",
+        "\n  F2 ", "\n  F10 ", "\n  Esc ", "\n  Ctrl-C ", "\n  0 ", "\n  1 ", "\n  2, 3, 4, 5, 8, 17, ", "\n  100, 101, 103, 203 ",
         "\n  254 ", "\n  255 ", "\n  128+signal ", "SIGHUP (129)", "SIGTERM (143)"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << needed;
   }

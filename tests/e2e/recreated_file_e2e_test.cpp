@@ -133,10 +133,10 @@ TEST_F(RecreatedFileEndToEnd, AFileMadeAgainInsideItsRenamePassStopsTheNextStart
   ExpectTheNextStartToHalt();
 }
 
-// Disabled: a file made again after its kind's rename pass is over is not
-// caught yet. The completion goes on to the copy pass, which writes old area
-// 2's header over the new FDB1.HDR without a word.
-TEST_F(RecreatedFileEndToEnd, DISABLED_AFileMadeAgainAfterItsRenamePassStopsTheNextStart) {
+// Made again once its kind's rename pass is over: the completion finds the
+// name taken when it would put old area 2's header in place there, and
+// halts instead of writing over it.
+TEST_F(RecreatedFileEndToEnd, AFileMadeAgainAfterItsRenamePassStopsTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(SaveUntilTheRenameOf("IDX/FDB1.IDX"));
   EXPECT_NE(journal().find("\nrenames IDX "), std::string::npos) << journal();
   EXPECT_EQ(journal().find("\nrenames TXT"), std::string::npos) << "the IDX pass was over\n" << journal();

@@ -235,6 +235,102 @@ TEST(SaveCompletion, AFilesRaWrittenAfterTheChecksHaltsTheSaveBeforeFilesRaIsMad
   EXPECT_EQ(ReadBytesOf(f.home / "FILES.RA").size(), 2u * 168);
 }
 
+// What a sysop may do by hand between a kill, once the copy pass was over,
+// and the next start: a file the save wrote, deleted or changed.
+struct HandChange {
+  const char* name;
+  std::function<void(SaveFixture&)> change;
+  // Empty: the start makes the file again and completes the save; else the
+  // file's name in the halt, which leaves it as the sysop left it.
+  const char* halted;
+};
+
+class HandChangeAfterTheCopyPass : public ::testing::TestWithParam<HandChange> {};
+
+TEST_P(HandChangeAfterTheCopyPass, IsMadeAgainWhereMissingAndHaltsWhereChanged) {
+  const HandChange& c = GetParam();
+  SaveFixture f = CrashFixture();
+  f.Snapshot();
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  f.Restore();
+  // Killed at the journal's removal: every step is done.
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Unlink && path.ends_with("/QUORVEL.JNL");
+  };
+  EXPECT_THROW(f.Save(CrashOrder, [](FaultyHostFiles& faulty) { faulty.CrashAt(1); }), SimulatedCrash);
+  f.countOnly = {};
+  f.program.reset();
+  ASSERT_TRUE(JournalThere(f));
+  c.change(f);
+  const Tree changed = ReadTree(f.home);
+
+  const StartOutcome start = StartOn(f);
+  std::string text = start.screen;
+  for (char& byte : text) byte = byte == '\n' ? ' ' : byte;
+  if (std::string(c.halted).empty()) {
+    EXPECT_EQ(start.code, 0) << start.screen << start.errorLine;
+    EXPECT_NE(text.find("Made again: "), std::string::npos) << start.screen;
+    EXPECT_EQ(ReadTree(f.home), final);
+    return;
+  }
+  EXPECT_EQ(start.code, 1) << start.screen;
+  const std::string halt = std::string("ERROR: ") + c.halted +
+                           " is not what this save wrote (was it changed by hand?). Nothing more has been changed. "
+                           "Put it back as this save left it, or move it aside to have it made again; the README "
+                           "says how to finish by hand.";
+  EXPECT_NE(text.find(halt), std::string::npos) << start.screen;
+  EXPECT_EQ(ReadTree(f.home), changed);
+  // Moved aside, it is made again.
+  const fs::path moved = f.home / (std::string(c.halted) == "FILES.RA" ? "FILES.RA" : "FILEBASE/HDR/FDB3.HDR");
+  fs::rename(moved, f.dir.path() / "aside");
+  const StartOutcome again = StartOn(f);
+  EXPECT_EQ(again.code, 0) << again.screen << again.errorLine;
+  EXPECT_EQ(ReadTree(f.home), final);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HandChangeAfterTheCopyPass,
+    ::testing::Values(
+        HandChange{"FilesRaDeleted", [](SaveFixture& f) { fs::remove(f.home / "FILES.RA"); }, ""},
+        HandChange{"FilesRaCutToOneRecord",
+                   [](SaveFixture& f) { fs::resize_file(f.home / "FILES.RA", 168); }, "FILES.RA"},
+        HandChange{"FilesRdxDeleted", [](SaveFixture& f) { fs::remove(f.home / "FILES.RDX"); }, ""},
+        HandChange{"ACopiedHeaderDeleted", [](SaveFixture& f) { fs::remove(f.fileBase / "HDR" / "FDB3.HDR"); }, ""},
+        HandChange{"ACopiedHeaderCut",
+                   [](SaveFixture& f) { fs::resize_file(f.fileBase / "HDR" / "FDB3.HDR", 1); }, "HDR\\FDB3.HDR"},
+        HandChange{"QuorvelMapDeleted", [](SaveFixture& f) { fs::remove(f.home / "QUORVEL.MAP"); }, ""}),
+    [](const ::testing::TestParamInfo<HandChange>& param) { return std::string(param.param.name); });
+
+// A file that appears in the file base during the save, under a number that
+// no area of the new order takes: the save halts before its journal goes,
+// and keeps the file.
+TEST(SaveCompletion, AFileThatAppearsUnderANumberNoAreaTakesHaltsTheSave) {
+  SaveFixture f = CrashFixture();
+  const fs::path appeared = f.fileBase / "TXT" / "FDB9.TXT";
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Open && path.ends_with("/QUORVMAP.$$$");
+  };
+  const int code = f.Save(CrashOrder, [&](FaultyHostFiles& faulty) {
+    faulty.BeforeOperation(1, [&] { WriteBytesTo(appeared, "an upload"); });
+  });
+  f.countOnly = {};
+  EXPECT_EQ(code, 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += f.program->TrimmedRow(row) + " ";
+  EXPECT_NE(screen.find("ERROR: TXT\\FDB9.TXT appeared during this save, under a number that no area of the new "
+                        "order takes (is RA running?). Move it aside; nothing more has been changed."),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(ReadBytesOf(appeared), "an upload");
+  EXPECT_TRUE(JournalThere(f));
+  f.program.reset();
+  EXPECT_EQ(StartOn(f).code, 1);
+  fs::rename(appeared, f.dir.path() / "aside");
+  EXPECT_EQ(StartOn(f).code, 0);
+  EXPECT_FALSE(JournalThere(f));
+}
+
 // A journal that cannot be trusted: what is done to a real one, left by a
 // crash in the HDR rename pass, and what the refusal says was found.
 struct RefusalCase {
@@ -242,6 +338,7 @@ struct RefusalCase {
   const char* found;  // after "QUORVEL.JNL, the journal of an interrupted save, "
   std::function<void(SaveFixture&, const fs::path& journal)> spoil;
   bool otherHome = false;  // the start runs on a copy of the RA home
+  const char* said = "";   // what the refusal says it found, where it matters
 };
 
 // `from` replaced by `to` in a journal's text, and the checksum of the line
@@ -264,7 +361,10 @@ class SaveCompletionRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
   const RefusalCase& c = GetParam();
-  SaveFixture f;
+  // CONFIG.RA's FailedScanArea names area 1, which the save moves to 3.
+  demo::DemoOptions options = SmallDemo();
+  options.failedScanArea = 1;
+  SaveFixture f(options);
   // Stopped once the first HDR file has moved: the journal lists the HDR
   // names, FILES.RA is new, FILES.BAK holds the old one.
   f.countOnly = [](HostOperation op, const std::string& path) {
@@ -300,6 +400,7 @@ TEST_P(SaveCompletionRefusal, IsRefusedWithItsMessageAndNothingChanges) {
             std::string::npos)
       << start.screen;
   EXPECT_NE(start.errorLine.find("QUORVEL.JNL"), std::string::npos);
+  EXPECT_NE(text.find(c.said), std::string::npos) << start.screen;
   EXPECT_EQ(testing::SnapshotTree(f.dir.path()), before);
 }
 
@@ -344,7 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBytesTo(f.home / "FILES.BAK", bak);
                     }},
         RefusalCase{"AnotherRaHome", "does not match the disk", [](SaveFixture&, const fs::path&) {},
-                    true}),
+                    true},
+        // A hand edit that says CONFIG.RA is left alone, its checksum made
+        // again: its FailedScanArea would go on naming the area that now
+        // bears the old number.
+        RefusalCase{"AFailedScanAreaSaidToBeLeftAlone", "does not match the disk",
+                    [](SaveFixture&, const fs::path& journal) {
+                      WriteBytesTo(journal, Replaced(ReadBytesOf(journal), "failedscan 1 to 3", "failedscan unchanged"));
+                    },
+                    false, "it says CONFIG.RA is left alone, but its FailedScanArea 1 becomes 3"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -356,6 +356,15 @@ const Refusal Refusals[] = {
        return std::string();
      },
      "=drive Q:", "is not mapped (set QUORVEL_DRIVE_Q)"},
+    {"AMsgBasePathThatNamesAFile", {12}, 0,
+     [](UsersSystem& s, Undo&) {
+       std::string config = ReadBytesOf(s.f.home / "CONFIG.RA");
+       const std::string path = "C:\\MSGBASE\\USERS.BBS";
+       config.replace(995, 1 + path.size(), std::string(1, static_cast<char>(path.size())) + path);
+       WriteBytesTo(s.f.home / "CONFIG.RA", config);
+       return std::string();
+     },
+     "MSGBASE/USERS.BBS", "is a file, not the message base directory that MsgBasePath must name (DOS error 3)"},
     {"AMessageBaseThatDoesNotExist", {12}, 0,
      [](UsersSystem& s, Undo&) {
        fs::remove_all(s.f.home / "MSGBASE");
@@ -499,6 +508,8 @@ TEST(UsersBbsChangedAfterItWasKept, HaltsTheSaveBeforeTheRename) {
   EXPECT_TRUE(ReadBytesOf(s.Users()) == raWrote);
   EXPECT_TRUE(ReadBytesOf(s.UsersBak()) == oldUsers);
   EXPECT_TRUE(fs::exists(s.f.home / "QUORVEL.JNL"));
+  // The halt took its own temporary file away.
+  EXPECT_FALSE(fs::exists(s.f.home / "MSGBASE" / "USERSBBS.$$$"));
   // Nothing after it ran: CONFIG.RA and QUORVEL.MAP are as they were.
   EXPECT_TRUE(ReadBytesOf(s.f.home / "CONFIG.RA") == oldConfig);
   EXPECT_FALSE(fs::exists(s.f.home / "QUORVEL.MAP"));
@@ -556,7 +567,39 @@ TEST(UsersBbs, AJournalWhoseKeptCopyIsMissingIsRefused) {
       << start.screen;
   EXPECT_NE(Joined(start.screen).find("it says USERS.BBS was kept as USERS.BAK, but"), std::string::npos)
       << start.screen;
+  // The host path, with '/' alone between its parts.
+  EXPECT_NE(start.errorLine.find("but " + s.UsersBak().string() + " cannot be opened"), std::string::npos)
+      << start.errorLine;
   EXPECT_EQ(testing::SnapshotTree(s.f.dir.path()), before);
+}
+
+// USERS.BBS that cannot be read when it is looked at again before the
+// rename is reported by that cause, as a failure, never as a file changed:
+// the journal stays and the temporary file goes.
+TEST(UsersBbs, AUsersBbsThatCannotBeReadAgainIsReportedByItsCause) {
+  UsersSystem s({12, 1}, 12);
+  const std::string oldUsers = ReadBytesOf(s.Users());
+  // The last open of USERS.BBS before the replacement's rename is its look
+  // again.
+  s.f.Snapshot();
+  ASSERT_EQ(s.f.Save(Order), 0) << s.f.lastDetail;
+  const std::string users = s.Users().string();
+  int opens = 0, again = 0;
+  for (const LoggedOperation& op : s.f.log) {
+    if (op.op == HostOperation::Open && op.path == users) ++opens;
+    if (op.op == HostOperation::RenameReplacing && op.path.ends_with("/USERSBBS.$$$")) again = opens;
+  }
+  ASSERT_GT(again, 0);
+  s.f.Restore();
+  s.f.countOnly = [&](HostOperation op, const std::string& path) { return op == HostOperation::Open && path == users; };
+  const int code = s.f.Save(Order, [&](FaultyHostFiles& faulty) { faulty.FailAt(again, EACCES); });
+  s.f.countOnly = {};
+  EXPECT_EQ(code, 5) << s.f.lastDetail;
+  EXPECT_NE(s.f.lastDetail.find(users + " cannot be read: permission denied"), std::string::npos) << s.f.lastDetail;
+  EXPECT_EQ(s.Screen().find("changed after this save kept it"), std::string::npos) << s.Screen();
+  EXPECT_TRUE(ReadBytesOf(s.Users()) == oldUsers);
+  EXPECT_TRUE(fs::exists(s.f.home / "QUORVEL.JNL"));
+  EXPECT_FALSE(fs::exists(s.f.home / "MSGBASE" / "USERSBBS.$$$"));
 }
 
 // The journal of such a save: the plan's lines for the map's time, the

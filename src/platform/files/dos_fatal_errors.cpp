@@ -22,7 +22,7 @@ std::string Detail(std::string_view operation, const std::string& path, const st
   std::string text = "quorvel: ";
   text.append(operation);
   text.push_back(' ');
-  text += path;
+  text += DosFiles::Shown(path);
   text += ": ";
   text += reason;
   return text;

@@ -115,6 +115,18 @@ SplitName DosFiles::SplitPath(std::string_view path) {
   return split;
 }
 
+std::string DosFiles::Shown(std::string_view name) {
+  if (name.find('/') == std::string_view::npos) return std::string(name);
+  std::string shown;
+  shown.reserve(name.size());
+  for (const char c : name) {
+    const char separator = c == '\\' ? '/' : c;
+    if (separator == '/' && !shown.empty() && shown.back() == '/') continue;
+    shown.push_back(separator);
+  }
+  return shown;
+}
+
 void DosFiles::RememberWritten(const std::string& hostPath) {
   // Called for every block written: the directory part is compared in
   // place, and copied only the first time it is met.

@@ -248,6 +248,11 @@ class DosFiles {
   int ResolveExisting(std::string_view name, std::string* hostPath);
 
   static SplitName SplitPath(std::string_view path);
+  // A name as a message shows it: one that holds a host path (a '/') with
+  // a DOS backslash joined to it (an RA home given as a host path, and a
+  // file name after it) has every separator '/', each once; a DOS name
+  // without a '/' stays as it is.
+  static std::string Shown(std::string_view name);
   // The drive letter of `name` ("C:\\RA" -> 'C') when no QUORVEL_DRIVE_x
   // maps it; nothing for a name without a drive or on a mapped one.
   std::optional<char> UnmappedDrive(std::string_view name) const;

@@ -25,7 +25,7 @@ std::string HostNameOf(DosFiles& files, const std::string& name) {
   if (host.empty()) host = name;
   // A directory's DOS name is given with its closing backslash.
   if (host.size() > 3 && host.back() == '\\') host.pop_back();
-  return host;
+  return DosFiles::Shown(host);
 }
 
 std::string InHostDirectory(const std::string& hostDirectory, const std::string& name) {

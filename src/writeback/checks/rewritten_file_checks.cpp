@@ -63,6 +63,10 @@ Problem CheckUsersBbs(CheckContext& context) {
       const std::string letter(1, AsciiUpper(users.lookedIn[0]));
       return Failure{DosPathNotFound, "drive " + letter + ":", "is not mapped (set QUORVEL_DRIVE_" + letter + ")"};
     }
+    if (users.namesAFile) {
+      return Refuse(DosPathNotFound, HostNameOf(files, users.lookedIn.substr(0, users.lookedIn.size() - 1)),
+                    "is a file, not the message base directory that MsgBasePath must name");
+    }
     return Unreadable(users.directoryCode, HostNameOf(files, users.lookedIn));
   }
   const FoundRaFile& found = users.file;

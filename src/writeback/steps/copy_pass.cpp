@@ -32,7 +32,7 @@ void StopUnlessCopied(const DosFileCopy& copy) {
     // Read access is all a copy source needs: a read-only backup still
     // opens. A backup this save made that does not open is never taken for
     // an empty file database.
-    throw FatalError(copy.sourceCode, "quorvel: the backup " + copy.source +
+    throw FatalError(copy.sourceCode, "quorvel: the backup " + DosFiles::Shown(copy.source) +
                                           " cannot be opened (DOS error " +
                                           std::to_string(copy.sourceCode) + ")");
   }

@@ -127,7 +127,7 @@ PassReading ReadPassDirectory(DosFiles& files, const SavePlan& plan, const SaveF
   const bool quiet = search.SearchError == DosNoMoreFiles ||
                      (search.SearchError == DosPathNotFound && !facts.Directory(kind).found());
   if (!quiet) {
-    throw FatalError(search.SearchError, "quorvel: search " + pattern +
+    throw FatalError(search.SearchError, "quorvel: search " + DosFiles::Shown(pattern) +
                                              ": the directory could not be read (DOS error " +
                                              std::to_string(search.SearchError) + ")");
   }
@@ -178,7 +178,7 @@ Problem RenamePassResumes(ResumeCheck& check, const SaveStepRow& row) {
   const std::string directory = plan.DirectoryOf(kind);
   // The copy pass writes into the kind's directory where any area is copied.
   if (plan.CopiesAnyArea() && !check.save.facts.Directory(kind).found()) {
-    return Because("the directory " + directory + " is missing");
+    return Because("the directory " + DosFiles::Shown(directory) + " is missing");
   }
   // Every name the pass listed is where the journal's progress puts it:
   // live or moved while the pass is under way; moved once it is over. The
@@ -192,10 +192,10 @@ Problem RenamePassResumes(ResumeCheck& check, const SaveStepRow& row) {
     const bool live = reading.Live(name) != nullptr;
     const bool moved = reading.BackupOf(name) != nullptr;
     if (over && !moved) {
-      return Because(directory + name + " was moved to " + backupName + ", which is missing");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
+      return Because(DosFiles::Shown(directory + name) + " was moved to " + backupName + ", which is missing");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
     }
     if (!live && !moved) {
-      return Because("neither " + directory + name + " nor its backup " + backupName + " is there");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
+      return Because("neither " + DosFiles::Shown(directory + name) + " nor its backup " + backupName + " is there");  // NOLINT(performance-inefficient-string-concatenation): made once, as the loop ends
     }
   }
   return std::nullopt;
