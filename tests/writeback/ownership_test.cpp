@@ -48,19 +48,17 @@ void Give(const fs::path& path, const Owner& owner) {
 }
 
 // A system whose save rewrites every kind of file: numbered areas, so
-// FILES.RDX; USERS.BBS and CONFIG.RA in their own directories; an earlier
-// QUORVEL.MAP.
+// FILES.RDX; USERS.BBS and CONFIG.RA in their own directories. The test
+// adds an earlier QUORVEL.MAP.
 SaveFixture EveryKindOfFile() {
   demo::DemoOptions options = testing::SmallDemo();
   options.areaNumbers = {{1, 6}, {2, 12}, {3, 1}, {5, 3}, {6, 5}};
   options.failedScanArea = 12;
   options.userFileAreas = {12, 1, 0};
-  SaveFixture f(options, [](demo::DemoOptions& o, const fs::path& home) {
+  return SaveFixture(options, [](demo::DemoOptions& o, const fs::path& home) {
     o.usersDirectory = home / "MSGBASE";
     o.msgBasePath = o.usersDirectory.string();
   });
-  WriteBytesTo(f.home / "QUORVEL.MAP", "an earlier map");
-  return f;
 }
 
 // Record 5 (area 3) at position 1, record 2 (area 12) at 2, record 3 (area
@@ -72,6 +70,7 @@ const Owner Private{OtherUser, OtherUser, 0600};
 const Owner Shared{OtherUser, OtherGroup, 0660};
 
 void GiveOriginals(const SaveFixture& f) {
+  WriteBytesTo(f.home / "QUORVEL.MAP", "an earlier map");
   Give(f.home / "FILES.RA", Private);
   Give(f.home / "FILES.RDX", Shared);
   Give(f.home / "MSGBASE" / "USERS.BBS", Shared);
@@ -153,10 +152,15 @@ TEST_P(AsAnOrdinaryUser, AFileThatWouldBeOpenToMoreUsersIsRefused) {
   const int code = f.Save({2, 1});
   if (std::string(c.refused).empty()) {
     EXPECT_EQ(code, 0) << f.lastDetail;
-    // The group is the program's, the owner stays whoever made the file:
-    // only the mode of the original is kept where the file system keeps one.
-    if (c.keepsModes) EXPECT_EQ(OwnerOf(f.home / "FILES.RA").mode, c.mode);
-    EXPECT_EQ(OwnerOf(f.home / "FILES.RA").gid, Me);
+    // The owner and the group of the original could not be given, and the
+    // save went on without them: only the mode of the original is kept,
+    // where the file system keeps one.
+    const Owner made = OwnerOf(f.home / "FILES.RA");
+    if (c.keepsModes) {
+      EXPECT_EQ(made.mode, c.mode);
+    }
+    EXPECT_NE(made.uid, OtherUser);
+    EXPECT_NE(made.gid, OtherGroup);
     return;
   }
   ASSERT_TRUE(f.refusal.has_value()) << code << " " << f.lastDetail;

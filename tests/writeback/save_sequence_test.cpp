@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cctype>
 #include <fstream>
@@ -709,6 +710,58 @@ TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
   const Tree now = ReadTree(f.home);
   EXPECT_EQ(CheckStoppedSave(before, final, now), "");
   EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));
+}
+
+// A rename that fails for a cause no check foresees (the file moved to
+// another file system meanwhile) is a fatal error with its cause and the
+// DOS code of the README's table: 17, not the same device.
+TEST(SaveSequence, ARenameAcrossFileSystemsIsFatalWithItsCause) {
+  SaveFixture f;
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Rename && path.ends_with("/RA/FILES.RA");
+  };
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(1, EXDEV); }), 17);
+  EXPECT_NE(f.lastDetail.find("Invalid cross-device link"), std::string::npos) << f.lastDetail;
+}
+
+// On a file system with no rename that cannot replace, each batch of copies
+// is journaled before it is put in place; a stop while it is put in place is
+// completed with that batch's live files taken as the save's own.
+TEST(SaveSequence, WithoutAOneStepRenameEachBatchIsJournaledBeforeItIsPutInPlace) {
+  SaveFixture f = CrashFixture();
+  f.Snapshot();
+  ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const Tree final = ReadTree(f.home);
+  f.Restore();
+  std::string journal;
+  f.countOnly = [&](HostOperation op, const std::string& path) {
+    if (op == HostOperation::Unlink && path.ends_with("/QUORVEL.JNL")) journal = ReadBytesOf(path);
+    return false;
+  };
+  ASSERT_EQ(f.Save(CrashOrder, [](FaultyHostFiles& faulty) { faulty.RefuseOneStepRenames(); }), 0) << f.lastDetail;
+  f.countOnly = {};
+  EXPECT_EQ(ReadTree(f.home), final);
+  const std::size_t begun = journal.find("\nbatch 1 4 begun crc=");
+  ASSERT_NE(begun, std::string::npos) << journal;
+  EXPECT_NE(journal.find("\nbatch 1 4 copied ", begun), std::string::npos) << journal;
+
+  // Stopped after the first copy is in place: the start completes the save.
+  f.Restore();
+  f.countOnly = [](HostOperation op, const std::string& path) {
+    return op == HostOperation::Rename && path.find("/FILEBASE/") != std::string::npos && path.find(".$") != std::string::npos;
+  };
+  EXPECT_THROW(f.Save(CrashOrder,
+                      [](FaultyHostFiles& faulty) {
+                        faulty.RefuseOneStepRenames();
+                        faulty.CrashAt(2);
+                      }),
+               SimulatedCrash);
+  f.countOnly = {};
+  f.program.reset();
+  EXPECT_NE(ReadBytesOf(f.home / "QUORVEL.JNL").find("\nbatch 1 4 begun crc="), std::string::npos);
+  const StartOutcome start = StartOn(f);
+  EXPECT_EQ(start.code, 0) << start.screen << start.errorLine;
+  EXPECT_EQ(ReadTree(f.home), final);
 }
 
 // A backup this save made that then does not open is fatal with its code,
