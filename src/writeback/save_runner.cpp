@@ -136,6 +136,7 @@ void SaveRun::Record(const SaveStepRow& row, std::vector<std::string> values) {
 
 void SaveRun::RecordParts(const SaveStepRow& row, const std::vector<std::vector<std::string>>& parts) {
   std::vector<JournalEntry> entries;
+  entries.reserve(parts.size());
   for (const std::vector<std::string>& values : parts) entries.push_back(JournalEntry{row.step, values, true});
   AppendJournalEntries(ra.Files, journal, entries);
 }

@@ -29,9 +29,14 @@ std::vector<int> ErrorsFor(HostOperation op) {
     case HostOperation::CopyContents:
       return {EIO, ENOSPC};
     case HostOperation::Rename:
+    case HostOperation::RenameNoReplace:
     case HostOperation::RenameReplacing:
     case HostOperation::Unlink:
       return {EIO, EACCES};
+    // A program that may not give an owner or a mode goes on without it.
+    case HostOperation::ChangeOwner:
+    case HostOperation::ChangeMode:
+      return {EIO, EPERM};
     case HostOperation::MayWriteAndEnter:
       return {EACCES, EROFS, EPERM};
     default:

@@ -206,6 +206,18 @@ class DosFiles {
   // NoOneStep, with nothing changed. Every other failure is fatal.
   enum class OneStepRename { Renamed, Taken, NoOneStep };
   OneStepRename RenameInOneStep(DosFile& file, std::string_view newName, Where where = Where::current());
+  // Many such renames in one directory, each from a name to a name spelt
+  // as on the disk, with the directory looked up once: for the copy pass,
+  // which has read the directory and found every new name free in any
+  // case. They are made in order up to the first that is not Renamed,
+  // whose outcome is returned with its place in `*stoppedAt`; every other
+  // failure is fatal. Renamed, with *stoppedAt the count, when all are.
+  struct NameRename {
+    std::string from;
+    std::string to;
+  };
+  OneStepRename RenameAllInOneStep(std::string_view directory, std::span<const NameRename> renames,
+                                   std::size_t* stoppedAt, Where where = Where::current());
   // The one rename that replaces: the file takes `newName`, and a file of
   // that name (found in any case, and then keeping its spelling) is replaced
   // in the same step. A read-only file there is not replaced (5).

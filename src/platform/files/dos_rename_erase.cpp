@@ -90,6 +90,40 @@ DosFiles::OneStepRename DosFiles::RenameInOneStep(DosFile& file, std::string_vie
   }
 }
 
+DosFiles::OneStepRename DosFiles::RenameAllInOneStep(std::string_view directory, std::span<const NameRename> renames,
+                                                     std::size_t* stoppedAt, Where where) {
+  *stoppedAt = 0;
+  if (renames.empty()) return OneStepRename::Renamed;
+  const Lookup found = Resolver(host_, drives_, *directoryCache_).Resolve(directory);
+  if (found.outcome != Lookup::Found) {
+    const int code = found.outcome == Lookup::Missing ? DosPathNotFound : found.code;
+    throw FatalError(code, Detail("rename in", found.path, found.outcome == Lookup::Missing ? "no such directory" : found.reason),
+                     where);
+  }
+  const std::string hostDirectory = found.path;
+  for (const NameRename& rename : renames) {
+    const std::string from = JoinHost(hostDirectory, rename.from);
+    const std::string to = JoinHost(hostDirectory, rename.to);
+    const int error = host_.RenameNoReplace(from, to);
+    if (error == EEXIST) {
+      directoryCache_->Drop(hostDirectory);
+      return OneStepRename::Taken;
+    }
+    if (error == ENOTSUP) return OneStepRename::NoOneStep;
+    if (error != 0) {
+      const int code = error == ENOENT ? DosFileNotFound : DosErrorCode(error, ErrnoContext::Writing);
+      throw FatalError(code, "quorvel: rename " + DosFiles::Shown(from) + " to " + DosFiles::Shown(to) + ": " +
+                                 ErrnoText(error),
+                       where);
+    }
+    RememberWritten(to);
+    directoryCache_->Removed(hostDirectory, rename.from);
+    directoryCache_->Added(hostDirectory, rename.to);
+    ++*stoppedAt;
+  }
+  return OneStepRename::Renamed;
+}
+
 int DosFiles::RenameUnlessTaken(DosFile& file, std::string_view givenName, bool takenIsFatal,
                                 Where where, bool oneStep) {
   const std::string newName(givenName);  // the view may be of file.name itself

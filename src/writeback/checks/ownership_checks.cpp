@@ -18,16 +18,27 @@ std::string Rights(std::uint32_t bits) {
   return (bits & 04) != 0 ? "readable" : "writable";
 }
 
-// The refusal of `name`, a file or directory of RA's, on a file system that
-// keeps permission bits.
-Problem Refused(CheckContext& context, const std::string& name, const HostStat& original) {
-  DosFiles& files = context.ra.Files;
+// Whether the file system of the directory `directory` keeps permission
+// bits; a directory that cannot be asked is taken to keep them.
+bool KeepsModes(DosFiles& files, const std::string& directory) {
   bool keeps = true;
-  const std::string directory = DosFiles::SplitPath(name).directory;
-  if (files.KeepsModes(directory.empty() ? name : directory, &keeps) == 0 && !keeps) return std::nullopt;
+  return files.KeepsModes(directory, &keeps) != 0 || keeps;
+}
+
+// The refusal of `name`, a file or directory of RA's in `directory`, whose
+// file system `keeps` permission bits; root is never refused.
+Problem Refused(CheckContext& context, const std::string& name, const HostStat& original, bool keeps) {
+  if (!keeps) return std::nullopt;
+  DosFiles& files = context.ra.Files;
   const std::optional<std::string> why = WiderThanItsOriginal(original, files.Identity());
   if (!why) return std::nullopt;
   return Failure{DosAccessDenied, HostNameOf(files, name), *why};
+}
+
+Problem Refused(CheckContext& context, const std::string& name, const HostStat& original) {
+  if (context.ra.Files.Identity().IsRoot()) return std::nullopt;
+  const std::string directory = DosFiles::SplitPath(name).directory;
+  return Refused(context, name, original, KeepsModes(context.ra.Files, directory.empty() ? name : directory));
 }
 
 // The file `name` where it is there.
@@ -75,16 +86,19 @@ Problem CheckFilesRaOwnership(CheckContext& context) {
 
 Problem CheckFileBaseOwnership(CheckContext& context) {
   const SavePlan& plan = context.plan();
-  if (!plan.CopiesAnyArea()) return std::nullopt;
+  // Thousands of files: nothing is asked of each where root gives every
+  // owner.
+  if (!plan.CopiesAnyArea() || context.ra.Files.Identity().IsRoot()) return std::nullopt;
   for (const FdbKind kind : FdbKinds) {
     if (!context.facts().Directory(kind).found()) continue;
     const std::string directory = plan.DirectoryOf(kind);
+    const bool keeps = KeepsModes(context.ra.Files, directory);
     // An empty file takes its directory's owner and group, and its
     // permission bits less the right to enter.
     HostStat stat;
     if (context.ra.Files.LookAtDirectory(directory, &stat) == 0) {
       stat.mode &= 0666;
-      if (auto refusal = Refused(context, directory, stat)) return refusal;
+      if (auto refusal = Refused(context, directory, stat, keeps)) return refusal;
     }
     Problem unreadable;
     const EntriesByName* entries = context.Listing(kind, &unreadable);
@@ -94,7 +108,7 @@ Problem CheckFileBaseOwnership(CheckContext& context) {
       if (DosFiles::SplitPath(upper).extension != live) continue;
       for (const ListedEntry& entry : group) {
         if (entry.stat.type != HostEntryType::Regular) continue;
-        if (auto refusal = Refused(context, directory + entry.name, entry.stat)) return refusal;
+        if (auto refusal = Refused(context, directory + entry.name, entry.stat, keeps)) return refusal;
       }
     }
   }

@@ -78,8 +78,9 @@ PassState ReadDirectories(SaveRun& run) {
 struct PlannedCopy {
   CopiedFile file;
   std::string source;  // the backup, or empty: an empty file
-  std::string liveName;
+  std::string liveName;  // within its directory
   std::string live;
+  std::string tempName;  // within its directory
   std::string temp;
 };
 
@@ -92,7 +93,8 @@ PlannedCopy CopyOf(const SaveRun& run, const PassState& state, CopiedFile file) 
   if (state.sources[static_cast<std::size_t>(file.kind)].contains(backup)) copy.source = directory + backup;
   copy.liveName = "FDB" + std::to_string(file.position) + "." + std::string(FdbKindName(file.kind));
   copy.live = directory + copy.liveName;
-  copy.temp = directory + TempNameOf(file.kind, file.position);
+  copy.tempName = TempNameOf(file.kind, file.position);
+  copy.temp = directory + copy.tempName;
   return copy;
 }
 
@@ -330,18 +332,35 @@ void RunCopyBack(SaveRun& run, const SaveStepRow& row) {
       run.RecordParts(row, {BatchValues(JournalBatch{batch.batch.first, batch.batch.last, false, {}})});
       batch.recordedBegun = true;
     }
-    for (const PlannedCopy& copy : batch.toPlace) {
-      if (PutInPlace(run, copy, oneStep)) continue;
-      // No rename in one step here: this batch, and each after it, is
-      // journaled before its copies are put in place.
-      oneStep = false;
-      run.RecordParts(row, copiedLines);
-      copiedLines.clear();
-      if (!batch.recordedBegun) {
-        run.RecordParts(row, {BatchValues(JournalBatch{batch.batch.first, batch.batch.last, false, {}})});
-        batch.recordedBegun = true;
+    // One kind's directory at a time, each looked up once: a save puts
+    // thousands of copies in place.
+    for (const FdbKind kind : FdbKinds) {
+      std::vector<const PlannedCopy*> ofKind;
+      std::vector<DosFiles::NameRename> renames;
+      for (const PlannedCopy& copy : batch.toPlace) {
+        if (copy.file.kind != kind) continue;
+        ofKind.push_back(&copy);
+        renames.push_back({copy.tempName, copy.liveName});
       }
-      PutInPlace(run, copy, false);
+      std::size_t placed = 0;
+      if (oneStep) {
+        switch (run.ra.Files.RenameAllInOneStep(plan.DirectoryOf(kind), renames, &placed)) {
+          case DosFiles::OneStepRename::Renamed: break;
+          case DosFiles::OneStepRename::Taken: HaltForTakenName(run, *ofKind[placed], ofKind[placed]->liveName);
+          case DosFiles::OneStepRename::NoOneStep:
+            // No rename in one step here: this batch, and each after it,
+            // is journaled before its copies are put in place.
+            oneStep = false;
+            run.RecordParts(row, copiedLines);
+            copiedLines.clear();
+            if (!batch.recordedBegun) {
+              run.RecordParts(row, {BatchValues(JournalBatch{batch.batch.first, batch.batch.last, false, {}})});
+              batch.recordedBegun = true;
+            }
+            break;
+        }
+      }
+      for (std::size_t i = placed; i < ofKind.size(); ++i) PutInPlace(run, *ofKind[i], false);
     }
     if (!batch.recordedCopied) {
       copiedLines.push_back(BatchValues(JournalBatch{batch.batch.first, batch.batch.last, true, batch.sizes}));
@@ -354,6 +373,7 @@ void CopyAgain(SaveRun& run, const std::vector<CopiedFile>& missing) {
   if (missing.empty()) return;
   const PassState state = ReadDirectories(run);
   std::vector<PlannedCopy> copies;
+  copies.reserve(missing.size());
   for (const CopiedFile& file : missing) copies.push_back(CopyOf(run, state, file));
   MakeTemporaries(run, state, copies, {});
   run.ra.Files.FlushWrittenToDisk();

@@ -86,6 +86,7 @@ class EndState {
       if (!plan.CopiesAnyArea() && !run_.facts.Directory(kind).found()) continue;
       const PassReading reading = ReadPassDirectory(run_.ra.Files, plan, run_.facts, kind);
       const std::string kindName(FdbKindName(kind));
+      const std::string shownDirectory = kindName + "\\";
       std::set<std::string> made;
       for (const JournalBatch& batch : run_.Journal().BatchesOf(SaveStepId::CopyBack)) {
         std::size_t next = static_cast<std::size_t>(kind);
@@ -98,9 +99,9 @@ class EndState {
           const FoundEntry* live = reading.Live(name);
           if (live == nullptr) {
             missing.push_back(CopiedFile{k, kind});
-            missingShown.push_back(kindName + "\\" + name);
+            missingShown.push_back(shownDirectory + name);
           } else if (live->isDirectory || live->size != size) {
-            HaltForChangedByHand(kindName + "\\" + live->name);
+            HaltForChangedByHand(shownDirectory + live->name);
           }
         }
       }
@@ -109,11 +110,15 @@ class EndState {
         for (const std::string& name : ListedNames(run_.Journal(), kind)) names.insert(AsciiUpperCased(name));
         return names;
       }();
+      std::set<std::string> seen;
       for (const FoundEntry& live : reading.live) {
         const std::string upper = AsciiUpperCased(live.name);
+        // A second name that differs only in case was made by another
+        // program beside the save's copy.
+        if (!seen.insert(upper).second) HaltForFileMadeAnew(kind, live.name, BackupNameOf(live.name));
         if (made.contains(upper)) continue;
         if (listed.contains(upper)) HaltForFileMadeAnew(kind, live.name, BackupNameOf(live.name));
-        HaltForAppeared(kindName + "\\" + live.name);
+        HaltForAppeared(shownDirectory + live.name);
       }
     }
     CopyAgain(run_, missing);
