@@ -129,11 +129,26 @@ void JournalSeeds(const std::string& name, const SavePlan& plan) {
       entry.values = {"FDB3." + kind, "fdb7." + kind};
     } else if (row.keeps != nullptr) {
       entry.values = KeptCopyValues(KeptCopy{8128, 0x5A0C3E71});
+    } else if (row.values == EntryValues::Written) {
+      entry.values = KeptCopyValues(KeptCopy{504, 0x3C0E5A17});
     }
-    if (AddEntry(journal, entry)) {
-      std::fprintf(stderr, "make_fuzz_seeds: the journal refuses its own entry %s\n",
-                   std::string(row.entry).c_str());
-      std::exit(1);
+    std::vector<JournalEntry> entries = {entry};
+    // The copy pass's batch, begun and copied, with a size for each copy.
+    if (!row.parts.empty() && plan.CopiesAnyArea()) {
+      JournalBatch batch{1, plan.positions.size(), false, {}};
+      entries.push_back(JournalEntry{row.step, BatchValues(batch), true});
+      batch.copied = true;
+      for (const PlannedPosition& position : plan.positions) {
+        if (position) batch.sizes.insert(batch.sizes.end(), {4620, 880, 0});
+      }
+      entries.push_back(JournalEntry{row.step, BatchValues(batch), true});
+    }
+    for (const JournalEntry& made : entries) {
+      if (AddEntry(journal, made)) {
+        std::fprintf(stderr, "make_fuzz_seeds: the journal refuses its own entry %s\n",
+                     std::string(row.entry).c_str());
+        std::exit(1);
+      }
     }
   }
   const std::string text = FormatJournal(journal);
@@ -162,6 +177,8 @@ void JournalSeeds() {
   JournalSeeds("plain", plain);
 
   Write("journal", "version-1", std::string(1, '\0') + std::string(journal_fields::FirstLinePrefix) + "1\nhome C:\\RA\\\n");
+  Write("journal", "version-2",
+        std::string(1, '\0') + std::string(journal_fields::FirstLinePrefix) + "2 crc=F8F6B082\nhome C:\\RA\\ crc=5CE79966\n");
   Write("journal", "not-a-journal", std::string(1, '\1') + "hello\nworld\n");
   Write("journal", "empty", std::string(1, '\0'));
 }

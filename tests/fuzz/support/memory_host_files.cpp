@@ -146,7 +146,8 @@ MemoryHostFiles::OpenFile* MemoryHostFiles::Descriptor(int fd) {
 int MemoryHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
   *fd = -1;
   std::string at;
-  if (int error = Resolve(path, mode == HostOpenMode::CreateTruncate, &at); error != 0) return error;
+  const bool creates = mode == HostOpenMode::CreateTruncate || mode == HostOpenMode::CreateShared;
+  if (int error = Resolve(path, creates, &at); error != 0) return error;
   auto node = Find(at);
   if (node && node->directory) return EISDIR;
   const bool forWriting = mode != HostOpenMode::ReadOnly;
@@ -159,7 +160,7 @@ int MemoryHostFiles::Open(const std::string& path, HostOpenMode mode, int* fd) {
     node = MakeNode(false, true);
     nodes_[at] = node;
     Touch(ParentOf(at));
-  } else if (mode == HostOpenMode::CreateTruncate) {
+  } else if (creates) {
     node->bytes.clear();
     node->time = clock_++;
   }
@@ -207,6 +208,32 @@ int MemoryHostFiles::FileSize(int fd, std::uint64_t* size) {
   OpenFile* file = Descriptor(fd);
   if (file == nullptr) return EBADF;
   *size = file->node->bytes.size();
+  return 0;
+}
+
+int MemoryHostFiles::FileStat(int fd, HostStat* stat) {
+  OpenFile* file = Descriptor(fd);
+  if (file == nullptr) return EBADF;
+  *stat = HostStat{};
+  stat->type = HostEntryType::Regular;
+  stat->isRegular = true;
+  stat->mode = file->node->writable ? 0644u : 0444u;
+  stat->size = file->node->bytes.size();
+  stat->device = 1;
+  stat->inode = file->node->inode;
+  return 0;
+}
+
+// Every file is root's: an owner given changes nothing.
+int MemoryHostFiles::ChangeOwner(int fd, std::uint32_t, std::uint32_t) {
+  return Descriptor(fd) != nullptr ? 0 : EBADF;
+}
+
+// The one permission a file here has is whether it may be written.
+int MemoryHostFiles::ChangeMode(int fd, std::uint32_t mode) {
+  OpenFile* file = Descriptor(fd);
+  if (file == nullptr) return EBADF;
+  file->node->writable = (mode & 0222) != 0;
   return 0;
 }
 
@@ -298,6 +325,9 @@ int MemoryHostFiles::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Every rename here is one step that cannot replace.
+int MemoryHostFiles::RenameNoReplace(const std::string& from, const std::string& to) { return Rename(from, to); }
+
 int MemoryHostFiles::RenameReplacing(const std::string& from, const std::string& to) {
   std::string source;
   std::string target;
@@ -344,6 +374,15 @@ int MemoryHostFiles::CurrentDirectory(std::string* path) {
   *path = currentDirectory;
   return 0;
 }
+
+int MemoryHostFiles::FileSystemKeepsModes(const std::string& path, bool* keeps) {
+  std::string at;
+  if (int error = Resolve(path, false, &at); error != 0) return error;
+  *keeps = true;
+  return 0;
+}
+
+HostIdentity MemoryHostFiles::Identity() { return HostIdentity{}; }
 
 int MemoryHostFiles::LockDirectory(const std::string& path, int* fd) {
   *fd = -1;
