@@ -41,10 +41,14 @@ Problem Refused(CheckContext& context, const std::string& name, const HostStat& 
   return Refused(context, name, original, KeepsModes(context.ra.Files, directory.empty() ? name : directory));
 }
 
-// The file `name` where it is there.
+// The file `name` where it is there; one that cannot be looked at is
+// refused with its cause, as every check refuses what it cannot read.
 Problem RefusedIfThere(CheckContext& context, const std::string& name) {
   HostStat stat;
-  if (context.ra.Files.LookAtFile(name, &stat) != 0 || !stat.isRegular) return std::nullopt;
+  const int code = context.ra.Files.LookAtFile(name, &stat);
+  if (code == DosFileNotFound) return std::nullopt;
+  if (code != 0) return Unreadable(code, HostNameOf(context.ra.Files, name));
+  if (!stat.isRegular) return std::nullopt;
   return Refused(context, name, stat);
 }
 
