@@ -36,7 +36,7 @@ void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view
     // emptied and used again: made anew it is the program's own (mode 0600)
     // from its first byte, where the one left may have another mode (made by
     // an earlier version, or changed since).
-    files.EraseIfExists(temporary, where);
+    files.EraseOwnFile(temporary, where);
     files.CreateRecordFile(temp, temporary, ByteRecordSize, where);
     write(temp);
     files.FlushFile(temp, where);

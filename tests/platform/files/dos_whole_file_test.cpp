@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "doubles/faulty_host_files.h"
@@ -135,6 +136,29 @@ TEST_F(WholeFileTest, ACallerThatRefusesBeforeTheRenameKeepsTheOldFile) {
   EXPECT_TRUE(wasWhole);
   EXPECT_EQ(ReadText(temp.path() / "MAP.TXT"), "old");
   EXPECT_FALSE(fs::exists(temp.path() / "MAP.$$$"));
+}
+
+// A temporary file that a stop left, with another mode and another name
+// linked to it: it is erased and made anew, the program's own (0600) from
+// its first byte, whatever the umask; the other name keeps what it held.
+TEST_F(WholeFileTest, ATemporaryFileLeftByAStopIsMadeAnewWithMode0600) {
+  const mode_t umaskBefore = ::umask(0);
+  for (const fs::perms left : {fs::perms(0644), fs::perms(0666), fs::perms(0400)}) {
+    SCOPED_TRACE(static_cast<unsigned>(left));
+    fs::remove(temp.path() / "MAP.TXT");
+    fs::remove(temp.path() / "OTHER");
+    WriteText(temp.path() / "MAP.$$$", "left by a stop");
+    fs::create_hard_link(temp.path() / "MAP.$$$", temp.path() / "OTHER");
+    fs::permissions(temp.path() / "MAP.$$$", left);
+    fs::perms whileWritten = fs::perms::unknown;
+    Write(WholeFileRename::Replacing, [&] { whileWritten = fs::status(temp.path() / "MAP.$$$").permissions(); });
+    EXPECT_EQ(whileWritten, fs::perms(0600));
+    EXPECT_EQ(fs::status(temp.path() / "MAP.TXT").permissions(), fs::perms(0600));
+    EXPECT_EQ(ReadText(temp.path() / "MAP.TXT"), "new");
+    EXPECT_EQ(ReadText(temp.path() / "OTHER"), "left by a stop");
+    EXPECT_EQ(fs::status(temp.path() / "OTHER").permissions(), left);
+  }
+  ::umask(umaskBefore);
 }
 
 }  // namespace
