@@ -42,7 +42,10 @@ constexpr SaveCheck CopyBackChecks[] = {
 };
 constexpr SaveCheck KeepUsersBbsChecks[] = {{CheckUsersBbs}, {CheckUsersBbsOwnership}};
 constexpr SaveCheck KeepConfigRaChecks[] = {{CheckFailedScanArea, false}, {CheckConfigRa}, {CheckConfigRaOwnership}};
-constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMap}, {CheckAreaMapOwnership}};
+// The owner check first: a QUORVEL.MAP that its look finds gone is no
+// refusal, and the look of the map's names after it sees a home that has
+// gone with it.
+constexpr SaveCheck WriteAreaMapChecks[] = {{CheckAreaMapOwnership}, {CheckAreaMap}};
 
 constexpr std::array<SaveStepRow, 15> Rows = {{
     {.step = Id::KeepFilesRa,
