@@ -27,12 +27,15 @@
 // user's FileArea changing, adds to a save of 10 small areas (the save with
 // it less the same save without it), against what the two copies of that
 // file the save makes (USERS.BAK and the new USERS.BBS) cost by themselves:
-// two `cp` of it, then `sync`.
+// two `cp` of it, then `sync`; once with a USERS.BBS last changed seconds
+// before the save, as a sysop's is, and once with one just put back, which
+// the save reads again before its rename.
 //
 // Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_rows.h"
@@ -411,9 +415,26 @@ double TimedUsersCopies(const BenchSystem& system) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// Waits, outside any time taken, until the file's last change lies this
+// many seconds back: a sysop's USERS.BBS at a save, not one RA or the
+// benchmark has just written. The save reads such a file only once; one
+// written in the last seconds it reads again before its rename.
+void WaitUntilSettled(const fs::path& path, double seconds) {
+  for (;;) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("no " + path.string());
+    const double changed = static_cast<double>(st.st_ctim.tv_sec) + static_cast<double>(st.st_ctim.tv_nsec) / 1e9;
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (now - changed >= seconds) return;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds - (now - changed) + 0.01));
+  }
+}
+
 // The cost of the users is the save's time less that of the same save
-// without a USERS.BBS, on a system of its own, in the same turn.
-void BM_UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state) {
+// without a USERS.BBS, on a system of its own, in the same turn. With
+// `settled` the save finds a USERS.BBS last changed seconds before, as a
+// sysop's is; without it, one just put back.
+void UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state, bool settled) {
   constexpr unsigned Users = 50000;
   constexpr unsigned Areas = 10;
   BenchSystem system(Areas, 1000, "users", Users);
@@ -426,6 +447,7 @@ void BM_UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state) {
     for (std::size_t side = 0; side < 3; ++side) {
       switch ((side + updates.size()) % 3) {
         case 0:
+          if (settled) WaitUntilSettled(system.messageBase / "USERS.BBS", 3);
           save = TimedSave(system);
           system.UndoSave();
           break;
@@ -450,14 +472,22 @@ void BM_UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state) {
   state.counters["update_s"] = Median(updates);
   state.counters["cp_sync_s"] = Median(copies);
   state.counters["ratio"] = Median(ratios);
-  quorvel::bench::AddRow("USERS.BBS of 50000 users / " + quorvel::bench::Fixed(static_cast<double>(bytes) / 1e6, 0, "MB"),
+  quorvel::bench::AddRow("USERS.BBS of 50000 users / " + quorvel::bench::Fixed(static_cast<double>(bytes) / 1e6, 0, "MB") +
+                             (settled ? "" : ", just written (read again before its rename)"),
                          quorvel::bench::Fixed(Median(updates), 3, "s"),
-                         "2 cp + sync " + quorvel::bench::Fixed(Median(copies), 3, "s"), Median(ratios), "<= 1.2");
+                         "2 cp + sync " + quorvel::bench::Fixed(Median(copies), 3, "s"), Median(ratios),
+                         settled ? "<= 1.0" : "<= 1.2");
+}
+
+void BM_UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state) { UsersBbsAgainstTwoCopiesAndSync(state, true); }
+void BM_UsersBbsJustWrittenAgainstTwoCopiesAndSync(benchmark::State& state) {
+  UsersBbsAgainstTwoCopiesAndSync(state, false);
 }
 
 // Medians: the machine may be shared, and one slow iteration says little.
 BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersBbsAgainstTwoCopiesAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsersBbsJustWrittenAgainstTwoCopiesAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9999)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionAfterAKill)->Arg(3000)->Arg(9999)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 

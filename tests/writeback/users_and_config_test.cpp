@@ -20,6 +20,7 @@
 #include "support/special_files.h"
 #include "writeback/save_table.h"
 #include "platform/crc32.h"
+#include "ra/users_bbs.h"
 #include "writeback/save_harness.h"
 #include "writeback/start_after_stop.h"
 
@@ -475,14 +476,17 @@ void RaWritesAUser(const UsersSystem& s) {
   WriteBytesTo(s.Users(), users);
 }
 
-// Calls `act` once, just before USERSBBS.$$$ is made (the replacement's
-// temporary file, made once USERS.BAK is kept and its entry written), and
-// counts operations only from then on.
+// Calls `act` once, just before the replacement's first look at
+// USERSBBS.$$$ (the new file, written and closed beside USERS.BAK before
+// their entry), and counts operations only from then on.
 struct AtTheReplacement {
   std::function<void()> act;
+  bool written = false;
   bool done = false;
   bool operator()(HostOperation op, const std::string& path) {
-    if (!done && op == HostOperation::Open && path.ends_with("/USERSBBS.$$$")) {
+    if (!path.ends_with("/USERSBBS.$$$")) return done;
+    if (op == HostOperation::Close) written = true;
+    if (!done && written && op == HostOperation::Stat) {
       act();
       done = true;
     }
@@ -629,14 +633,68 @@ TEST(UsersBbs, TheJournalRecordsThePlanAndTheKeptCopies) {
                                line("failedscan 12 to 2") + line("done files.bak-kept");
   EXPECT_NE(journal.find(expected), std::string::npos) << journal;
   // The copy pass's batch, then each file kept and written with its size
-  // and checksum, the new ones as the save left them.
+  // and checksum, the new ones as the save left them: the keeping entry
+  // with the new file written beside the copy (its size and checksum, the
+  // records taken and changed, the single number followed), and where the
+  // live file was settled, its identity; the replacing entry with the
+  // identity of the file it put in place.
   EXPECT_NE(journal.find(line("done copy-begun") + "batch 1 "), std::string::npos) << journal;
-  const std::string entries = line("done users.bak-kept " + kept(users)) +
-                              line("done users.bbs-replaced " + kept(ReadBytesOf(s.Users()))) +
-                              line("done config.bak-kept " + kept(config)) +
-                              line("done config.ra-replaced " + kept(ReadBytesOf(s.f.home / "CONFIG.RA"))) +
-                              line("done quorvel.map-written " + kept(ReadBytesOf(s.f.home / "QUORVEL.MAP")));
-  EXPECT_TRUE(journal.ends_with(entries)) << journal;
+  const std::string newUsers = ReadBytesOf(s.Users());
+  const std::string newConfig = ReadBytesOf(s.f.home / "CONFIG.RA");
+  auto identity = [](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    auto ns = [](const timespec& t) { return std::to_string(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec); };
+    return "file " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + ns(st.st_mtim) + " " +
+           ns(st.st_ctim);
+  };
+  const std::size_t userCount = users.size() / UserRecordSize;
+  const std::string screen = Joined(s.Screen());
+  const std::string counted = " of " + std::to_string(userCount) + " users)";
+  const std::size_t of = screen.find(counted);
+  ASSERT_NE(of, std::string::npos) << screen;
+  const std::string changed = screen.substr(screen.rfind('(', of) + 1, of - screen.rfind('(', of) - 1);
+  struct Expected {
+    std::string start;  // the line's text up to its optional end
+    bool mayBeLive;     // the keeping entry's " live ..." may follow
+  };
+  const std::vector<Expected> lines = {
+      {"done users.bak-kept " + kept(users) + " new " + kept(newUsers) + " " + std::to_string(userCount) + " " +
+           changed + " 0 0",
+       true},
+      {"done users.bbs-replaced " + kept(newUsers) + " " + identity(s.Users()), false},
+      {"done config.bak-kept " + kept(config) + " new " + kept(newConfig) + " 1 1 12 2", true},
+      {"done config.ra-replaced " + kept(newConfig) + " " + identity(s.f.home / "CONFIG.RA"), false},
+      {"done quorvel.map-written " + kept(ReadBytesOf(s.f.home / "QUORVEL.MAP")), false},
+  };
+  std::vector<std::string> last;
+  for (std::size_t end = journal.size(); last.size() < lines.size() && end > 0;) {
+    const std::size_t start = journal.rfind('\n', end - 2) + 1;
+    last.insert(last.begin(), journal.substr(start, end - start));
+    end = start;
+  }
+  ASSERT_EQ(last.size(), lines.size()) << journal;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = last[i].substr(0, last[i].rfind(" crc="));
+    EXPECT_EQ(line(text), last[i]);
+    if (text == lines[i].start) continue;
+    // " live inode size modified changed", the size the kept copy's.
+    const std::string rest = text.substr(std::min(text.size(), lines[i].start.size()));
+    EXPECT_TRUE(lines[i].mayBeLive && text.starts_with(lines[i].start) && rest.starts_with(" live "))
+        << text << "\n" << lines[i].start;
+    const std::vector<std::string> fields = [&] {
+      std::vector<std::string> words;
+      std::size_t at = 1;
+      while (at < rest.size()) {
+        const std::size_t next = std::min(rest.find(' ', at), rest.size());
+        words.push_back(rest.substr(at, next - at));
+        at = next + 1;
+      }
+      return words;
+    }();
+    ASSERT_EQ(fields.size(), 5u) << text;
+    EXPECT_EQ(fields[2], std::to_string(i == 0 ? users.size() : config.size())) << text;
+  }
 }
 
 }  // namespace

@@ -26,9 +26,8 @@ void RemoveTemporary(DosFiles& files, DosFile& temp, const std::string& tempName
 
 }  // namespace
 
-void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
-                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
-                    const std::function<void()>& beforeRename, DosFiles::Where where) {
+void WriteTemporaryFile(DosFiles& files, std::string_view tempName, const std::function<void(DosFile& temp)>& write,
+                        DosFiles::Where where) {
   const std::string temporary(tempName);
   DosFile temp;
   try {
@@ -41,6 +40,18 @@ void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view
     write(temp);
     files.FlushFile(temp, where);
     files.CloseFile(temp, where);
+  } catch (const std::exception&) {
+    RemoveTemporary(files, temp, temporary);
+    throw;
+  }
+}
+
+void PutTemporaryInPlace(DosFiles& files, std::string_view tempName, std::string_view name, WholeFileRename rename,
+                         const std::function<void()>& beforeRename, DosFiles::Where where) {
+  const std::string temporary(tempName);
+  DosFile temp;
+  temp.name = temporary;
+  try {
     if (beforeRename) beforeRename();
     if (rename == WholeFileRename::Replacing) {
       files.RenameReplacingFile(temp, name, where);
@@ -52,6 +63,13 @@ void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view
     throw;
   }
   files.FlushDirectory(DosFiles::SplitPath(name).directory, where);
+}
+
+void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
+                    WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
+                    const std::function<void()>& beforeRename, DosFiles::Where where) {
+  WriteTemporaryFile(files, tempName, write, where);
+  PutTemporaryInPlace(files, tempName, name, rename, beforeRename, where);
 }
 
 }  // namespace quorvel

@@ -26,6 +26,17 @@ enum class WholeFileRename {
 // of its name erased first) with record size 1. `beforeRename`, when given, runs
 // once the temporary file is whole, flushed and closed, and may throw to
 // keep it from its name.
+// The two halves of WriteFileWhole, for a file written in one step of a
+// save and put in place in the next: the temporary file made afresh,
+// written by `write`, flushed and closed; then `beforeRename` and the
+// rename, and the directory flushed. Each removes the temporary file on a
+// failure.
+void WriteTemporaryFile(DosFiles& files, std::string_view tempName, const std::function<void(DosFile& temp)>& write,
+                        DosFiles::Where where = DosFiles::Where::current());
+void PutTemporaryInPlace(DosFiles& files, std::string_view tempName, std::string_view name, WholeFileRename rename,
+                         const std::function<void()>& beforeRename = {},
+                         DosFiles::Where where = DosFiles::Where::current());
+
 void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
                     WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
                     const std::function<void()>& beforeRename = {},

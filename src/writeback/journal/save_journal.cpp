@@ -41,16 +41,85 @@ std::optional<std::string> NamesProblem(FdbKind kind, const std::vector<std::str
   return std::nullopt;
 }
 
-// Sizes and CRC-32s in pairs, at least one pair.
-std::optional<std::vector<KeptCopy>> ParsedWritten(const std::vector<std::string>& values) {
-  if (values.empty() || values.size() % 2 != 0) return std::nullopt;
+constexpr std::string_view LiveWord = "live";
+constexpr std::string_view NewWord = "new";
+constexpr std::string_view FileWord = "file";
+constexpr std::size_t IdentityNumbers = 4;
+
+// The four numbers of a file's identity, from `at` on.
+std::optional<FileIdentity> ParsedIdentity(const std::vector<std::string>& values, std::size_t at) {
+  if (values.size() != at + IdentityNumbers) return std::nullopt;
+  std::uint64_t numbers[IdentityNumbers];
+  for (std::size_t i = 0; i < IdentityNumbers; ++i) {
+    const auto number = ParsedDecimal(values[at + i], 20, UINT64_MAX);
+    if (!number) return std::nullopt;
+    numbers[i] = *number;
+  }
+  return FileIdentity{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+// Sizes and CRC-32s in pairs, at least one pair, and then perhaps "file"
+// and the identity of the file left in place.
+struct WrittenValues {
   std::vector<KeptCopy> written;
-  for (std::size_t i = 0; i < values.size(); i += 2) {
+  std::optional<FileIdentity> identity;
+};
+std::optional<WrittenValues> ParsedWrittenValues(const std::vector<std::string>& values) {
+  std::size_t end = values.size();
+  WrittenValues parsed;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] != FileWord) continue;
+    parsed.identity = ParsedIdentity(values, i + 1);
+    if (!parsed.identity) return std::nullopt;
+    end = i;
+    break;
+  }
+  if (end == 0 || end % 2 != 0) return std::nullopt;
+  for (std::size_t i = 0; i < end; i += 2) {
     const auto copy = ParsedKeptCopy({values[i], values[i + 1]});
     if (!copy) return std::nullopt;
-    written.push_back(*copy);
+    parsed.written.push_back(*copy);
   }
-  return written;
+  return parsed;
+}
+std::optional<std::vector<KeptCopy>> ParsedWritten(const std::vector<std::string>& values) {
+  const std::optional<WrittenValues> parsed = ParsedWrittenValues(values);
+  if (!parsed) return std::nullopt;
+  return parsed->written;
+}
+
+// A keeping entry: the copy's size and CRC, then perhaps the new file
+// written beside it.
+struct KeepingValues {
+  KeptCopy kept;
+  std::optional<PreparedFile> prepared;
+};
+std::optional<KeepingValues> ParsedKeeping(const std::vector<std::string>& values) {
+  if (values.size() < 2) return std::nullopt;
+  const auto kept = ParsedKeptCopy({values[0], values[1]});
+  if (!kept) return std::nullopt;
+  KeepingValues parsed{*kept, std::nullopt};
+  if (values.size() == 2) return parsed;
+  // "new" size crc records changed from to [live inode size modified changed]
+  constexpr std::size_t NewValues = 7;
+  if (values.size() < 2 + NewValues || values[2] != NewWord) return std::nullopt;
+  const auto written = ParsedKeptCopy({values[3], values[4]});
+  const auto records = ParsedDecimal(values[5], 20, UINT64_MAX);
+  const auto changed = ParsedDecimal(values[6], 20, UINT64_MAX);
+  const auto from = ParsedNumber(values[7]);
+  const auto to = ParsedNumber(values[8]);
+  if (!written || !records || !changed || !from || !to || *changed > *records || *from > MaxArea || *to > MaxArea) {
+    return std::nullopt;
+  }
+  PreparedFile prepared{*written, *records, *changed, static_cast<std::uint16_t>(*from),
+                        static_cast<std::uint16_t>(*to), std::nullopt};
+  if (values.size() > 2 + NewValues) {
+    if (values[2 + NewValues] != LiveWord) return std::nullopt;
+    prepared.live = ParsedIdentity(values, 2 + NewValues + 1);
+    if (!prepared.live) return std::nullopt;
+  }
+  parsed.prepared = prepared;
+  return parsed;
 }
 
 // The positions from `first` to `last` that hold an area.
@@ -146,9 +215,50 @@ std::vector<std::string> KeptCopyValues(const KeptCopy& copy) {
 
 std::optional<KeptCopy> SaveJournal::KeptCopyOf(SaveStepId step) const {
   for (const JournalEntry& entry : entries) {
-    if (entry.step == step) return ParsedKeptCopy(entry.values);
+    if (entry.step != step) continue;
+    const std::optional<KeepingValues> keeping = ParsedKeeping(entry.values);
+    if (!keeping) return std::nullopt;
+    return keeping->kept;
   }
   return std::nullopt;
+}
+
+std::optional<PreparedFile> SaveJournal::PreparedBy(SaveStepId step) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.step != step) continue;
+    const std::optional<KeepingValues> keeping = ParsedKeeping(entry.values);
+    if (!keeping) return std::nullopt;
+    return keeping->prepared;
+  }
+  return std::nullopt;
+}
+
+std::optional<FileIdentity> SaveJournal::IdentityAfter(SaveStepId step) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.step != step || entry.part) continue;
+    const std::optional<WrittenValues> parsed = ParsedWrittenValues(entry.values);
+    if (!parsed) return std::nullopt;
+    return parsed->identity;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> FileIdentityValues(std::string_view word, const FileIdentity& identity) {
+  return {std::string(word), std::to_string(identity.inode), std::to_string(identity.size),
+          std::to_string(identity.modifiedNs), std::to_string(identity.changedNs)};
+}
+
+std::vector<std::string> PreparedFileValues(const PreparedFile& prepared) {
+  std::vector<std::string> values{std::string(NewWord)};
+  for (std::string& value : KeptCopyValues(prepared.written)) values.push_back(std::move(value));
+  values.push_back(std::to_string(prepared.records));
+  values.push_back(std::to_string(prepared.changed));
+  values.push_back(Number(prepared.from));
+  values.push_back(Number(prepared.to));
+  if (prepared.live) {
+    for (std::string& value : FileIdentityValues(LiveWord, *prepared.live)) values.push_back(std::move(value));
+  }
+  return values;
 }
 
 bool SaveJournal::Has(SaveStepId step) const {
@@ -196,7 +306,7 @@ Problem AddEntry(SaveJournal& journal, const JournalEntry& entry) {
       return Because(words + " without the size and the CRC-32 of each file it wrote");
     }
   } else if (row.keeps != nullptr) {
-    if (!ParsedKeptCopy(entry.values)) {
+    if (!ParsedKeeping(entry.values)) {
       return Because(words + " without a size and a CRC-32 of eight hexadecimal digits");
     }
   } else if (row.values == EntryValues::None && !entry.values.empty()) {

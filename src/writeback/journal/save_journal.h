@@ -82,6 +82,38 @@ struct KeptCopy {
 // hexadecimal digits.
 std::vector<std::string> KeptCopyValues(const KeptCopy& copy);
 
+// What tells one state of a file from the next without reading it: its
+// inode, its size and its times. Any write, truncation or rename of the
+// file, or another file put under its name, sets its change time anew (no
+// program can set it back).
+struct FileIdentity {
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::uint64_t modifiedNs = 0;
+  std::uint64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Its values after `word`: the word, then the four numbers in decimal.
+std::vector<std::string> FileIdentityValues(std::string_view word, const FileIdentity& identity);
+
+// The new file that a keeping step wrote under its temporary name in the
+// same pass that read the kept copy, as the values of the keeping entry
+// after the copy's size and CRC record it: "new", the new file's size and
+// CRC-32, the records its translation took and changed, the single number
+// that followed its area and its new value; then, where the live file was
+// settled when the copy was made (its last change well before the pass
+// began), "live" and the live file's identity then.
+struct PreparedFile {
+  KeptCopy written;
+  std::uint64_t records = 0;
+  std::uint64_t changed = 0;
+  std::uint16_t from = 0;
+  std::uint16_t to = 0;
+  std::optional<FileIdentity> live;
+  bool operator==(const PreparedFile&) const = default;
+};
+std::vector<std::string> PreparedFileValues(const PreparedFile& prepared);
+
 // One batch of the copy pass, as its part lines record it: the positions
 // from `first` to `last`, begun (journaled before its copies are put in
 // place, where the file system has no rename that cannot replace), and
@@ -113,6 +145,13 @@ struct SaveJournal {
   std::vector<std::string> NamesListed(SaveStepId step) const;
   // The copy that the entry of `step` records, or nothing before it is made.
   std::optional<KeptCopy> KeptCopyOf(SaveStepId step) const;
+  // The new file that the entry of the keeping step `step` records as
+  // written beside its copy; nothing where it records none.
+  std::optional<PreparedFile> PreparedBy(SaveStepId step) const;
+  // The identity of the file that the entry of `step` records after the
+  // sizes and CRC-32s of what it wrote ("file" and four numbers): the file
+  // as the step left it in place.
+  std::optional<FileIdentity> IdentityAfter(SaveStepId step) const;
   // The size and CRC-32 of each file that the entry of `step` records as
   // written, in its order; empty before it is made.
   std::vector<KeptCopy> WrittenBy(SaveStepId step) const;

@@ -129,6 +129,19 @@ class EndState {
   void CheckRewritten(const KeptFile& file, SaveStepId replacing) {
     const std::vector<KeptCopy> written = run_.Journal().WrittenBy(replacing);
     if (written.empty()) return;
+    const std::string name = file.directory(run_.plan) + std::string(file.name);
+    // The file the step put in place, by its entry alone: still that
+    // inode, of that size, with the same times, it is what the step wrote.
+    // Any other is read and compared.
+    if (const std::optional<FileIdentity> left = run_.Journal().IdentityAfter(replacing)) {
+      HostStat stat;
+      if (run_.ra.Files.LookAtFile(name, &stat) == 0 && stat.isRegular && stat.inode == left->inode &&
+          stat.size == left->size && stat.size == written[0].size &&
+          static_cast<std::uint64_t>(stat.modifiedNs) == left->modifiedNs &&
+          static_cast<std::uint64_t>(stat.changedNs) == left->changedNs) {
+        return;
+      }
+    }
     CheckWritten(std::string(file.name), file.directory(run_.plan) + std::string(file.name), written[0], [&] {
       FollowedFile followed;
       return WriteFromCopy(run_, file, followed, true);

@@ -2,17 +2,21 @@
 // A file of RA's outside the file base that a save rewrites because it names
 // file areas by number (USERS.BBS, CONFIG.RA), in two steps of the save's
 // table, each with its own journal entry:
-// 1. the old file is copied whole to its backup beside it (USERS.BAK),
-//    replacing an older one; the copy is on the disk, and its size and
-//    CRC-32 are in the entry;
-// 2. the new file is computed from that backup alone, written under a
-//    temporary name beside it, flushed, and renamed over the old one in the
-//    one rename that replaces, so the file exists under its name at every
-//    moment.
+// 1. the old file is copied whole to its backup beside it (USERS.BAK) by
+//    the kernel (a clone where the file system shares extents, else a copy
+//    inside the kernel; never a link, as RA writes the file in place), and
+//    in one pass over that backup the new file is computed and written
+//    under a temporary name beside it; both are on the disk, and the entry
+//    holds the backup's size and CRC-32, the new file's, and what the live
+//    file was when it was copied;
+// 2. the new file is renamed over the old one in the one rename that
+//    replaces, so the file exists under its name at every moment.
 // Once the first entry is made the backup is never replaced and is the only
 // source of the new file: a completion never translates twice. A file found
 // changed since it was kept, being neither the copy nor its translation, is
-// what RA writes while it runs: the save halts before it renames.
+// what RA writes while it runs: the save halts before it renames. A file
+// settled when it was copied is known unchanged by its identity (inode,
+// size, times) alone; any other is read again and compared.
 
 #include <cstdint>
 #include <span>
@@ -57,11 +61,22 @@ struct KeptFile {
   // What the progress row says of the translation, after the file's name
   // (" (7 of 8 users)").
   std::string (*rowDetail)(const FollowedFile& followed);
-  // The same judgement as `follow` before anything is kept: halts where it
-  // would. Empty where `follow` never halts.
+  // The same judgement as `follow` on the live file's first block before
+  // anything is kept: halts where it would, so that a halt leaves an older
+  // backup as it was. Empty where `follow` never halts; a file that has
+  // one is read once more for it.
   void (*checkBeforeKeeping)(std::span<const std::uint8_t> block, std::uint64_t offset,
                              const NewPositions& positions) = nullptr;
 };
+
+// How long before the keeping began a file's last change must lie for its
+// identity alone to tell that it is unchanged later. A change after the
+// keeping began takes a change time no earlier than the temporary file's,
+// made first, on the same clock: any earlier time tells, and this much
+// more covers a clock set back a little and a file system's step of time
+// (two seconds on FAT). A file written within it (RA at work, or a file
+// just put back) is read again instead.
+inline constexpr std::uint64_t SettledNs = 2'000'000'000;
 
 // Step 1: the copy, made by `row`.
 void KeepCopyOf(SaveRun& run, const KeptFile& file);
