@@ -283,7 +283,21 @@ int FaultyHostFiles::FileSize(int fd, std::uint64_t* size) {
 int FaultyHostFiles::FileStat(int fd, HostStat* stat) {
   const Hold hold(lock_);
   if (int error = Next(HostOperation::FileStat, PathOf(fd)); error != 0) return error;
-  return inner_.FileStat(fd, stat);
+  const int error = inner_.FileStat(fd, stat);
+  if (error == 0) Settle(PathOf(fd), stat);
+  return error;
+}
+
+void FaultyHostFiles::PretendSettled(std::function<bool(const std::string& path)> which) {
+  const Hold hold(lock_);
+  settled_ = std::move(which);
+}
+
+void FaultyHostFiles::Settle(const std::string& path, HostStat* stat) const {
+  constexpr std::int64_t HourNs = std::int64_t{3600} * 1000000000;
+  if (!settled_ || !settled_(path)) return;
+  stat->modifiedNs -= HourNs;
+  stat->changedNs -= HourNs;
 }
 
 int FaultyHostFiles::ChangeOwner(int fd, std::uint32_t uid, std::uint32_t gid) {
@@ -363,7 +377,9 @@ void FaultyHostFiles::CopyFiles(std::span<HostFileCopy> copies) {
 int FaultyHostFiles::Stat(const std::string& path, HostStat* stat) {
   const Hold hold(lock_);
   if (int error = Next(HostOperation::Stat, path); error != 0) return error;
-  return inner_.Stat(path, stat);
+  const int error = inner_.Stat(path, stat);
+  if (error == 0) Settle(path, stat);
+  return error;
 }
 
 int FaultyHostFiles::MayWriteAndEnter(const std::string& path) {

@@ -103,6 +103,11 @@ class FaultyHostFiles : public HostFiles {
   // ChangeMode gives EPERM).
   void RefuseOneStepRenames();
   void PretendNoModes();
+  // Files last changed long ago: Stat and FileStat of each path `which`
+  // chooses give its modification and change times an hour earlier, as for
+  // a file that no program has written for an hour. A change to it still
+  // moves both times on.
+  void PretendSettled(std::function<bool(const std::string& path)> which);
   // Back to counting from 0 with nothing planned to fail, crash or cut, and
   // an empty log; the filter and the copy threads stay, and so do the
   // pretences above.
@@ -191,6 +196,9 @@ class FaultyHostFiles : public HostFiles {
   HostIdentity pretended_;
   bool noOneStepRenames_ = false;
   bool noModes_ = false;
+  std::function<bool(const std::string&)> settled_;
+  // The times of `stat` as PretendSettled makes them for `path`.
+  void Settle(const std::string& path, HostStat* stat) const;
 };
 
 }  // namespace quorvel

@@ -554,6 +554,80 @@ TEST(UsersBbsChangedAfterItWasKept, HaltsEveryStartThatWouldCompleteTheSave) {
   EXPECT_EQ(ReadTree(s.f.home), saved);
 }
 
+// USERS.BBS is read once by the save's steps, through its copy: USERS.BAK
+// made by the kernel, the new file written in the pass over it. A
+// USERS.BBS settled before the save (no program wrote it for an hour) is
+// not read again before the rename: its inode, size and times tell that it
+// is still the copy, and a write by RA changes them, so that the halt
+// still comes. One just written is read again.
+struct OnePassCase {
+  const char* name;
+  bool settled;   // USERS.BBS last changed an hour before the save
+  bool raWrites;  // RA writes a user just before the replacement
+};
+
+class UsersBbsInOnePass : public ::testing::TestWithParam<OnePassCase> {};
+
+TEST_P(UsersBbsInOnePass, ReadsItOnceAndStillCatchesRa) {
+  const OnePassCase& c = GetParam();
+  UsersSystem s({12, 1}, 12);
+  const std::string oldUsers = ReadBytesOf(s.Users());
+  const std::string users = s.Users().string();
+  const std::string backup = s.UsersBak().string();
+  AtTheReplacement replacement{[&] {
+    if (c.raWrites) RaWritesAUser(s);
+  }};
+  // Every operation is logged; the replacement is only watched for.
+  s.f.countOnly = [&](HostOperation op, const std::string& path) {
+    replacement(op, path);
+    return true;
+  };
+  const int code = s.f.Save(Order, [&](FaultyHostFiles& faulty) {
+    if (c.settled) faulty.PretendSettled([&](const std::string& path) { return path == users; });
+  });
+  s.f.countOnly = {};
+  ASSERT_TRUE(replacement.done);
+  // What the steps read: from the kernel's copy of USERS.BBS on.
+  std::size_t copies = 0, liveReads = 0, backupReads = 0;
+  bool copied = false;
+  for (const LoggedOperation& op : s.f.log) {
+    if (op.op == HostOperation::CopyContents && op.path == backup) {
+      ++copies;
+      copied = true;
+    }
+    if (copied && op.op == HostOperation::Read && op.path == users) ++liveReads;
+    if (op.op == HostOperation::Read && op.path == backup) ++backupReads;
+  }
+  EXPECT_EQ(copies, 1u);
+  EXPECT_GT(backupReads, 0u);
+  if (c.raWrites) {
+    EXPECT_EQ(code, 1) << s.f.lastDetail;
+    EXPECT_NE(Joined(s.Screen()).find(ChangedText), std::string::npos) << s.Screen();
+    std::string raWrote = oldUsers;
+    PutWordAt(raWrote, 1016 + FileAreaAt, 3);
+    EXPECT_TRUE(ReadBytesOf(s.Users()) == raWrote);
+    EXPECT_TRUE(ReadBytesOf(s.UsersBak()) == oldUsers);
+    EXPECT_FALSE(fs::exists(s.f.home / "MSGBASE" / "USERSBBS.$$$"));
+    return;
+  }
+  EXPECT_EQ(code, 0) << s.f.lastDetail;
+  EXPECT_TRUE(ReadBytesOf(s.UsersBak()) == oldUsers);
+  EXPECT_FALSE(ReadBytesOf(s.Users()) == oldUsers);
+  // Settled, the live file is never read after its copy; else it is read
+  // again before the rename.
+  if (c.settled) {
+    EXPECT_EQ(liveReads, 0u);
+  } else {
+    EXPECT_GT(liveReads, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, UsersBbsInOnePass,
+    ::testing::Values(OnePassCase{"Settled", true, false}, OnePassCase{"JustWritten", false, false},
+                      OnePassCase{"SettledAndRaWrites", true, true}, OnePassCase{"JustWrittenAndRaWrites", false, true}),
+    [](const ::testing::TestParamInfo<OnePassCase>& param) { return std::string(param.param.name); });
+
 // A journal that says USERS.BBS was kept, with USERS.BAK gone, does not
 // match the disk: the start refuses it and changes nothing.
 TEST(UsersBbs, AJournalWhoseKeptCopyIsMissingIsRefused) {
