@@ -55,7 +55,7 @@ Problem KeptCopyThere(ResumeCheck& check, const SaveStepRow& row) {
   DosFiles& files = check.ra.Files;
   DosFile backup;
   std::string reason;
-  if (files.TryOpenForReading(backup, directory + std::string(file.backupName), ByteRecordSize, &reason) != 0) {
+  if (files.TryOpenForReading(backup, PathOf(check.save.plan, file, file.backupName), ByteRecordSize, &reason) != 0) {
     return Because(said + ", but " + DosFiles::Shown(backup.hostPath) + " cannot be opened (" + reason + ")");
   }
   const std::uint64_t size = files.RecordCount(backup);

@@ -4,6 +4,7 @@
 
 #include "platform/files/dos_file_constants.h"
 #include "ra/users_bbs.h"
+#include "writeback/name_case.h"
 #include "writeback/ra_file_lookup.h"
 #include "writeback/save_file_names.h"
 #include "writeback/steps/kept_file_steps.h"
@@ -16,6 +17,22 @@ std::string SavePlan::DirectoryOf(FdbKind kind) const {
   directory += FdbKindName(kind);
   directory.push_back('\\');
   return directory;
+}
+
+std::string SavePlan::InHome(std::string_view name) const {
+  return raHome + NameInCase(lowerCaseNames.home, name);
+}
+
+std::string SavePlan::InMessageBase(std::string_view name) const {
+  return users.directory + NameInCase(lowerCaseNames.messageBase, name);
+}
+
+std::string SavePlan::NameInKind(FdbKind kind, std::string_view name) const {
+  return NameInCase(lowerCaseNames.kinds[static_cast<std::size_t>(kind)], name);
+}
+
+std::string SavePlan::InKind(FdbKind kind, std::string_view name) const {
+  return DirectoryOf(kind) + NameInKind(kind, name);
 }
 
 bool SavePlan::CopiesAnyArea() const {
@@ -165,6 +182,27 @@ void PlanUsersBbs(RaFiles& ra, const NewPositions& numbers, SavePlan& plan, User
 }
 
 }  // namespace
+
+std::optional<FatalError> PlanNameCases(DosFiles& files, PlannedSave& save) {
+  SavePlan& plan = save.plan;
+  SavePlan::LowerCaseNames& lower = plan.lowerCaseNames;
+  lower = {};
+  auto judge = [&](const std::string& directory, bool* answer) -> std::optional<FatalError> {
+    const int code = NamesInLowerCaseIn(files, directory, answer);
+    if (code == 0) return std::nullopt;
+    return FatalError(code, "quorvel: " + DosFiles::Shown(directory) + " cannot be read (DOS error " +
+                                std::to_string(code) + ")");
+  };
+  if (auto failed = judge(plan.raHome, &lower.home)) return failed;
+  if (plan.users.Changes()) {
+    if (auto failed = judge(plan.users.directory, &lower.messageBase)) return failed;
+  }
+  for (const FdbKind kind : FdbKinds) {
+    if (!save.facts.Directory(kind).found()) continue;
+    if (auto failed = judge(plan.DirectoryOf(kind), &lower.kinds[static_cast<std::size_t>(kind)])) return failed;
+  }
+  return std::nullopt;
+}
 
 PlannedUsers PlanUsers(RaFiles& ra, const NewPositions& numbers, UsersFacts& facts) {
   SavePlan plan;

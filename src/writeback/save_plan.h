@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "areas/area_list.h"
@@ -74,8 +75,26 @@ struct SavePlan {
   std::string savedAt;
   PlannedUsers users;
   PlannedFailedScan failedScan;
+  // The case of the names the save makes in each directory it writes in
+  // (name_case.h): lower where the RA names there were all lower case.
+  struct LowerCaseNames {
+    bool home = false;
+    bool messageBase = false;
+    std::array<bool, 3> kinds{};  // HDR, IDX, TXT
+    bool operator==(const LowerCaseNames&) const = default;
+  };
+  LowerCaseNames lowerCaseNames;
 
   bool operator==(const SavePlan&) const = default;
+
+  // `name` as the save makes it in the RA home, in the message base, or in
+  // the file base's directory of `kind`: the directory and the name in its
+  // chosen case.
+  std::string InHome(std::string_view name) const;
+  std::string InMessageBase(std::string_view name) const;
+  std::string InKind(FdbKind kind, std::string_view name) const;
+  // The name alone, in the case chosen for `kind`'s directory.
+  std::string NameInKind(FdbKind kind, std::string_view name) const;
 
   // The file base's directory of `kind` as a DOS name, ending in a
   // backslash ("C:\RA\FILEBASE\HDR\").
@@ -179,6 +198,12 @@ PlannedUsers PlanUsers(RaFiles& ra, const NewPositions& numbers, UsersFacts& fac
 
 // The local time now, as SavePlan::savedAt writes it.
 std::string LocalTimeText();
+
+// The case of the names the save makes in each directory it writes in,
+// from what each holds now (name_case.h): chosen as the save begins, once
+// its checks have passed, and journaled with its plan. A directory that
+// cannot be listed then is the failure returned.
+std::optional<FatalError> PlanNameCases(DosFiles& files, PlannedSave& save);
 
 // The plan of a save of `newList`, whose areas are those of `areas`. Reads
 // CONFIG.RA again (into ra.Config, when it reads), so that an edit made

@@ -145,7 +145,14 @@ void RunSaveSteps(SaveProgress& progress, RaFiles& ra, const PlannedSave& save, 
   Walked(progress, ra, save, journal, false);
 }
 
-Problem SaveNewOrder(SaveProgress& progress, RaFiles& ra, const PlannedSave& save) {
+Problem SaveNewOrder(SaveProgress& progress, RaFiles& ra, const PlannedSave& planned) {
+  // The case of the names this save makes, chosen once from the
+  // directories as they stand now and journaled with the plan: a
+  // completion names its files as this save would.
+  // A directory that cannot be listed now goes back to the editor, with
+  // nothing changed.
+  PlannedSave save = planned;
+  if (const std::optional<FatalError> failed = PlanNameCases(ra.Files, save)) return FailureOf(*failed);
   JournalFile journal;
   // The journal's writing is no change yet: a failure of it leaves no
   // journal, and the disk is as it was.

@@ -705,8 +705,9 @@ TEST(SaveSequence, ADirectoryThatSeemsGoneAfterTheCheckStops) {
   f.countOnly = [](HostOperation op, const std::string& path) {
     return op == HostOperation::ListDirectory && path.ends_with("/IDX");
   };
-  // The first listing of IDX is the check; the second the rename pass's search.
-  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(2, ENOENT); }), 3);
+  // The first listing of IDX is the check; the second the look at its
+  // names' case as the save begins; the third the rename pass's search.
+  EXPECT_EQ(f.Save({2, 1}, [](FaultyHostFiles& faulty) { faulty.FailAt(3, ENOENT); }), 3);
   const Tree now = ReadTree(f.home);
   EXPECT_EQ(CheckStoppedSave(before, final, now), "");
   EXPECT_TRUE(now.contains("FILEBASE/IDX/FDB1.IDX"));

@@ -704,7 +704,9 @@ TEST(UsersBbs, TheJournalRecordsThePlanAndTheKeptCopies) {
     return std::to_string(bytes.size()) + " " + crc;
   };
   const std::string expected = line("saved 2024-03-01 21:15:02") + line("users in C:\\MSGBASE\\") +
-                               line("failedscan 12 to 2") + line("done files.bak-kept");
+                               line("failedscan 12 to 2") +
+                               line("names home upper msgbase upper hdr upper idx upper txt upper") +
+                               line("done files.bak-kept");
   EXPECT_NE(journal.find(expected), std::string::npos) << journal;
   // The copy pass's batch, then each file kept and written with its size
   // and checksum, the new ones as the save left them: the keeping entry

@@ -13,6 +13,17 @@ namespace quorvel {
 
 using namespace dos_files_internal;
 
+int DosFiles::ListNames(std::string_view directoryName, std::vector<std::string>* names) {
+  names->clear();
+  const Lookup directory = Resolver(host_, drives_, *directoryCache_).Resolve(directoryName);
+  if (directory.outcome != Lookup::Found) return directory.outcome == Lookup::Missing ? DosPathNotFound : directory.code;
+  if (int error = host_.ListDirectory(directory.path, names); error != 0) {
+    names->clear();
+    return MeansAbsent(error) ? DosPathNotFound : DosErrorCode(error, ErrnoContext::Reading);
+  }
+  return 0;
+}
+
 void DosFiles::SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& search) {
   search = SearchRecord{};
   search.mask = mask;

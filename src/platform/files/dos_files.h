@@ -229,6 +229,11 @@ class DosFiles {
   void SearchFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& search);
   void SearchNext(SearchRecord& search);
 
+  // The names of the entries in the directory `name`, as the host lists
+  // them, in no particular order and without looking at any of them: 0, 3
+  // when there is no such directory, else the DOS code of the failure.
+  int ListNames(std::string_view name, std::vector<std::string>* names);
+
   // What the directory `name` is on the host, links followed: 0 with its
   // stat (device and inode tell one directory from another, whatever names
   // lead to it), 3 when there is no directory by that name, else the DOS

@@ -10,6 +10,7 @@
 #include "platform/program_exit.h"
 #include "platform/files/dos_file_constants.h"
 #include "platform/files/dos_whole_file.h"
+#include "writeback/name_case.h"
 
 namespace quorvel {
 
@@ -50,7 +51,9 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
   if (Problem problem = PlanProblem(plan)) {
     throw std::invalid_argument("CreateJournal: a plan the reader refuses: " + problem->reason);
   }
-  const std::string name = JournalName(raHome);
+  // Named in the case of the RA home's names, as the save's other files.
+  const std::string name = raHome + NameInCase(plan.lowerCaseNames.home, JournalFileName);
+  const std::string draftName = raHome + NameInCase(plan.lowerCaseNames.home, JournalDraftName);
   std::string hostPath;
   if (const int code = files.ResolveExisting(name, &hostPath); code != DosFileNotFound) {
     throw FatalError(code == 0 ? DosAccessDenied : code,
@@ -65,7 +68,7 @@ void CreateJournal(DosFiles& files, const std::string& raHome, const SavePlan& p
   journal.appendAt = 0;
   // The plan is on the disk whole before the journal bears its name.
   try {
-    WriteFileWhole(files, DraftName(raHome), name, WholeFileRename::OntoAFreeName,
+    WriteFileWhole(files, draftName, name, WholeFileRename::OntoAFreeName,
                    [&](DosFile& draft) { WriteText(files, draft, text); });
     files.OpenRecordFile(journal.file, name, ByteRecordSize);
   } catch (const FatalError&) {

@@ -215,6 +215,29 @@ void OtherFileLines(Io& io, Plan& plan) {
   });
 }
 
+// "names": the case of the names the save makes in the RA home, the
+// message base and the file base's HDR, IDX and TXT.
+template <typename Io, typename Plan>
+void NameCaseLines(Io& io, Plan& plan) {
+  io.Line("names", "names", [&](auto& f) {
+    auto& lower = plan.lowerCaseNames;
+    f.Word("home");
+    f.Choice(lower.home, "lower", "upper");
+    f.Word("msgbase");
+    f.Choice(lower.messageBase, "lower", "upper");
+    f.Word("hdr");
+    f.Choice(lower.kinds[0], "lower", "upper");
+    f.Word("idx");
+    f.Choice(lower.kinds[1], "lower", "upper");
+    f.Word("txt");
+    f.Choice(lower.kinds[2], "lower", "upper");
+  });
+  io.Rule([&]() -> std::optional<std::string> {
+    if (plan.users.Changes() || !plan.lowerCaseNames.messageBase) return std::nullopt;
+    return "names in the message base in lower case, yet USERS.BBS is left alone";
+  });
+}
+
 // The plan's lines, in their order, after the journal's first line. `Plan`
 // is SavePlan for the reader and const SavePlan for the writer and judge.
 template <typename Io, typename Plan>
@@ -222,6 +245,7 @@ void PlanLines(Io& io, Plan& plan) {
   WhereLines(io, plan);
   PositionLines(io, plan);
   OtherFileLines(io, plan);
+  NameCaseLines(io, plan);
 }
 
 }  // namespace quorvel::journal_fields

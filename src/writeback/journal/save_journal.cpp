@@ -306,8 +306,12 @@ Problem AddEntry(SaveJournal& journal, const JournalEntry& entry) {
       return Because(words + " without the size and the CRC-32 of each file it wrote");
     }
   } else if (row.keeps != nullptr) {
-    if (!ParsedKeeping(entry.values)) {
+    if (entry.values.size() < 2 || !ParsedKeptCopy({entry.values[0], entry.values[1]})) {
       return Because(words + " without a size and a CRC-32 of eight hexadecimal digits");
+    }
+    if (!ParsedKeeping(entry.values)) {
+      return Because(words + " with a new file that is not \"new\" SIZE CRC RECORDS CHANGED FROM TO, perhaps "
+                             "followed by \"live\" INODE SIZE MODIFIED CHANGED");
     }
   } else if (row.values == EntryValues::None && !entry.values.empty()) {
     return Because(words + " with values");

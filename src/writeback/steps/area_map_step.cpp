@@ -42,8 +42,8 @@ KeptCopy WriteAreaMapFile(SaveRun& run, WholeFileRename rename) {
   // the program's own.
   std::optional<HostOwnership> owner;
   HostStat stat;
-  if (files.LookAtFile(run.plan.raHome + AreaMapName, &stat) == 0) owner = OwnershipOf(stat);
-  WriteFileWhole(files, run.plan.raHome + AreaMapTempName, run.plan.raHome + AreaMapName, rename,
+  if (files.LookAtFile(run.plan.InHome(AreaMapName), &stat) == 0) owner = OwnershipOf(stat);
+  WriteFileWhole(files, run.plan.InHome(AreaMapTempName), run.plan.InHome(AreaMapName), rename,
                  [&](DosFile& temp) {
                    if (owner) files.KeepOwnership(temp, *owner);
                    files.WriteAll(temp, bytes);

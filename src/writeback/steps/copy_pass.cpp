@@ -91,9 +91,10 @@ PlannedCopy CopyOf(const SaveRun& run, const PassState& state, CopiedFile file) 
   PlannedCopy copy;
   copy.file = file;
   if (state.sources[static_cast<std::size_t>(file.kind)].contains(backup)) copy.source = directory + backup;
-  copy.liveName = "FDB" + std::to_string(file.position) + "." + std::string(FdbKindName(file.kind));
+  copy.liveName = run.plan.NameInKind(file.kind, "FDB" + std::to_string(file.position) + "." +
+                                                     std::string(FdbKindName(file.kind)));
   copy.live = directory + copy.liveName;
-  copy.tempName = TempNameOf(file.kind, file.position);
+  copy.tempName = run.plan.NameInKind(file.kind, TempNameOf(file.kind, file.position));
   copy.temp = directory + copy.tempName;
   return copy;
 }

@@ -129,7 +129,7 @@ class EndState {
   void CheckRewritten(const KeptFile& file, SaveStepId replacing) {
     const std::vector<KeptCopy> written = run_.Journal().WrittenBy(replacing);
     if (written.empty()) return;
-    const std::string name = file.directory(run_.plan) + std::string(file.name);
+    const std::string name = PathOf(run_.plan, file, file.name);
     // The file the step put in place, by its entry alone: still that
     // inode, of that size, with the same times, it is what the step wrote.
     // Any other is read and compared.
@@ -142,7 +142,7 @@ class EndState {
         return;
       }
     }
-    CheckWritten(std::string(file.name), file.directory(run_.plan) + std::string(file.name), written[0], [&] {
+    CheckWritten(std::string(file.name), name, written[0], [&] {
       FollowedFile followed;
       return WriteFromCopy(run_, file, followed, true);
     });
@@ -174,10 +174,10 @@ void RunCheckEndState(SaveRun& run, const SaveStepRow&) {
   EndState state(run);
   const std::vector<KeptCopy> filesRa = run.Journal().WrittenBy(SaveStepId::WriteFilesRa);
   if (!filesRa.empty()) {
-    state.CheckWritten(FilesRaName, plan.raHome + FilesRaName, filesRa[0], [&] { return WriteNewFilesRa(run); });
+    state.CheckWritten(FilesRaName, plan.InHome(FilesRaName), filesRa[0], [&] { return WriteNewFilesRa(run); });
   }
   if (plan.numbersAreas && filesRa.size() > 1) {
-    state.CheckWritten(FilesRdxName, plan.raHome + FilesRdxName, filesRa[1],
+    state.CheckWritten(FilesRdxName, plan.InHome(FilesRdxName), filesRa[1],
                        [&] { return WriteNewFilesRdx(run, WholeFileRename::OntoAFreeName); });
   }
   state.CheckCopies();
@@ -185,7 +185,7 @@ void RunCheckEndState(SaveRun& run, const SaveStepRow&) {
   if (plan.failedScan.Changes()) state.CheckRewritten(ConfigRaFile, SaveStepId::ReplaceConfigRa);
   const std::vector<KeptCopy> map = run.Journal().WrittenBy(SaveStepId::WriteAreaMap);
   if (!map.empty()) {
-    state.CheckWritten(AreaMapName, plan.raHome + AreaMapName, map[0],
+    state.CheckWritten(AreaMapName, plan.InHome(AreaMapName), map[0],
                        [&] { return WriteAreaMapFile(run, WholeFileRename::OntoAFreeName); });
   }
   state.Report();

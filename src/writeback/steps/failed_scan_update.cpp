@@ -51,10 +51,12 @@ void FollowFailedScanArea(std::span<std::uint8_t> block, std::uint64_t offset, c
   WriteWord(block, config_field::FailedScanArea, followed.to);
 }
 
+bool HomeNamesInLowerCase(const SavePlan& plan) { return plan.lowerCaseNames.home; }
+
 }  // namespace
 
-const KeptFile ConfigRaFile{ConfigRaName,      ConfigBakName,        ConfigRaTempName,
-                            ConfigRaDirectory, FollowFailedScanArea, RowDetail,
+const KeptFile ConfigRaFile{ConfigRaName,      ConfigBakName,        ConfigRaTempName, ConfigRaDirectory,
+                            HomeNamesInLowerCase, FollowFailedScanArea, RowDetail,
                             HaltUnlessFailedScanFollows};
 
 bool ConfigRaChanges(const SavePlan& plan) { return plan.failedScan.Changes(); }

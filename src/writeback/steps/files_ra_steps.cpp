@@ -20,8 +20,8 @@ namespace quorvel {
 
 namespace {
 
-std::string FilesRaPath(const SavePlan& plan) { return plan.raHome + FilesRaName; }
-std::string FilesBakPath(const SavePlan& plan) { return plan.raHome + FilesBakName; }
+std::string FilesRaPath(const SavePlan& plan) { return plan.InHome(FilesRaName); }
+std::string FilesBakPath(const SavePlan& plan) { return plan.InHome(FilesBakName); }
 
 [[noreturn]] void HaltForChangedFilesBak(std::size_t k, const AreaRecord& old) {
   throw SaveHalt("ERROR: FILES.BAK changed after F10: the MoveArea " + std::to_string(MoveArea(old)) +
@@ -112,14 +112,14 @@ Problem OldFilesRaResumes(ResumeCheck& check, const SaveStepRow& row) {
 
 void RunKeepFilesRdx(SaveRun& run, const SaveStepRow&) {
   DosFiles& files = run.ra.Files;
-  const std::string backup = run.plan.raHome + FilesRdxBackupName;
+  const std::string backup = run.plan.InHome(FilesRdxBackupName);
   if (!run.plan.filesRdxThere) {
     files.EraseIfExists(backup);
     return;
   }
   // Copied whole onto a FILESRDX.BAK made afresh, an old one emptied first.
   DosFileCopy copy;
-  copy.source = run.plan.raHome + FilesRdxName;
+  copy.source = run.plan.InHome(FilesRdxName);
   copy.destination = backup;
   files.CopyFiles(std::span(&copy, 1));
   StopUnlessCopied(copy);
@@ -170,13 +170,13 @@ KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename) {
   // The owner and mode of the index it replaces, else of FILES.RA's.
   std::optional<HostOwnership> owner;
   HostStat stat;
-  if (files.LookAtFile(plan.raHome + FilesRdxName, &stat) == 0) {
+  if (files.LookAtFile(plan.InHome(FilesRdxName), &stat) == 0) {
     owner = OwnershipOf(stat);
   } else {
     owner = OldFilesRaOwnership(run);
   }
   const std::vector<std::uint8_t> index = NewFilesRdx(plan);
-  WriteFileWhole(files, plan.raHome + FilesRdxTempName, plan.raHome + FilesRdxName, rename, [&](DosFile& temp) {
+  WriteFileWhole(files, plan.InHome(FilesRdxTempName), plan.InHome(FilesRdxName), rename, [&](DosFile& temp) {
     if (owner) files.KeepOwnership(temp, *owner);
     files.WriteAll(temp, index);
   });

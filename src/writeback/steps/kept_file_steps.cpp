@@ -7,6 +7,7 @@
 #include "platform/program_exit.h"
 #include "platform/crc32.h"
 #include "platform/files/host/host_ownership.h"
+#include "writeback/name_case.h"
 #include "writeback/save_halt.h"
 #include "writeback/save_run.h"
 #include "writeback/save_table.h"
@@ -68,6 +69,10 @@ constexpr std::string_view RowStartEnd = " ... ";
 
 }  // namespace
 
+std::string PathOf(const SavePlan& plan, const KeptFile& file, std::string_view name) {
+  return file.directory(plan) + NameInCase(file.lowerCaseNames(plan), name);
+}
+
 void HaltForChangedFile(const KeptFile& file) {
   throw SaveHalt("ERROR: " + std::string(file.name) + " changed after this save kept it as " +
                  std::string(file.backupName) + " (is RA running?). Nothing more has been changed.");
@@ -75,10 +80,9 @@ void HaltForChangedFile(const KeptFile& file) {
 
 void KeepCopyOf(SaveRun& run, const KeptFile& file) {
   DosFiles& files = run.ra.Files;
-  const std::string directory = file.directory(run.plan);
-  const std::string liveName = directory + std::string(file.name);
-  const std::string backupName = directory + std::string(file.backupName);
-  const std::string tempName = directory + std::string(file.tempName);
+  const std::string liveName = PathOf(run.plan, file, file.name);
+  const std::string backupName = PathOf(run.plan, file, file.backupName);
+  const std::string tempName = PathOf(run.plan, file, file.tempName);
   const NewPositions& positions = run.numbers;
   std::vector<std::uint8_t> block(KeptFileBlockSize);
   // The live file opens for reading, or the save stops with its cause.
@@ -138,9 +142,8 @@ void KeepCopyOf(SaveRun& run, const KeptFile& file) {
 
 KeptCopy WriteFromCopy(SaveRun& run, const KeptFile& file, FollowedFile& followed, bool again) {
   DosFiles& files = run.ra.Files;
-  const std::string directory = file.directory(run.plan);
-  const std::string liveName = directory + std::string(file.name);
-  const std::string backupName = directory + std::string(file.backupName);
+  const std::string liveName = PathOf(run.plan, file, file.name);
+  const std::string backupName = PathOf(run.plan, file, file.backupName);
   const std::optional<KeptCopy> kept = run.Journal().KeptCopyOf(RowKeeping(file).step);
   if (!kept) throw std::logic_error("ReplaceFromCopy: no kept copy of " + liveName);
   const NewPositions& positions = run.numbers;
@@ -153,7 +156,7 @@ KeptCopy WriteFromCopy(SaveRun& run, const KeptFile& file, FollowedFile& followe
   OpenForReading(files, backup, backupName);
   std::vector<std::uint8_t> block(KeptFileBlockSize);
   KeptCopy written;
-  const std::string tempName = directory + std::string(file.tempName);
+  const std::string tempName = PathOf(run.plan, file, file.tempName);
   WriteFileWhole(
       files, tempName, liveName, again ? WholeFileRename::OntoAFreeName : WholeFileRename::Replacing,
       [&](DosFile& temp) {
@@ -189,7 +192,7 @@ void ReplaceFromCopy(SaveRun& run, const SaveStepRow& row, const KeptFile& file)
   DosFiles& files = run.ra.Files;
   const std::string directory = file.directory(run.plan);
   const std::string liveName = directory + std::string(file.name);
-  const std::string tempName = directory + std::string(file.tempName);
+  const std::string tempName = PathOf(run.plan, file, file.tempName);
   const SaveStepId keeping = RowKeeping(file).step;
   const std::optional<KeptCopy> kept = run.Journal().KeptCopyOf(keeping);
   const std::optional<PreparedFile> prepared = run.Journal().PreparedBy(keeping);

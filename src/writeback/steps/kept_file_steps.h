@@ -53,6 +53,8 @@ struct KeptFile {
   std::string_view tempName;    // "USERSBBS.$$$"
   // The directory the file lies in, ending in a backslash.
   std::string (*directory)(const SavePlan& plan);
+  // Whether the names the save makes there are lower case (name_case.h).
+  bool (*lowerCaseNames)(const SavePlan& plan);
   // The new file's bytes from the old ones, in place: `block` holds the
   // bytes from `offset` on, whole records but for the file's end. May halt
   // the save (SaveHalt) where the bytes cannot follow the new order.
@@ -77,6 +79,10 @@ struct KeptFile {
 // (two seconds on FAT). A file written within it (RA at work, or a file
 // just put back) is read again instead.
 inline constexpr std::uint64_t SettledNs = 2'000'000'000;
+
+// One of the file's names (file.name, file.backupName, file.tempName) in
+// its directory, in the case the save makes names there.
+std::string PathOf(const SavePlan& plan, const KeptFile& file, std::string_view name);
 
 // Step 1: the copy, made by `row`.
 void KeepCopyOf(SaveRun& run, const KeptFile& file);

@@ -19,11 +19,12 @@ std::set<std::string> UpperCased(const std::vector<std::string>& names) {
 }
 
 // Moves one live entry to its .BAK name, which is free by now: the rename
-// never replaces a file, in any case.
-void MoveToBackup(DosFiles& files, const std::string& directory, const FoundEntry& entry) {
+// never replaces a file, in any case. The name is in the case the save
+// makes names in the kind's directory.
+void MoveToBackup(DosFiles& files, const SavePlan& plan, FdbKind kind, const FoundEntry& entry) {
   DosFile live;
-  live.name = directory + entry.name;
-  files.RenameFile(live, directory + BackupNameOf(entry.name));
+  live.name = plan.DirectoryOf(kind) + entry.name;
+  files.RenameFile(live, plan.InKind(kind, BackupNameOf(entry.name)));
 }
 
 // The backups that the passes before this one listed in the same directory,
@@ -73,8 +74,7 @@ void TakeUpListedNames(SaveRun& run, FdbKind kind, const SaveStepRow& row) {
     }
     stillLive.push_back(*live);
   }
-  const std::string directory = run.plan.DirectoryOf(kind);
-  for (const FoundEntry& entry : stillLive) MoveToBackup(run.ra.Files, directory, entry);
+  for (const FoundEntry& entry : stillLive) MoveToBackup(run.ra.Files, run.plan, kind, entry);
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ void RunRenamePass(SaveRun& run, const SaveStepRow& row) {
     EraseOldBackupsInTheWay(run, kind, reading);
     run.Record(row, names);
     if (names.empty()) break;
-    for (const FoundEntry& entry : reading.live) MoveToBackup(run.ra.Files, directory, entry);
+    for (const FoundEntry& entry : reading.live) MoveToBackup(run.ra.Files, run.plan, kind, entry);
   }
 }
 

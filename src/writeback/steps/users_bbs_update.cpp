@@ -29,9 +29,11 @@ void FollowFileAreas(std::span<std::uint8_t> block, std::uint64_t, const NewPosi
   }
 }
 
+bool MessageBaseNamesInLowerCase(const SavePlan& plan) { return plan.lowerCaseNames.messageBase; }
+
 }  // namespace
 
-const KeptFile UsersBbsFile{UsersBbsName, UsersBakName, UsersBbsTempName, UsersBbsDirectory, FollowFileAreas,
+const KeptFile UsersBbsFile{UsersBbsName, UsersBakName, UsersBbsTempName, UsersBbsDirectory, MessageBaseNamesInLowerCase, FollowFileAreas,
                             RowDetail};
 
 bool UsersBbsChanges(const SavePlan& plan) { return plan.users.Changes(); }

@@ -39,6 +39,8 @@ SavePlan SamplePlan() {
   plan.users.directory = "C:\\RA\\MSGBASE\\";
   plan.failedScan.from = 7;
   plan.failedScan.to = 1;
+  plan.lowerCaseNames.home = true;
+  plan.lowerCaseNames.kinds[0] = true;
   return plan;
 }
 
@@ -54,8 +56,10 @@ std::vector<JournalEntry> SampleEntries() {
           Entry(SaveStepId::RenameTexts),
           Entry(SaveStepId::CopyBack),
           Part(SaveStepId::CopyBack, {"1", "3", "copied", "100", "20", "300", "40", "0", "60"}),
-          Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71"}),
-          Entry(SaveStepId::ReplaceUsersBbs, {"8128", "6B0A3E72"}),
+          Entry(SaveStepId::KeepUsersBbs, {"8128", "5A0C3E71", "new", "8128", "6B0A3E72", "8", "7", "0", "0", "live",
+                                           "1234", "8128", "1700000000000000000", "1700000000000000001"}),
+          Entry(SaveStepId::ReplaceUsersBbs,
+                {"8128", "6B0A3E72", "file", "5678", "8128", "1700000000100000000", "1700000000100000002"}),
           Entry(SaveStepId::KeepConfigRa, {"6400", "0B1D2C3F"}),
           Entry(SaveStepId::ReplaceConfigRa, {"6400", "0C1D2C30"}),
           Entry(SaveStepId::WriteAreaMap, {"180", "1234ABCD"})};
@@ -74,7 +78,8 @@ const std::string SamplePlanText =
     "position 3 record 1 area 3\n"
     "saved 2024-03-01 21:15:02\n"
     "users in C:\\RA\\MSGBASE\\\n"
-    "failedscan 7 to 1\n";
+    "failedscan 7 to 1\n"
+    "names home lower msgbase upper hdr lower idx upper txt upper\n";
 
 const std::string SampleEntryText =
     "done files.bak-kept\n"
@@ -85,8 +90,9 @@ const std::string SampleEntryText =
     "renames TXT\n"
     "done copy-begun\n"
     "batch 1 3 copied 100 20 300 40 0 60\n"
-    "done users.bak-kept 8128 5A0C3E71\n"
-    "done users.bbs-replaced 8128 6B0A3E72\n"
+    "done users.bak-kept 8128 5A0C3E71 new 8128 6B0A3E72 8 7 0 0 live 1234 8128 1700000000000000000 "
+    "1700000000000000001\n"
+    "done users.bbs-replaced 8128 6B0A3E72 file 5678 8128 1700000000100000000 1700000000100000002\n"
     "done config.bak-kept 6400 0B1D2C3F\n"
     "done config.ra-replaced 6400 0C1D2C30\n"
     "done quorvel.map-written 180 1234ABCD\n";
@@ -219,7 +225,7 @@ TEST(SaveJournalText, AJournalThatEndsInsideItsPlanIsDamaged) {
   }
   EXPECT_EQ(ParseJournal("").problem, "the journal is empty");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.size() - 1)).problem,
-            "line 12: the journal ends inside its plan, at failedscan");
+            "line 13: the journal ends inside its plan, at names");
   EXPECT_EQ(ParseJournal(plan.substr(0, plan.find("positions"))).problem,
             "the journal ends before its positions");
 }
@@ -279,47 +285,47 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "numbered yes", "numbered no"),
        "the plan: position 1: area 7 is not its record 2, yet FILES.RA numbers no area"},
       {Replaced(whole, "done files.bak-kept\n", ""),
-       "line 13: done filesrdx.bak-kept before done files.bak-kept"},
+       "line 14: done filesrdx.bak-kept before done files.bak-kept"},
       {Replaced(whole, "done filesrdx.bak-kept\n", "done files.bak-kept\n"),
-       "line 14: done files.bak-kept a second time"},
+       "line 15: done files.bak-kept a second time"},
       {Replaced(whole, "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C\n", "done files.bak-kept\n"),
-       "line 15: done files.bak-kept after done filesrdx.bak-kept"},
+       "line 16: done files.bak-kept after done filesrdx.bak-kept"},
       {Replaced(whole, "numbered yes\nfilesrdx none", "numbered no\nfilesrdx there"),
        "the plan: a FILES.RDX kept, yet FILES.RA numbers no area"},
       {Replaced(whole, "renames HDR FDB3.HDR FDB7.HDR\n", ""),
-       "line 16: renames IDX before renames HDR"},
+       "line 17: renames IDX before renames HDR"},
       {Replaced(whole, "renames TXT\n", "renames TXT\nrenames IDX FDB9.IDX\n"),
-       "line 19: renames IDX after renames TXT"},
+       "line 20: renames IDX after renames TXT"},
       {Replaced(whole, "renames IDX FDB3.IDX fdb7.idx\n", "renames IDX FDB3.IDX\nrenames IDX FDB3.IDX\n"),
-       "line 18: \"FDB3.IDX\" is listed twice"},
+       "line 19: \"FDB3.IDX\" is listed twice"},
       {Replaced(whole, "done copy-begun\n", "done copy-begun\ndone copy-begun\n"),
-       "line 20: done copy-begun a second time"},
-      {Replaced(whole, "done files.ra-written", "done everything"), "line 15: not understood"},
+       "line 21: done copy-begun a second time"},
+      {Replaced(whole, "done files.ra-written", "done everything"), "line 16: not understood"},
       {Replaced(whole, "done files.ra-written 504 1A2B3C4D", "done files.ra-written 504"),
-       "line 15: done files.ra-written without the size and the CRC-32 of each file it wrote"},
+       "line 16: done files.ra-written without the size and the CRC-32 of each file it wrote"},
       {Replaced(whole, "done files.ra-written 504 1A2B3C4D 10 0F0E0D0C", "done files.ra-written"),
-       "line 15: done files.ra-written without the size and the CRC-32 of each file it wrote"},
+       "line 16: done files.ra-written without the size and the CRC-32 of each file it wrote"},
       {Replaced(whole, "done copy-begun\nbatch 1 3 copied 100 20 300 40 0 60\n",
                 "batch 1 3 copied 100 20 300 40 0 60\ndone copy-begun\n"),
-       "line 19: batch before done copy-begun"},
+       "line 20: batch before done copy-begun"},
       {Replaced(whole, "batch 1 3 copied 100 20 300 40 0 60", "batch 1 3 copied 100 20"),
-       "line 20: a batch of positions 1 to 3 with 2 sizes, not three for each area"},
-      {Replaced(whole, "batch 1 3 copied", "batch 2 3 copied"), "line 20: a batch of positions 2 to 3 out of its order"},
+       "line 21: a batch of positions 1 to 3 with 2 sizes, not three for each area"},
+      {Replaced(whole, "batch 1 3 copied", "batch 2 3 copied"), "line 21: a batch of positions 2 to 3 out of its order"},
       {Replaced(whole, "batch 1 3 copied", "batch 1 4 copied"),
-       "line 20: a batch of positions 1 to 4, out of the plan's"},
+       "line 21: a batch of positions 1 to 4, out of the plan's"},
       {Replaced(whole, "batch 1 3 copied", "batch 1 3 made"),
-       "line 20: a batch that is neither \"F L begun\" nor \"F L copied\" with its sizes"},
+       "line 21: a batch that is neither \"F L begun\" nor \"F L copied\" with its sizes"},
       {Replaced(whole, "batch 1 3 copied", "batch 1 3 begun\nbatch 1 2 copied"),
-       "line 21: a batch of positions 1 to 2 after one begun and not copied"},
+       "line 22: a batch of positions 1 to 2 after one begun and not copied"},
       {Replaced(whole, "done copy-begun\n", "done copy-begun\nbatch 1 1 copied 1 2 3\n"),
-       "line 21: a batch of positions 1 to 3 out of its order"},
-      {Replaced(whole, "renames TXT", "renames BAK"), "line 18: not understood"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 16: \"FDB7.IDX\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 16: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 16: \"../FDB7.HDR\" is no FDB*.HDR file"},
-      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 16: \"fdb3.hdr\" is listed twice"},
-      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 19: a stray space"},
-      {whole + "frobnicate\n", "line 26: not understood"},
+       "line 22: a batch of positions 1 to 3 out of its order"},
+      {Replaced(whole, "renames TXT", "renames BAK"), "line 19: not understood"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.IDX"), "line 17: \"FDB7.IDX\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "FDB7.HDR.OLD"), "line 17: \"FDB7.HDR.OLD\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "..%2FFDB7.HDR"), "line 17: \"../FDB7.HDR\" is no FDB*.HDR file"},
+      {Replaced(whole, "FDB7.HDR", "fdb3.hdr"), "line 17: \"fdb3.hdr\" is listed twice"},
+      {Replaced(whole, "done copy-begun", "done copy-begun "), "line 20: a stray space"},
+      {whole + "frobnicate\n", "line 27: not understood"},
       // The time of the save, USERS.BBS and FailedScanArea.
       {Replaced(whole, "saved 2024-03-01 21:15:02", "saved 2024-13-01 21:15:02"),
        "the plan: the time \"2024-13-01 21:15:02\" is not YYYY-MM-DD HH:MM:SS"},
@@ -339,21 +345,42 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       {Replaced(whole, "failedscan 7 to 1", "failedscan 7 as 1"),
        "line 12: \"failedscan\" is either \"unchanged\" or \"A to B\""},
       {Replaced(whole, "8128 5A0C3E71", "8128"),
-       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 22: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "8128 5A0C3E71", "8128 5a0c3e71"),
-       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 22: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
       {Replaced(whole, "8128 5A0C3E71", "08128 5A0C3E71"),
-       "line 21: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+       "line 22: done users.bak-kept without a size and a CRC-32 of eight hexadecimal digits"},
+      // The new file written beside a kept copy, and the identity of a file
+      // put in place.
+      {Replaced(whole, "new 8128 6B0A3E72 8 7 0 0", "new 8128 6B0A3E72 8 9 0 0"),
+       "line 22: done users.bak-kept with a new file that is not \"new\" SIZE CRC RECORDS CHANGED FROM TO, perhaps "
+       "followed by \"live\" INODE SIZE MODIFIED CHANGED"},
+      {Replaced(whole, "new 8128 6B0A3E72 8 7 0 0 live", "old 8128 6B0A3E72 8 7 0 0 live"),
+       "line 22: done users.bak-kept with a new file that is not \"new\" SIZE CRC RECORDS CHANGED FROM TO, perhaps "
+       "followed by \"live\" INODE SIZE MODIFIED CHANGED"},
+      {Replaced(whole, "live 1234 8128 1700000000000000000 ", "live 1234 8128 "),
+       "line 22: done users.bak-kept with a new file that is not \"new\" SIZE CRC RECORDS CHANGED FROM TO, perhaps "
+       "followed by \"live\" INODE SIZE MODIFIED CHANGED"},
+      {Replaced(whole, "file 5678 8128 1700000000100000000 ", "file 5678 8128 "),
+       "line 23: done users.bbs-replaced without the size and the CRC-32 of each file it wrote"},
+      {Replaced(whole, "file 5678", "file -5678"),
+       "line 23: done users.bbs-replaced without the size and the CRC-32 of each file it wrote"},
+      // The case of the names the save makes.
+      {Replaced(whole, "names home lower msgbase", "names home lowered msgbase"),
+       "line 13: \"names\" is neither lower nor upper"},
+      {Replaced(whole, "names home lower msgbase upper hdr lower idx upper txt upper", "names home lower"),
+       "line 13: \"names\" with the wrong number of values"},
       {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users unchanged"),
-       "line 21: done users.bak-kept, yet the plan leaves that file alone"},
+       "line 22: done users.bak-kept, yet the plan leaves that file alone"},
       {Replaced(whole, "failedscan 7 to 1", "failedscan unchanged"),
-       "line 23: done config.bak-kept, yet the plan leaves that file alone"},
-      {Replaced(whole, "done users.bbs-replaced 8128 6B0A3E72\n", ""),
-       "line 22: done config.bak-kept before done users.bbs-replaced"},
+       "line 24: done config.bak-kept, yet the plan leaves that file alone"},
+      {Replaced(whole, "done users.bbs-replaced 8128 6B0A3E72 file 5678 8128 1700000000100000000 1700000000100000002\n",
+                ""),
+       "line 23: done config.bak-kept before done users.bbs-replaced"},
       {Replaced(whole, "done users.bbs-replaced 8128 6B0A3E72", "done users.bbs-replaced 8128 6b0a3e72"),
-       "line 22: done users.bbs-replaced without the size and the CRC-32 of each file it wrote"},
+       "line 23: done users.bbs-replaced without the size and the CRC-32 of each file it wrote"},
       {Replaced(whole, "done config.ra-replaced 6400 0C1D2C30\n", ""),
-       "line 24: done quorvel.map-written before done config.ra-replaced"},
+       "line 25: done quorvel.map-written before done config.ra-replaced"},
   };
   for (const Case& c : cases) {
     const JournalReading reading = ParseJournal(Checked(c.text));
@@ -384,7 +411,7 @@ TEST(SaveJournalText, ALineWhoseChecksumFailsIsDamage) {
        "line 1: byte 0x0D (a carriage return) where only printable text belongs"},
       {Replaced(whole, "C:\\RA\\ crc", std::string("C:\\R\0A\\ crc", 10)),
        "line 2: byte 0x00 where only printable text belongs"},
-      {Replaced(whole, "done copy-begun", "\n"), "line 19: an empty line"},
+      {Replaced(whole, "done copy-begun", "\n"), "line 20: an empty line"},
       // Damage comes first: a cut last line does not hide it.
       {Replaced(whole, "done copy-begun", "done copy-began") + "done co", ""},
   };
