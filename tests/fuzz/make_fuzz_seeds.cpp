@@ -128,9 +128,20 @@ void JournalSeeds(const std::string& name, const SavePlan& plan) {
       const std::string kind(FdbKindName(*row.kind));
       entry.values = {"FDB3." + kind, "fdb7." + kind};
     } else if (row.keeps != nullptr) {
+      // The copy, the new file written beside it, and the live file as it
+      // was when it was settled.
       entry.values = KeptCopyValues(KeptCopy{8128, 0x5A0C3E71});
+      const PreparedFile prepared{KeptCopy{8128, 0x6B0A3E72}, 8, 7, 0, 0,
+                                  FileIdentity{1234, 8128, 1700000000000000000, 1700000000000000001}};
+      for (std::string& value : PreparedFileValues(prepared)) entry.values.push_back(std::move(value));
     } else if (row.values == EntryValues::Written) {
       entry.values = KeptCopyValues(KeptCopy{504, 0x3C0E5A17});
+      if (row.step == SaveStepId::ReplaceUsersBbs || row.step == SaveStepId::ReplaceConfigRa) {
+        for (std::string& value : FileIdentityValues("file", FileIdentity{5678, 504, 1700000000100000000,
+                                                                          1700000000100000002})) {
+          entry.values.push_back(std::move(value));
+        }
+      }
     }
     std::vector<JournalEntry> entries = {entry};
     // The copy pass's batch, begun and copied, with a size for each copy.
@@ -168,6 +179,10 @@ void JournalSeeds() {
   numbered.users.directory = "C:\\RA\\MSGBASE\\";
   numbered.failedScan.from = 7;
   numbered.failedScan.to = 1;
+  // Lower-case names in the home, the message base and HDR.
+  numbered.lowerCaseNames.home = true;
+  numbered.lowerCaseNames.messageBase = true;
+  numbered.lowerCaseNames.kinds[0] = true;
   JournalSeeds("numbered", numbered);
 
   SavePlan plain;
