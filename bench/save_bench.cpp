@@ -445,9 +445,14 @@ void UsersBbsAgainstTwoCopiesAndSync(benchmark::State& state, bool settled) {
     // The three sides in turn: each starts from the data on the disk.
     double save = 0, bare = 0, copy = 0;
     for (std::size_t side = 0; side < 3; ++side) {
+      // With `settled` every side starts after the same wait, so that a
+      // machine idle for seconds weighs on each alike.
+      if (settled) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        WaitUntilSettled(system.messageBase / "USERS.BBS", 3);
+      }
       switch ((side + updates.size()) % 3) {
         case 0:
-          if (settled) WaitUntilSettled(system.messageBase / "USERS.BBS", 3);
           save = TimedSave(system);
           system.UndoSave();
           break;
