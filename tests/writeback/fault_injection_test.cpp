@@ -73,10 +73,8 @@ Sweep EveryStopOf(SaveFixture& f, const std::vector<std::uint16_t>& entries, con
         if (code == 0 && now != final) wrong += "the save reported success but the disk differs; ";
         if (code == 0 && fromThenOn) wrong += "a save whose every later operation failed reported success; ";
         // A failure while the save is planned and checked is its refusal:
-        // the editor goes on, nothing has changed. One that a check takes for
-        // "not there" and that goes on failing is met again as the save
-        // begins, which goes back to the editor as well.
-        if (n <= checks && code != 0 && !f.refusal && !f.wentBack) wrong += "a failed check stopped the program; ";
+        // the editor goes on, nothing has changed.
+        if (n <= checks && code != 0 && !f.refusal) wrong += "a failed check stopped the program; ";
         if (f.refusal && now != before) wrong += "a refused save changed the disk; ";
         // A failure before the save's first change goes back to the editor
         // with the disk as it was.
