@@ -8,6 +8,7 @@
 #include "lists/restored_order.h"
 #include "writeback/kept_order/kept_order_file.h"
 #include "writeback/kept_order/kept_order_text.h"
+#include "writeback/name_case.h"
 
 namespace quorvel {
 
@@ -87,7 +88,14 @@ void OrderKeeper::Keep(TimePoint now) {
   }
   try {
     const KeptOrder order{.builtOn = state_.Areas.Source, .keptAt = LocalTimeText(now), .entries = entries};
-    WriteKeptOrderFile(state_.Files, state_.RaHome, KeptOrderText(order));
+    if (!lowerCase_) {
+      // Judged once, by the names the home holds when the order is first
+      // kept; a home that cannot be listed gets the names DOS would make.
+      bool lower = false;
+      if (NamesInLowerCaseIn(state_.Files, state_.RaHome, &lower) != 0) lower = false;
+      lowerCase_ = lower;
+    }
+    WriteKeptOrderFile(state_.Files, state_.RaHome, KeptOrderText(order), *lowerCase_);
   } catch (const FatalError&) {
     // The editor goes on all the same; the next change tries again, a
     // second later at the soonest.

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/editor_screen.h"
@@ -56,6 +57,9 @@ class OrderKeeper {
   bool lastFailed_ = false;
   // Whether QUORVEL.ORD holds this run's order: one it wrote, or put back.
   bool ownsTheFile_ = false;
+  // Whether QUORVEL.ORD is named in lower case, once the home's names have
+  // been looked at.
+  std::optional<bool> lowerCase_;
 };
 
 }  // namespace quorvel

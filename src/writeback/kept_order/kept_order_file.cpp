@@ -5,6 +5,7 @@
 
 #include "platform/files/dos_file_constants.h"
 #include "platform/files/dos_whole_file.h"
+#include "writeback/name_case.h"
 
 namespace quorvel {
 
@@ -16,9 +17,10 @@ constexpr std::size_t MostBytesRead = 1 << 20;
 
 }  // namespace
 
-void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text) {
+void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text, bool lowerCase) {
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  WriteFileWhole(files, home + KeptOrderTempName, home + KeptOrderName, WholeFileRename::Replacing,
+  WriteFileWhole(files, home + NameInCase(lowerCase, KeptOrderTempName), home + NameInCase(lowerCase, KeptOrderName),
+                 WholeFileRename::Replacing,
                  [&](DosFile& temp) { files.WriteAll(temp, bytes); });
 }
 

@@ -16,9 +16,11 @@ inline constexpr char KeptOrderName[] = "QUORVEL.ORD";
 inline constexpr char KeptOrderTempName[] = "QUORVORD.$$$";
 
 // Writes `text` whole as QUORVEL.ORD in `home`, the program's own from the
-// temporary file's creation on (WriteFileWhole), mode 0600. A failure throws as
-// that writing throws.
-void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text);
+// temporary file's creation on (WriteFileWhole), mode 0600; a new file and
+// its temporary are named in lower case where `lowerCase` (a home whose RA
+// names are all in lower case, NamesInLowerCaseIn). A failure throws as that
+// writing throws.
+void WriteKeptOrderFile(DosFiles& files, const std::string& home, std::string_view text, bool lowerCase);
 
 enum class KeptOrderFound {
   None,        // there is no QUORVEL.ORD

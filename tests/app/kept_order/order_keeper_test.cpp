@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -115,6 +117,36 @@ TEST(KeptOrder, IsWrittenAfterAKeyThatChangesTheNewListOnceNoKeyIsWaiting) {
   EXPECT_TRUE(looked);
   EXPECT_EQ(p.device.keysLeft(), 0u);
   EXPECT_FALSE(fs::exists(h.kept()));
+}
+
+// Beside RA files named in lower case, QUORVEL.ORD and its temporary file
+// are named so too; beside upper-case ones, as DOS names them.
+TEST(KeptOrder, IsNamedInTheCaseOfTheHomesRaNames) {
+  for (const bool lower : {true, false}) {
+    OrderHome h;
+    if (lower) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(h.home())) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(entry.path(), h.home() / name);
+      }
+    }
+    InProcessProgram& p = h.Start();
+    std::vector<std::string> names;
+    TypeKeys(p.device, {Enter});
+    p.device.Pause([&] {
+      for (const fs::directory_entry& entry : fs::directory_iterator(h.home())) {
+        names.push_back(entry.path().filename().string());
+      }
+    });
+    TypeKeys(p.device, {Esc, Plain('y')});
+    EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
+    const std::string kept = lower ? "quorvel.ord" : "QUORVEL.ORD";
+    const std::string other = lower ? "QUORVEL.ORD" : "quorvel.ord";
+    EXPECT_NE(std::find(names.begin(), names.end(), kept), names.end()) << lower;
+    EXPECT_EQ(std::find(names.begin(), names.end(), other), names.end()) << lower;
+  }
 }
 
 // Ten Ins typed without a pause, each key 400 ms after the one before it:
