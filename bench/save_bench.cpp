@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -264,6 +265,28 @@ void BM_SaveAgainstCopyAndSync(benchmark::State& state) {
                          quorvel::bench::Fixed(Median(saves), 3, "s"),
                          "cp -r + sync " + quorvel::bench::Fixed(Median(copies), 3, "s"), Median(ratios),
                          "<= 1.15");
+}
+
+// One save of the first benchmark's size, alone, for a profiler: with
+// QUORVEL_BENCH_PAUSE set the process stops itself (SIGSTOP) once the data
+// is made and on the disk, and again once the save has returned (saying so
+// on stderr), so that
+// strace or perf sees the save alone: attached at the first stop, taken off
+// at the second (bench/profile_save does that). Not part of bench/run's
+// table.
+void BM_OneSaveToProfile(benchmark::State& state) {
+  BenchSystem system(2000, 100000, "profile");
+  for (auto _ : state) {
+    const bool pause = std::getenv("QUORVEL_BENCH_PAUSE") != nullptr;
+    if (pause) ::raise(SIGSTOP);
+    state.SetIterationTime(TimedSave(system));
+    if (pause) {
+      std::fprintf(stderr, "save_bench: the save has returned\n");
+      ::raise(SIGSTOP);
+    }
+    system.UndoSave();
+    Run("sync");
+  }
 }
 
 // Saves of `areas` areas, each paired with a save of 500 areas in turn.
@@ -494,6 +517,7 @@ BENCHMARK(BM_SaveAgainstCopyAndSync)->UseManualTime()->Iterations(5)->Unit(bench
 BENCHMARK(BM_UsersBbsAgainstTwoCopiesAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersBbsJustWrittenAgainstTwoCopiesAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePerArea)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(9999)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneSaveToProfile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompletionAfterAKill)->Arg(3000)->Arg(9999)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
