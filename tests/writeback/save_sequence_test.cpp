@@ -833,11 +833,12 @@ TEST(SaveSequence, FlushesAfterTheLastChangeThenRemovesTheJournal) {
   // lists, the copy pass begun, its batches' lines (one write) and
   // QUORVEL.MAP written; and those of the two files written whole,
   // FILES.RDX and QUORVEL.MAP. The home at the
-  // journal's creation, after the rename of FILES.RA, after those of
-  // FILES.RDX and QUORVEL.MAP, and at the journal's removal; HDR, IDX and
+  // journal's creation, after the rename of FILES.RA, after that of
+  // QUORVEL.MAP, and at the journal's removal (FILES.RDX's rename goes to
+  // the disk with FILES.RA, by the sync before their entry); HDR, IDX and
   // TXT once each.
   EXPECT_EQ(fileSyncs, 12u);
-  EXPECT_EQ(directorySyncs, 8u);
+  EXPECT_EQ(directorySyncs, 7u);
   EXPECT_GT(lastFlush, lastChange) << HostOperationName(f.log[lastChange].op) << " " << f.log[lastChange].path;
   EXPECT_GT(removal, lastFlush);
 }
@@ -866,24 +867,31 @@ TEST(SaveSequence, AnInternalErrorBeforeTheFirstChangeGoesBackToTheEditor) {
 const char* const WholeFiles[] = {"QUORVEL.NEW", "FILESRDX.$$$", "USERSBBS.$$$", "CONFIGRA.$$$", "QUORVMAP.$$$"};
 
 // Each is flushed to the disk under its temporary name before the rename
-// that puts it in place, and its directory is flushed after that rename.
+// that puts it in place, and its directory is flushed after that rename,
+// before the journal's next write: by a flush of the directory, or (for
+// FILES.RDX) by the sync of the file system that its step ends with.
 TEST(SaveSequence, EachFileWrittenWholeIsFlushedBeforeItsRenameAndItsDirectoryAfter) {
   SaveFixture f = UsersAndConfigCrashFixture();
   ASSERT_EQ(f.Save(CrashOrder), 0) << f.lastDetail;
+  const std::string journal = (f.home / "QUORVEL.JNL").string();
   for (const char* temp : WholeFiles) {
     SCOPED_TRACE(temp);
     const std::string end = std::string("/") + temp;
-    std::size_t flushed = 0, renamed = 0, directory = 0;
+    std::size_t flushed = 0, renamed = 0, directory = 0, journalWrite = 0;
     for (std::size_t i = 0; i < f.log.size(); ++i) {
       const LoggedOperation& op = f.log[i];
       const bool rename = op.op == HostOperation::Rename || op.op == HostOperation::RenameReplacing;
+      const bool namesFlushed = op.op == HostOperation::SyncDirectory || op.op == HostOperation::SyncFileSystem;
       if (op.op == HostOperation::SyncFile && op.path.ends_with(end)) flushed = i + 1;
       if (rename && op.path.ends_with(end)) renamed = i + 1;
-      if (op.op == HostOperation::SyncDirectory && renamed != 0 && directory == 0) directory = i + 1;
+      if (namesFlushed && renamed != 0 && directory == 0) directory = i + 1;
+      if (op.op == HostOperation::Write && op.path == journal && renamed != 0 && journalWrite == 0) journalWrite = i + 1;
     }
     EXPECT_NE(flushed, 0u);
     EXPECT_GT(renamed, flushed);
     EXPECT_GT(directory, renamed);
+    // The draft becomes the journal: the next write is its first entry.
+    EXPECT_LT(directory, journalWrite);
     for (const auto& [path, bytes] : ReadTree(f.home)) EXPECT_FALSE(path.ends_with(end)) << path;
   }
 }

@@ -47,7 +47,8 @@ void WriteTemporaryFile(DosFiles& files, std::string_view tempName, const std::f
 }
 
 void PutTemporaryInPlace(DosFiles& files, std::string_view tempName, std::string_view name, WholeFileRename rename,
-                         const std::function<void()>& beforeRename, DosFiles::Where where) {
+                         const std::function<void()>& beforeRename, WholeFileNameFlush nameFlush,
+                         DosFiles::Where where) {
   const std::string temporary(tempName);
   DosFile temp;
   temp.name = temporary;
@@ -62,14 +63,17 @@ void PutTemporaryInPlace(DosFiles& files, std::string_view tempName, std::string
     RemoveTemporary(files, temp, temporary);
     throw;
   }
-  files.FlushDirectory(DosFiles::SplitPath(name).directory, where);
+  // The rename is among what FlushWrittenToDisk flushes: the file
+  // services note every directory whose names they changed.
+  if (nameFlush == WholeFileNameFlush::Directory) files.FlushDirectory(DosFiles::SplitPath(name).directory, where);
 }
 
 void WriteFileWhole(DosFiles& files, std::string_view tempName, std::string_view name,
                     WholeFileRename rename, const std::function<void(DosFile& temp)>& write,
-                    const std::function<void()>& beforeRename, DosFiles::Where where) {
+                    const std::function<void()>& beforeRename, WholeFileNameFlush nameFlush,
+                    DosFiles::Where where) {
   WriteTemporaryFile(files, tempName, write, where);
-  PutTemporaryInPlace(files, tempName, name, rename, beforeRename, where);
+  PutTemporaryInPlace(files, tempName, name, rename, beforeRename, nameFlush, where);
 }
 
 }  // namespace quorvel

@@ -178,7 +178,7 @@ void RunCheckEndState(SaveRun& run, const SaveStepRow&) {
   }
   if (plan.numbersAreas && filesRa.size() > 1) {
     state.CheckWritten(FilesRdxName, plan.InHome(FilesRdxName), filesRa[1],
-                       [&] { return WriteNewFilesRdx(run, WholeFileRename::OntoAFreeName); });
+                       [&] { return WriteNewFilesRdx(run, WholeFileRename::OntoAFreeName, WholeFileNameFlush::Directory); });
   }
   state.CheckCopies();
   if (plan.users.Changes()) state.CheckRewritten(UsersBbsFile, SaveStepId::ReplaceUsersBbs);

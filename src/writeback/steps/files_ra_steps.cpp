@@ -164,7 +164,7 @@ KeptCopy WriteNewFilesRa(SaveRun& run) {
   return written;
 }
 
-KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename) {
+KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename, WholeFileNameFlush nameFlush) {
   DosFiles& files = run.ra.Files;
   const SavePlan& plan = run.plan;
   // The owner and mode of the index it replaces, else of FILES.RA's.
@@ -176,10 +176,13 @@ KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename) {
     owner = OldFilesRaOwnership(run);
   }
   const std::vector<std::uint8_t> index = NewFilesRdx(plan);
-  WriteFileWhole(files, plan.InHome(FilesRdxTempName), plan.InHome(FilesRdxName), rename, [&](DosFile& temp) {
-    if (owner) files.KeepOwnership(temp, *owner);
-    files.WriteAll(temp, index);
-  });
+  WriteFileWhole(
+      files, plan.InHome(FilesRdxTempName), plan.InHome(FilesRdxName), rename,
+      [&](DosFile& temp) {
+        if (owner) files.KeepOwnership(temp, *owner);
+        files.WriteAll(temp, index);
+      },
+      {}, nameFlush);
   return KeptCopy{index.size(), Crc32(index)};
 }
 
@@ -188,7 +191,10 @@ void RunWriteFilesRa(SaveRun& run, const SaveStepRow&) {
   run.entryValues = KeptCopyValues(filesRa);
   if (!run.plan.numbersAreas) return;
   // FILES.RDX follows once FILES.RA is complete, whole or not at all.
-  const KeptCopy filesRdx = WriteNewFilesRdx(run, WholeFileRename::Replacing);
+  // Its name reaches the disk with FILES.RA, by the one flush of the RA
+  // home's file system that the step's barrier makes after both and before
+  // the entry that counts on them: no flush of the home of its own.
+  const KeptCopy filesRdx = WriteNewFilesRdx(run, WholeFileRename::Replacing, WholeFileNameFlush::WrittenFiles);
   for (std::string& value : KeptCopyValues(filesRdx)) run.entryValues.push_back(std::move(value));
 }
 

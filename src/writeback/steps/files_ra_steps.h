@@ -49,9 +49,11 @@ void RunWriteFilesRa(SaveRun& run, const SaveStepRow& row);
 // missing at the end (rename: OntoAFreeName): each returns the size and
 // CRC-32 of what it wrote. The new file takes the owner, group and mode of
 // the one it replaces (FILES.BAK for FILES.RA, the old FILES.RDX, or
-// FILES.BAK's where there was none).
+// FILES.BAK's where there was none). FILES.RA is left to the caller's
+// FlushWrittenToDisk; FILES.RDX's data is flushed before its rename, and
+// its name is flushed as `nameFlush` says.
 KeptCopy WriteNewFilesRa(SaveRun& run);
-KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename);
+KeptCopy WriteNewFilesRdx(SaveRun& run, WholeFileRename rename, WholeFileNameFlush nameFlush);
 
 // CONFIG.RA's archivers on the screen; changes nothing.
 void RunListArchivers(SaveRun& run, const SaveStepRow& row);

@@ -76,6 +76,40 @@ TEST_F(WholeFileTest, TheDataIsFlushedBeforeTheRenameAndTheDirectoryAfterIt) {
   EXPECT_EQ(seen, expected);
 }
 
+// Left to the next flush of every file system written to, the name is not
+// flushed by the write: a power cut before that flush gives the old file
+// back (and no temporary file), one after it keeps the new. The data is
+// flushed before the rename either way, so the name never stands for a file
+// that lost its bytes.
+TEST_F(WholeFileTest, ANameLeftToTheFlushOfWrittenFilesIsOnTheDiskOnlyAfterIt) {
+  for (const bool flushed : {false, true}) {
+    SCOPED_TRACE(flushed ? "flushed" : "not flushed");
+    WriteText(temp.path() / "MAP.TXT", "old");
+    host.Reset();
+    host.PowerCutAtCrash();
+    DosFiles fresh(host, environment);
+    WriteFileWhole(
+        fresh, At("MAP.$$$"), At("MAP.TXT"), WholeFileRename::Replacing,
+        [&](DosFile& file) { fresh.WriteAll(file, bytes); }, {}, WholeFileNameFlush::WrittenFiles);
+    std::vector<std::string> flushes;
+    for (const CountedOperation& op : host.log()) {
+      if (op.op == HostOperation::SyncFile || op.op == HostOperation::SyncDirectory ||
+          op.op == HostOperation::SyncFileSystem) {
+        flushes.push_back(std::string(HostOperationName(op.op)) + " " + fs::path(op.path).filename().string());
+      }
+    }
+    EXPECT_EQ(flushes, std::vector<std::string>{"SyncFile MAP.$$$"});
+    if (flushed) fresh.FlushWrittenToDisk();
+    host.CrashAt(host.operations() + 1);
+    HostStat stat;
+    EXPECT_THROW(host.Stat(temp.path().string(), &stat), SimulatedCrash);
+    EXPECT_EQ(host.powerCutProblems(), "");
+    EXPECT_EQ(ReadText(temp.path() / "MAP.TXT"), flushed ? "new" : "old");
+    // Unflushed, the directory is back as it was before the write.
+    EXPECT_FALSE(fs::exists(temp.path() / "MAP.$$$"));
+  }
+}
+
 // Every operation of the write failing in turn: before the rename the old
 // file stays and the temporary file goes; after it (the directory's flush)
 // the new file is in place. The failure reaches the caller either way.
