@@ -31,6 +31,9 @@
 // before the save, as a sysop's is, and once with one just put back, which
 // the save reads again before its rename.
 //
+// A fifth runs one save of the first one's size alone, for a profiler
+// (bench/profile_save); bench/run leaves it out.
+//
 // Besides the repository it needs only cp and sync (coreutils) and /bin/sh.
 
 #include <benchmark/benchmark.h>
