@@ -50,7 +50,6 @@ Problem KeptCopyThere(ResumeCheck& check, const SaveStepRow& row) {
   const KeptFile& file = *row.keeps;
   const std::optional<KeptCopy> recorded = check.journal.KeptCopyOf(row.step);
   if (!recorded) return std::nullopt;
-  const std::string directory = file.directory(check.save.plan);
   const std::string said = "it says " + std::string(file.name) + " was kept as " + std::string(file.backupName);
   DosFiles& files = check.ra.Files;
   DosFile backup;

@@ -91,7 +91,7 @@ std::optional<std::vector<KeptCopy>> ParsedWritten(const std::vector<std::string
 // A keeping entry: the copy's size and CRC, then perhaps the new file
 // written beside it.
 struct KeepingValues {
-  KeptCopy kept;
+  KeptCopy kept;  // cppcheck-suppress unusedStructMember ; read by KeptCopyOf through the optional
   std::optional<PreparedFile> prepared;
 };
 std::optional<KeepingValues> ParsedKeeping(const std::vector<std::string>& values) {

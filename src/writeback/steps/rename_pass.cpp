@@ -150,7 +150,6 @@ void RunRenamePass(SaveRun& run, const SaveStepRow& row) {
   // quiet disk the second search comes back empty at once; it catches a live
   // file that the first one passed over (an entry that seemed to vanish
   // while the directory was read), which the copy pass would otherwise empty.
-  const std::string directory = run.plan.DirectoryOf(kind);
   for (;;) {
     const PassReading reading = ReadPassDirectory(run.ra.Files, run.plan, run.facts, kind);
     const std::set<std::string> listed = UpperCased(run.Journal().NamesListed(row.step));
