@@ -193,7 +193,12 @@ class JournalReader {
     }
     LineFields values(*this, fields, keyword);
     body(values);
-    if (!values.ok) failed_ = true;
+    if (!values.ok) {
+      // A line refused without a word of why is refused all the same: a plan
+      // read halfway is never taken for a whole one.
+      if (!reading_.damaged) Fail("\"" + std::string(keyword) + "\" is not as this program writes it");
+      failed_ = true;
+    }
   }
   template <typename Judged> void Rule(Judged&&) {}
 
@@ -252,7 +257,9 @@ class JournalReader {
     }
     void Word(std::string_view word) {
       const auto field = Take();
-      if (field && *field != word) ok = false;
+      if (!field || *field == word) return;
+      Fail("\"" + std::string(keyword_) + "\" holds \"" + std::string(*field) + "\" where \"" + std::string(word) +
+           "\" is due");
     }
     template <typename First, typename Second>
     void Either(bool, std::string_view shape, First&& first, Second&& second) {

@@ -368,6 +368,8 @@ TEST(SaveJournalText, DamageIsRefusedWithWhatAndWhere) {
       // The case of the names the save makes.
       {Replaced(whole, "names home lower msgbase", "names home lowered msgbase"),
        "line 13: \"names\" is neither lower nor upper"},
+      {Replaced(whole, "upper hdr lower idx upper", "upper hdr lower ibx upper"),
+       "line 13: \"names\" holds \"ibx\" where \"idx\" is due"},
       {Replaced(whole, "names home lower msgbase upper hdr lower idx upper txt upper", "names home lower"),
        "line 13: \"names\" with the wrong number of values"},
       {Replaced(whole, "users in C:\\RA\\MSGBASE\\", "users unchanged"),
