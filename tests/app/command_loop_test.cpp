@@ -11,17 +11,13 @@
 
 #include "demo_ra_system.h"
 #include "lists/editor_keys.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 
 namespace quorvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 
 struct DemoSession {
@@ -63,7 +59,7 @@ TEST(Session, EditingAndThenEscYesLeavesEveryFileAsItWas) {
 
 TEST(Session, F10EndsTheLoopAndSavesTheNewOrder) {
   DemoSession demo;
-  const std::string oldFiles = Contents(demo.dir.path() / "FILES.RA");
+  const std::string oldFiles = FileContents(demo.dir.path() / "FILES.RA");
   InProcessProgram program(demo.Options());
   // Add the left pane's first entry (record 1), then an empty area; the
   // other areas are dropped, which F10 asks about.
@@ -71,8 +67,8 @@ TEST(Session, F10EndsTheLoopAndSavesTheNewOrder) {
 
   EXPECT_EQ(program.Run(), 0);
   EXPECT_EQ(program.device.keysLeft(), 0u);
-  EXPECT_EQ(Contents(demo.dir.path() / "FILES.BAK"), oldFiles);
-  const std::string newFiles = Contents(demo.dir.path() / "FILES.RA");
+  EXPECT_EQ(FileContents(demo.dir.path() / "FILES.BAK"), oldFiles);
+  const std::string newFiles = FileContents(demo.dir.path() / "FILES.RA");
   ASSERT_EQ(newFiles.size(), 2u * 168);
   EXPECT_EQ(newFiles.substr(0, 168), oldFiles.substr(0, 168));
   EXPECT_EQ(newFiles.substr(168), std::string(168, '\0'));
@@ -112,7 +108,7 @@ TEST(Session, F4IntoTheEmptyNewListThenF10FindsNothingToSave) {
     options.numberAreas = numbered;
     demo::WriteDemoRaSystem(dir.path(), options);
     // RA leaves a deleted area's record all zeros.
-    std::string files = Contents(dir.path() / "FILES.RA");
+    std::string files = FileContents(dir.path() / "FILES.RA");
     for (const std::size_t record : {3, 4, 7}) files.replace((record - 1) * 168, 168, std::string(168, '\0'));
     std::ofstream(dir.path() / "FILES.RA", std::ios::binary | std::ios::trunc) << files;
     const auto before = testing::SnapshotTree(dir.path());

@@ -17,11 +17,13 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "app/usage.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
 namespace {
 
+using testing::FileContents;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
@@ -33,11 +35,6 @@ struct Finished {
   std::string out;
   std::string err;
 };
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Runs the program in `directory` with stdin on /dev/null and stdout and
 // stderr into files: no terminal anywhere. RA is set only when `ra` is not
@@ -76,8 +73,8 @@ Finished RunWithoutTerminal(const std::vector<std::string>& arguments, const std
     return finished;
   }
   finished.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  finished.out = ReadWhole(outPath);
-  finished.err = ReadWhole(errPath);
+  finished.out = FileContents(outPath);
+  finished.err = FileContents(errPath);
   return finished;
 }
 

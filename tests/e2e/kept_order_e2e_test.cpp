@@ -19,12 +19,14 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/stop_at_call/stop_at_call.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileContents;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
@@ -33,11 +35,6 @@ using testing::TempDirectory;
 namespace keys = testing::keys;
 
 constexpr int PromptRow = 23;  // the detail line of a 25-row screen
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -81,8 +78,8 @@ class KeptOrderEndToEnd : public ::testing::Test {
 
 TEST_F(KeptOrderEndToEnd, AfterAKillTheNextStartOffersTheOrderAndYPutsItBack) {
   ASSERT_NO_FATAL_FAILURE(KillRightAfterTheOrderIsKept());
-  const std::vector<std::string> lines = Lines(Contents(kept()));
-  ASSERT_EQ(lines.size(), 4u) << Contents(kept());
+  const std::vector<std::string> lines = Lines(FileContents(kept()));
+  ASSERT_EQ(lines.size(), 4u) << FileContents(kept());
   EXPECT_EQ(lines[0], "QUORVEL.ORD 1");
   EXPECT_EQ(lines[1].rfind("built ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("kept ", 0), 0u);
@@ -129,15 +126,15 @@ TEST_F(KeptOrderEndToEnd, AHangUpWhileEditingLeavesTheOrder) {
   ASSERT_TRUE(terminal.WaitForRowText(5, "[LAST (DUMMY)]")) << terminal.ScreenText();
   terminal.HangUp();
   EXPECT_EQ(terminal.Wait(), 128 + SIGHUP);
-  const std::vector<std::string> lines = Lines(Contents(kept()));
-  ASSERT_EQ(lines.size(), 5u) << Contents(kept());
+  const std::vector<std::string> lines = Lines(FileContents(kept()));
+  ASSERT_EQ(lines.size(), 5u) << FileContents(kept());
   EXPECT_EQ(lines[0], "QUORVEL.ORD 1");
   EXPECT_EQ(lines[4], "EMPTY");
 }
 
 TEST_F(KeptOrderEndToEnd, OneBuiltOnAnotherFilesRaOrDamagedIsLeftAloneWithAWord) {
   ASSERT_NO_FATAL_FAILURE(KillRightAfterTheOrderIsKept());
-  const std::string keptAt = Lines(Contents(kept()))[2].substr(5, 16);
+  const std::string keptAt = Lines(FileContents(kept()))[2].substr(5, 16);
   const struct {
     const char* what;
     void (*change)(const fs::path& raHome);
@@ -160,7 +157,7 @@ TEST_F(KeptOrderEndToEnd, OneBuiltOnAnotherFilesRaOrDamagedIsLeftAloneWithAWord)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.change(home.path());
-    const std::string text = Contents(kept());
+    const std::string text = FileContents(kept());
     PtyTerminal terminal;
     terminal.Start(QuorvelBinary, pty);
     ASSERT_TRUE(terminal.WaitForRowText(PromptRow, c.said)) << terminal.ScreenText();
@@ -171,7 +168,7 @@ TEST_F(KeptOrderEndToEnd, OneBuiltOnAnotherFilesRaOrDamagedIsLeftAloneWithAWord)
     ASSERT_TRUE(terminal.WaitForText("Abort ? (Y/n)"));
     terminal.Send("y");
     EXPECT_EQ(terminal.Wait(), 0);
-    EXPECT_EQ(Contents(kept()), text);
+    EXPECT_EQ(FileContents(kept()), text);
   }
 }
 

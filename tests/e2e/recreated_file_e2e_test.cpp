@@ -20,12 +20,14 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/stop_at_call/stop_at_call.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileContents;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
@@ -37,11 +39,6 @@ constexpr unsigned Areas = 12;
 constexpr char Halt[] =
     "ERROR: HDR\\FDB1.HDR was created again after this save moved it to FDB1.BAK (is RA running?). "
     "Move HDR\\FDB1.HDR aside, never the .BAK; nothing more has been changed.";
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The screen's rows run on into each other, as the program's lines do when
 // they wrap.
@@ -104,18 +101,18 @@ class RecreatedFileEndToEnd : public ::testing::Test {
   // The next start halts on HDR\FDB1.HDR and keeps it, its backup and the
   // journal as they are.
   void ExpectTheNextStartToHalt() {
-    const std::string original = Contents(hdr() / "FDB1.BAK");
+    const std::string original = FileContents(hdr() / "FDB1.BAK");
     PtyTerminal start;
     start.Start(QuorvelBinary, pty);
     EXPECT_EQ(start.Wait(std::chrono::seconds(60)), 1);
     EXPECT_NE(Unwrapped(start).find(Halt), std::string::npos) << start.ScreenText();
-    EXPECT_EQ(Contents(hdr() / "FDB1.HDR"), Uploaded);
-    EXPECT_EQ(Contents(hdr() / "FDB1.BAK"), original);
+    EXPECT_EQ(FileContents(hdr() / "FDB1.HDR"), Uploaded);
+    EXPECT_EQ(FileContents(hdr() / "FDB1.BAK"), original);
     EXPECT_TRUE(fs::exists(home.path() / "QUORVEL.JNL"));
   }
 
   fs::path hdr() const { return home.path() / "FILEBASE" / "HDR"; }
-  std::string journal() const { return Contents(home.path() / "QUORVEL.JNL"); }
+  std::string journal() const { return FileContents(home.path() / "QUORVEL.JNL"); }
 
   testing::TempDirectory home;
   testing::TempDirectory scratch;  // outside the RA home

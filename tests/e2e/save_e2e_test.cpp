@@ -22,6 +22,7 @@
 #include "demo_ra_system.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/stop_at_call/stop_at_call.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 #include "support/saved_records.h"
 
@@ -29,6 +30,7 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileContents;
 using testing::PtyOptions;
 using testing::PtyTerminal;
 using testing::QuorvelBinary;
@@ -38,11 +40,6 @@ namespace keys = testing::keys;
 
 constexpr unsigned E = 0xFFFE;  // an empty entry
 const char* const Kinds[] = {"HDR", "IDX", "TXT"};
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::size_t KindBytes(const demo::DemoOptions& options, const std::string& kind) {
   return kind == "HDR" ? options.hdrBytes : kind == "IDX" ? options.idxBytes : options.txtBytes;
@@ -56,15 +53,15 @@ std::size_t KindBytes(const demo::DemoOptions& options, const std::string& kind)
 // entry.
 void ExpectSaved(const fs::path& home, const demo::DemoOptions& options, const std::string& oldFilesRa,
                  const std::vector<unsigned>& oldAreas, const std::vector<unsigned>& entries) {
-  EXPECT_TRUE(Contents(home / "FILES.BAK") == oldFilesRa) << "FILES.BAK is not the old FILES.RA";
-  const std::string newFilesRa = Contents(home / "FILES.RA");
+  EXPECT_TRUE(FileContents(home / "FILES.BAK") == oldFilesRa) << "FILES.BAK is not the old FILES.RA";
+  const std::string newFilesRa = FileContents(home / "FILES.RA");
   ASSERT_EQ(newFilesRa.size(), entries.size() * 168);
   const std::vector<std::uint16_t> slots(entries.begin(), entries.end());
   for (std::size_t k = 0; k < entries.size(); ++k) {
     EXPECT_TRUE(newFilesRa.substr(k * 168, 168) == testing::ExpectedRecord(oldFilesRa, slots, k))
         << "record " << k + 1;
   }
-  EXPECT_TRUE(Contents(home / "FILES.RDX") == testing::ExpectedFilesRdx(slots));
+  EXPECT_TRUE(FileContents(home / "FILES.RDX") == testing::ExpectedFilesRdx(slots));
   const fs::path base = home / "FILEBASE";
   for (const char* kind : Kinds) {
     for (std::size_t i = 1; i <= entries.size(); ++i) {
@@ -73,12 +70,12 @@ void ExpectSaved(const fs::path& home, const demo::DemoOptions& options, const s
         EXPECT_FALSE(fs::exists(live)) << live;
         continue;
       }
-      EXPECT_TRUE(Contents(live) == demo::FileDatabaseContents(entries[i - 1], kind, KindBytes(options, kind)))
+      EXPECT_TRUE(FileContents(live) == demo::FileDatabaseContents(entries[i - 1], kind, KindBytes(options, kind)))
           << live;
     }
     for (unsigned area : oldAreas) {
       const fs::path bak = base / kind / ("FDB" + std::to_string(area) + ".BAK");
-      EXPECT_TRUE(Contents(bak) == demo::FileDatabaseContents(area, kind, KindBytes(options, kind))) << bak;
+      EXPECT_TRUE(FileContents(bak) == demo::FileDatabaseContents(area, kind, KindBytes(options, kind))) << bak;
       if (area > entries.size()) {
         EXPECT_FALSE(fs::exists(base / kind / ("FDB" + std::to_string(area) + "." + kind)));
       }
@@ -98,7 +95,7 @@ TEST(SaveEndToEnd, ASessionReordersInsertsEmptiesAndSavesWithF10) {
   TempDirectory home;
   demo::DemoOptions options;  // 60 records
   demo::WriteDemoRaSystem(home.path(), options);
-  const std::string oldFilesRa = Contents(home.path() / "FILES.RA");
+  const std::string oldFilesRa = FileContents(home.path() / "FILES.RA");
 
   PtyOptions pty;
   pty.environment["RA"] = home.path().string();
@@ -237,7 +234,7 @@ struct LargeSave {
     options.txtBytes = 400000;
     options.createAreaDirectories = false;
     demo::WriteDemoRaSystem(home.path(), options);
-    oldFilesRa = Contents(home.path() / "FILES.RA");
+    oldFilesRa = FileContents(home.path() / "FILES.RA");
     areas = AreasInUse(options);
   }
 
@@ -265,7 +262,7 @@ struct LargeSave {
         [&] { return terminal.ScreenText().find("? (y/N)") != std::string::npos; }, std::chrono::seconds(60)));
     terminal.Send("y");
     ASSERT_TRUE(terminal.WaitForStop(std::chrono::seconds(60))) << "the program did not come to its copy pass";
-    EXPECT_NE(Contents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun crc="), std::string::npos);
+    EXPECT_NE(FileContents(home.path() / "QUORVEL.JNL").find("\ndone copy-begun crc="), std::string::npos);
   }
 
   // Whether the copy pass has yet to fill the files of the last position.

@@ -23,6 +23,7 @@
 #include "doubles/faulty_host_files.h"
 #include "lists/editor_keys.h"
 #include "platform/crc32.h"
+#include "support/file_contents.h"
 #include "support/in_process_program.h"
 #include "support/small_demo.h"
 
@@ -33,11 +34,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 
 constexpr int PromptRow = 23;  // the detail line of a 25-row screen
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t PermissionBits(const fs::path& path) {
   struct stat info {};
@@ -68,7 +64,7 @@ struct OrderHome {
 
   // "built <size> <CRC-32>" of the FILES.RA there now.
   std::string Built() const {
-    const std::string bytes = Contents(home() / "FILES.RA");
+    const std::string bytes = FileContents(home() / "FILES.RA");
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", Crc32(bytes));
     return "built " + std::to_string(bytes.size()) + " " + crc;
@@ -100,7 +96,7 @@ TEST(KeptOrder, IsWrittenAfterAKeyThatChangesTheNewListOnceNoKeyIsWaiting) {
   p.device.Pause([&] { EXPECT_FALSE(fs::exists(h.kept())); });
   TypeKeys(p.device, {Enter});  // record 1 added
   p.device.Pause([&] {
-    EXPECT_EQ(Contents(h.kept()), h.Text(h.now, "1\n"));
+    EXPECT_EQ(FileContents(h.kept()), h.Text(h.now, "1\n"));
     // The sysop's own: nobody else may read it.
     EXPECT_EQ(PermissionBits(h.kept()), 0600u);
     h.now += std::chrono::minutes(5);
@@ -109,7 +105,7 @@ TEST(KeptOrder, IsWrittenAfterAKeyThatChangesTheNewListOnceNoKeyIsWaiting) {
   p.device.Pause([&] {
     looked = true;
     // Ins before the dummy, where the cursor stays after Enter.
-    EXPECT_EQ(Contents(h.kept()), h.Text(h.now, "1\nEMPTY\n"));
+    EXPECT_EQ(FileContents(h.kept()), h.Text(h.now, "1\nEMPTY\n"));
     EXPECT_FALSE(fs::exists(h.home() / "QUORVORD.$$$"));
   });
   TypeKeys(p.device, {Esc, Plain('y')});
@@ -164,7 +160,7 @@ TEST(KeptOrder, WhileKeysKeepComingItIsWrittenAtMostOnceASecond) {
   // Each write as its temporary file holds it when it is renamed into place.
   faulty.SetFilter([&](HostOperation op, const std::string& path) {
     if (op == HostOperation::RenameReplacing && path.ends_with("/QUORVORD.$$$")) {
-      written.push_back({Contents(path), PermissionBits(path)});
+      written.push_back({FileContents(path), PermissionBits(path)});
     }
     return false;
   });
@@ -283,7 +279,7 @@ TEST(KeptOrder, FollowsTheMovesTheRestAndUndoAndRedo) {
       if (step.entries.empty()) {
         EXPECT_FALSE(fs::exists(h.kept()));
       } else {
-        EXPECT_EQ(Contents(h.kept()), h.Text(h.now, step.entries));
+        EXPECT_EQ(FileContents(h.kept()), h.Text(h.now, step.entries));
       }
       h.now += std::chrono::seconds(5);
     });
@@ -322,7 +318,7 @@ TEST(KeptOrder, AHomeWhereItCannotBeWrittenStillEditsWithNoWord) {
   EXPECT_EQ(promptRow.find("QUORVEL"), std::string::npos) << promptRow;
   EXPECT_EQ(promptRow.find("Cannot"), std::string::npos) << promptRow;
   EXPECT_TRUE(fs::exists(h.home() / "FILES.BAK"));
-  EXPECT_EQ(Contents(h.home() / "FILES.RA").size(), 2u * 168);
+  EXPECT_EQ(FileContents(h.home() / "FILES.RA").size(), 2u * 168);
 }
 
 struct Ending {
@@ -356,7 +352,7 @@ TEST_P(KeptOrderAtTheEnd, IsWrittenWhenTheProgramIsEndedWhileTheSysopEdits) {
   }
   EXPECT_EQ(p.Run(), c.code) << p.lastErrorDetail;
   EXPECT_TRUE(notYet);
-  EXPECT_EQ(Contents(h.kept()), h.Text(h.now, "1\n"));
+  EXPECT_EQ(FileContents(h.kept()), h.Text(h.now, "1\n"));
   EXPECT_EQ(PermissionBits(h.kept()), 0600u);
 }
 
@@ -424,7 +420,7 @@ TEST_P(KeptOrderRestored, IsAskedForAsTheAbortQuestionIsAndPutBackWithY) {
     }
     EXPECT_EQ(p.state.ActivePane, 1);
     EXPECT_EQ(p.device.bells(), 0);
-    EXPECT_EQ(Contents(h.kept()), text);
+    EXPECT_EQ(FileContents(h.kept()), text);
   });
   TypeKeys(p.device, {Esc, Plain('y')});
   EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
@@ -533,7 +529,7 @@ TEST_P(KeptOrderNotUsed, IsLeftAloneAndSaidOnce) {
   const std::string lead = c.column == 2 ? "\xB3" : "";
   EXPECT_EQ(said.substr(0, lead.size() + std::string(c.said).size()), lead + c.said);
   EXPECT_EQ(after.find(c.said), std::string::npos) << after;
-  EXPECT_EQ(Contents(h.kept()), text);
+  EXPECT_EQ(FileContents(h.kept()), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeptOrderNotUsed, ::testing::ValuesIn(NotUsedCases),
@@ -547,7 +543,7 @@ TEST(KeptOrderAtStart, OneNotUsedGivesWayToTheOrderTheSysopThenBuilds) {
   TypeKeys(p.device, {Down, Enter});
   p.device.Pause([&] {
     looked = true;
-    EXPECT_EQ(Contents(h.kept()), h.Text(h.now, "2\n"));
+    EXPECT_EQ(FileContents(h.kept()), h.Text(h.now, "2\n"));
   });
   TypeKeys(p.device, {Esc, Plain('y')});
   EXPECT_EQ(p.Run(), 0) << p.lastErrorDetail;
